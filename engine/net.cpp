@@ -1,0 +1,286 @@
+// net.cpp - HttpClient: one curl easy handle per request inside one multi handle.
+#include "engine/net.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+#include <curl/curl.h>
+
+#include "engine/log.h"
+
+namespace eng {
+
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// RFC 9110 token characters: what a method or a header name may consist of.
+bool IsToken(std::string_view s) {
+    if (s.empty()) return false;
+    for (unsigned char c : s) {
+        if (std::isalnum(c)) continue;
+        if (std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+bool IsSafeHeaderValue(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+std::string HttpResponse::Header(std::string_view name) const {
+    for (const auto& [n, v] : headers)
+        if (EqualsNoCase(n, name)) return v;
+    return {};
+}
+
+bool HttpResponse::HasHeader(std::string_view name) const {
+    for (const auto& h : headers)
+        if (EqualsNoCase(h.first, name)) return true;
+    return false;
+}
+
+struct HttpClient::Transfer {
+    RequestId id = 0;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    std::string body;  // request body; curl reads it in place, so it lives here
+    HttpResponse response;
+    std::function<void(const HttpResponse&)> done;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    ~Transfer() { curl_slist_free_all(headerList); }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        t->response.body.append(data, size * count);
+        return size * count;
+    }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        std::string_view line(data, size * count);
+        auto& headers = t->response.headers;
+        if (line.substr(0, 5) == "HTTP/") {
+            headers.clear();  // a new response begins (after a 1xx): keep only the final one
+        } else if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+            if (!headers.empty()) {  // obsolete folded continuation line
+                headers.back().second += ' ';
+                headers.back().second += Trim(line);
+            }
+        } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
+            headers.emplace_back(std::string(Trim(line.substr(0, colon))),
+                                 std::string(Trim(line.substr(colon + 1))));
+        }
+        return size * count;
+    }
+};
+
+HttpClient::HttpClient() {
+    GlobalInit();
+    multi_ = curl_multi_init();
+    if (!multi_) LogError("http: cannot start the HTTP client (curl_multi_init failed)");
+}
+
+HttpClient::~HttpClient() {
+    for (auto& [id, t] : transfers_) {
+        if (t->easy) {
+            curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
+            curl_easy_cleanup(t->easy);
+        }
+    }
+    transfers_.clear();
+    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+void HttpClient::Fail(Transfer& t, std::string error) {
+    LogError("http: " + t.response.error.assign(std::move(error)));
+    if (t.easy) {
+        curl_easy_cleanup(t.easy);
+        t.easy = nullptr;
+    }
+    readyIds_.push_back(t.id);
+}
+
+RequestId HttpClient::Send(HttpRequest request, std::function<void(const HttpResponse&)> done) {
+    RequestId id = nextId_++;
+    auto owned = std::make_unique<Transfer>();
+    Transfer& t = *owned;
+    t.id = id;
+    t.done = std::move(done);
+    transfers_.emplace(id, std::move(owned));
+
+    if (!multi_) {
+        Fail(t, "the HTTP client is not available");
+        return id;
+    }
+    if (!IsToken(request.method)) {
+        Fail(t, "request refused: invalid method \"" + request.method + "\"");
+        return id;
+    }
+    bool hasExpect = false;
+    for (const auto& [name, value] : request.headers) {
+        if (!IsToken(name) || !IsSafeHeaderValue(value)) {
+            Fail(t, "request refused: invalid header \"" + name + "\"");
+            return id;
+        }
+        hasExpect = hasExpect || EqualsNoCase(name, "Expect");
+        // "Name;" is curl's way of sending a header with an empty value.
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        t.headerList = curl_slist_append(t.headerList, line.c_str());
+    }
+    // Without this curl would wait for "100 Continue" before sending larger bodies.
+    if (!hasExpect) t.headerList = curl_slist_append(t.headerList, "Expect:");
+
+    t.easy = curl_easy_init();
+    if (!t.easy) {
+        Fail(t, "cannot create a transfer (curl_easy_init failed)");
+        return id;
+    }
+    CURL* e = t.easy;
+    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caBundle_.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, caBundle_.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+    curl_easy_setopt(e, CURLOPT_USERAGENT, "Prismora");
+    if (request.timeoutSeconds > 0) {
+        long ms = std::max(1L, static_cast<long>(request.timeoutSeconds * 1000.0));
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ms);
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ms);
+    }
+
+    t.body = std::move(request.body);
+    const std::string& m = request.method;
+    auto attachBody = [&] {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.body.data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+    };
+    if (m == "GET") {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else if (m == "HEAD") {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else if (m == "POST") {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        attachBody();
+    } else {
+        if (!t.body.empty() || m == "PUT" || m == "PATCH") attachBody();
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());  // curl copies the text
+    }
+
+    if (CURLMcode rc = curl_multi_add_handle(static_cast<CURLM*>(multi_), e); rc != CURLM_OK) {
+        Fail(t, std::string("cannot start the transfer: ") + curl_multi_strerror(rc));
+        return id;
+    }
+    return id;
+}
+
+void HttpClient::Cancel(RequestId id) {
+    auto it = transfers_.find(id);
+    if (it == transfers_.end()) return;
+    if (CURL* e = it->second->easy) {
+        curl_multi_remove_handle(static_cast<CURLM*>(multi_), e);
+        curl_easy_cleanup(e);
+    }
+    transfers_.erase(it);  // a queued delivery of this id finds nothing and is skipped
+}
+
+void HttpClient::Poll() {
+    if (polling_ || transfers_.empty()) return;
+    polling_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{polling_};
+
+    std::vector<RequestId> ready;
+    ready.swap(readyIds_);  // failed at Send: delivered now, never inside Send itself
+
+    CURLM* multi = static_cast<CURLM*>(multi_);
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        CURL* e = msg->easy_handle;
+        CURLcode result = msg->data.result;
+        Transfer* t = nullptr;
+        curl_easy_getinfo(e, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+        curl_multi_remove_handle(multi, e);
+        if (!t) {
+            curl_easy_cleanup(e);
+            continue;
+        }
+        HttpResponse& r = t->response;
+        if (result == CURLE_OK) {
+            r.transportOk = true;
+            curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &r.status);
+        } else {
+            // No complete answer: nothing partial reaches the caller.
+            r.transportOk = false;
+            r.status = 0;
+            r.body.clear();
+            r.headers.clear();
+            r.error = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(result);
+        }
+        curl_easy_cleanup(e);
+        t->easy = nullptr;
+        ready.push_back(t->id);
+    }
+
+    for (RequestId id : ready) {
+        auto it = transfers_.find(id);
+        if (it == transfers_.end()) continue;  // cancelled by an earlier callback
+        std::unique_ptr<Transfer> t = std::move(it->second);
+        transfers_.erase(it);
+        if (!t->done) continue;
+        try {
+            t->done(t->response);
+        } catch (const std::exception& ex) {
+            LogError(std::string("http: a completion callback failed: ") + ex.what());
+        } catch (...) {
+            LogError("http: a completion callback failed");
+        }
+    }
+}
+
+void HttpClient::WaitAndPoll(int maxMilliseconds) {
+    if (multi_ && readyIds_.empty() && !transfers_.empty())
+        curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, std::max(0, maxMilliseconds), nullptr);
+    Poll();
+}
+
+}  // namespace eng

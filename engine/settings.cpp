@@ -1,0 +1,104 @@
+// settings.cpp - reading the settings file with defaults and named complaints.
+#include "engine/settings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/log.h"
+
+namespace eng {
+
+namespace {
+
+const char* TypeName(const nlohmann::json& v) { return v.type_name(); }
+
+// `where` names the source in log lines ("settings file \"x.json\"" or "settings").
+Settings Parse(const nlohmann::json& json, const std::string& where) {
+    Settings s;
+    if (!json.is_object()) {
+        LogError(where + ": expected a JSON object, got " + TypeName(json) + "; using defaults");
+        return s;
+    }
+    auto text = [&](const std::string& key, const nlohmann::json& v, std::string& out) {
+        if (v.is_string()) out = v.get<std::string>();
+        else
+            LogWarning(where + ": key \"" + key + "\" must be a string, got " + TypeName(v) +
+                       "; keeping the default");
+    };
+    auto flag = [&](const std::string& key, const nlohmann::json& v, bool& out) {
+        if (v.is_boolean()) out = v.get<bool>();
+        else
+            LogWarning(where + ": key \"" + key + "\" must be a boolean, got " + TypeName(v) +
+                       "; keeping the default");
+    };
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        const std::string& key = it.key();
+        const nlohmann::json& v = it.value();
+        if (key == "liveServerUrl") text(key, v, s.liveServerUrl);
+        else if (key == "testServerUrl") text(key, v, s.testServerUrl);
+        else if (key == "networkTimeUrl") text(key, v, s.networkTimeUrl);
+        else if (key == "supportMail") text(key, v, s.supportMail);
+        else if (key == "termsUrl") text(key, v, s.termsUrl);
+        else if (key == "privacyUrl") text(key, v, s.privacyUrl);
+        else if (key == "caBundle") text(key, v, s.caBundle);
+        else if (key == "debug") flag(key, v, s.debug);
+        else if (key == "deleteAll") flag(key, v, s.deleteAll);
+        else if (key == "nativeLayer") {
+            std::string layer = s.nativeLayer;
+            text(key, v, layer);
+            if (layer == "fallback" || layer == "simulated") s.nativeLayer = layer;
+            else
+                LogWarning(where + ": key \"nativeLayer\" must be \"fallback\" or \"simulated\", got \"" +
+                           layer + "\"; keeping the default");
+        } else {
+            LogWarning(where + ": unknown key \"" + key + "\" ignored");
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+Settings Settings::FromJson(const nlohmann::json& json) { return Parse(json, "settings"); }
+
+Settings Settings::Load(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && !ec) return Settings{};  // no file: defaults
+
+    const std::string where = "settings file \"" + path + "\"";
+    if (std::filesystem::is_directory(path, ec)) {
+        LogError(where + " is a directory; using defaults");
+        return Settings{};
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        LogError(where + " cannot be read; using defaults");
+        return Settings{};
+    }
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    if (in.bad()) {
+        LogError(where + " cannot be read; using defaults");
+        return Settings{};
+    }
+    nlohmann::json json = nlohmann::json::parse(buf.str(), nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) {
+        LogError(where + " is not valid JSON; using defaults");
+        return Settings{};
+    }
+    return Parse(json, where);
+}
+
+nlohmann::json Settings::ToJson() const {
+    return nlohmann::json{
+        {"liveServerUrl", liveServerUrl}, {"testServerUrl", testServerUrl},
+        {"networkTimeUrl", networkTimeUrl}, {"supportMail", supportMail},
+        {"termsUrl", termsUrl}, {"privacyUrl", privacyUrl}, {"debug", debug},
+        {"deleteAll", deleteAll}, {"nativeLayer", nativeLayer}, {"caBundle", caBundle}};
+}
+
+}  // namespace eng

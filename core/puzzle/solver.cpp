@@ -1,0 +1,510 @@
+#include "core/puzzle/solver.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <memory>
+
+namespace prismora::puzzle {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Packed tube: one 64-bit word per tube.
+//   bits  0..31  colours, ball i in nibble i (0 = bottom)
+//   bits 32..35  ball count
+//   bit  36      finished
+//   bits 40..47  covered mask, bit i = ball i shows its overlay
+//   bits 56..59  capacity (highest, so sorting keeps equal capacities together)
+// A state is the tube words sorted ascending: tubes of equal capacity are interchangeable, and
+// the capacity groups keep their sizes under every move, so sorting is a valid canonical form.
+// ---------------------------------------------------------------------------------------------
+
+using Key = std::uint64_t;
+
+constexpr int kCountShift = 32;
+constexpr Key kDoneBit = Key(1) << 36;
+constexpr int kCoverShift = 40;
+constexpr int kCapShift = 56;
+constexpr Key kColourBits = 0xffffffffull;
+constexpr Key kNibbleOnes = 0x11111111ull;
+
+inline int key_count(Key k) { return int((k >> kCountShift) & 15); }
+inline int key_cap(Key k) { return int((k >> kCapShift) & 15); }
+inline bool key_done(Key k) { return (k & kDoneBit) != 0; }
+inline unsigned key_cover(Key k) { return unsigned((k >> kCoverShift) & 0xff); }
+inline int key_colour(Key k, int i) { return int((k >> (4 * i)) & 15); }
+inline Key low_nibbles(int n) { return n >= 8 ? kColourBits : ((Key(1) << (4 * n)) - 1); }
+
+Key encode(const Tube& t) {
+  Key k = Key(t.capacity) << kCapShift | Key(t.count) << kCountShift;
+  if (t.finished) k |= kDoneBit;
+  for (int i = 0; i < t.count; ++i) {
+    k |= Key(t.balls[i].colour) << (4 * i);
+    if (t.balls[i].covered) k |= Key(1) << (kCoverShift + i);
+  }
+  return k;
+}
+
+// Runs of one colour in a tube (0 for an empty tube).
+inline int key_runs(Key k) {
+  const int n = key_count(k);
+  if (n == 0) return 0;
+  Key x = k & kColourBits;
+  Key d = (x ^ (x >> 4)) & low_nibbles(n - 1);
+  d = (d | (d >> 1) | (d >> 2) | (d >> 3)) & kNibbleOnes;
+  return 1 + std::popcount(d);
+}
+
+struct Rules {
+  int n = 0;               // tubes
+  int height = 4;          // LevelHeight
+  bool hidden = false;     // a run stopping at a covered ball reveals it
+  int finish_cap = 4;      // smallest capacity of a tube able to finish
+  unsigned colours = 0;    // mask of colours on the board
+  int colour_count = 0;
+};
+
+inline void sort_keys(Key* k, int n) {
+  for (int i = 1; i < n; ++i) {
+    Key v = k[i];
+    int j = i - 1;
+    while (j >= 0 && k[j] > v) {
+      k[j + 1] = k[j];
+      --j;
+    }
+    k[j + 1] = v;
+  }
+}
+
+int heuristic(const Rules& r, const Key* k) {
+  int runs = 0;
+  unsigned bottoms = 0;
+  for (int i = 0; i < r.n; ++i) {
+    runs += key_runs(k[i]);
+    if (key_count(k[i]) > 0 && key_cap(k[i]) >= r.finish_cap) bottoms |= 1u << key_colour(k[i], 0);
+  }
+  return runs - r.colour_count + std::popcount(r.colours & ~bottoms);
+}
+
+bool is_goal(const Rules& r, const Key* k) {
+  for (int i = 0; i < r.n; ++i)
+    if (key_count(k[i]) > 0 && !key_done(k[i])) return false;
+  return true;
+}
+
+// Balls a move s -> t carries (0: not allowed), following Board::move_size.
+inline int run_length(Key s) {
+  const int n = key_count(s);
+  const int c = key_colour(s, n - 1);
+  const unsigned cover = key_cover(s);
+  int len = 0;
+  for (int i = n - 1; i >= 0 && key_colour(s, i) == c;) {
+    ++len;
+    --i;
+    if (i >= 0 && (cover >> i & 1)) break;
+  }
+  return len;
+}
+
+// Applies a move of `k` balls of colour `c` from tube word `s` to tube word `t`.
+inline void apply(const Rules& r, Key& s, Key& t, int k, int c) {
+  // Source: drop the top k balls; a covered ball left on top is revealed on hidden boards.
+  const int sn = key_count(s) - k;
+  unsigned cover = key_cover(s) & ((1u << sn) - 1);
+  if (r.hidden && sn > 0 && (cover >> (sn - 1) & 1)) cover &= ~(1u << (sn - 1));
+  s = (s & (Key(15) << kCapShift)) | Key(sn) << kCountShift | Key(cover) << kCoverShift |
+      (s & low_nibbles(sn));
+  // Target: k shown balls of colour c land one by one; each landing checks for finished.
+  const int tn = key_count(t);
+  const int nn = tn + k;
+  const Key added = (low_nibbles(nn) ^ low_nibbles(tn)) & kNibbleOnes;
+  Key tc = (t & kColourBits) | added * Key(c);
+  unsigned tcover = key_cover(t);
+  bool done = false;
+  if (key_cap(t) >= kMinFinishCapacity) {
+    const bool uniform = tn == 0 || (t & low_nibbles(tn)) == (kNibbleOnes & low_nibbles(tn)) * Key(c);
+    if (uniform && tn < r.height && nn >= r.height) tcover = 0;  // finished at LevelHeight balls
+    done = uniform && nn == r.height;
+  }
+  t = (t & (Key(15) << kCapShift)) | Key(nn) << kCountShift | Key(tcover) << kCoverShift | tc |
+      (done ? kDoneBit : 0);
+}
+
+// Calls fn(s, t, child_keys) for every move worth trying from `cur` (already canonical).
+template <class Fn>
+inline void for_each_move(const Rules& r, const Key* cur, Fn&& fn) {
+  Key child[kMaxTubes];
+  for (int s = 0; s < r.n; ++s) {
+    const Key ks = cur[s];
+    const int sn = key_count(ks);
+    if (sn == 0) continue;
+    if (s > 0 && ks == cur[s - 1]) continue;  // identical tube already tried as a source
+    const int c = key_colour(ks, sn - 1);
+    const int len = run_length(ks);
+    const bool whole = len == sn;
+    Key last_target = ~Key(0);
+    for (int t = 0; t < r.n; ++t) {
+      if (t == s) continue;
+      const Key kt = cur[t];
+      const int tn = key_count(kt);
+      const int room = key_cap(kt) - tn;
+      if (room <= 0) continue;
+      if (tn > 0 && key_colour(kt, tn - 1) != c) continue;
+      if (kt == last_target) continue;  // identical target already tried
+      last_target = kt;
+      // A finished tube holds every ball of its colour: pouring it anywhere but into a larger
+      // empty tube never helps.
+      if (key_done(ks) && !(tn == 0 && key_cap(kt) > key_cap(ks))) continue;
+      const int k = std::min(len, room);
+      // A whole one-colour tube into an empty tube of the same capacity only swaps the two,
+      // unless the tube finishes on arrival (a tube that started full is not yet finished).
+      if (whole && tn == 0 && key_cap(kt) == key_cap(ks) && k == sn && key_cover(ks) == 0 &&
+          !(sn == r.height && key_cap(kt) >= kMinFinishCapacity))
+        continue;
+      std::copy(cur, cur + r.n, child);
+      apply(r, child[s], child[t], k, c);
+      sort_keys(child, r.n);
+      fn(s, t, child);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// State store: packed states in fixed blocks (no reallocation spikes), an open-addressing hash
+// table of state numbers, and per-state parent, g and h.
+// ---------------------------------------------------------------------------------------------
+
+class StateStore {
+ public:
+  static constexpr std::uint32_t kNone = 0xffffffffu;
+
+  explicit StateStore(int n) : n_(n) { rehash(1u << 12); }
+
+  std::size_t size() const { return parent_.size(); }
+  const Key* keys(std::uint32_t i) const {
+    return blocks_[i >> kBlockShift].get() + std::size_t(i & kBlockMask) * n_;
+  }
+
+  // Returns {index, inserted}.
+  std::pair<std::uint32_t, bool> insert(const Key* k) {
+    if ((size() + 1) * 2 > table_.size()) rehash(table_.size() * 2);
+    const std::uint64_t h = hash(k);
+    const std::uint32_t tag = std::uint32_t(h >> 32);
+    std::size_t pos = h & (table_.size() - 1);
+    for (;;) {
+      const std::uint64_t e = table_[pos];
+      if (e == 0) break;
+      if (std::uint32_t(e >> 32) == tag) {
+        const std::uint32_t idx = std::uint32_t(e) - 1;
+        if (std::equal(k, k + n_, keys(idx))) return {idx, false};
+      }
+      pos = (pos + 1) & (table_.size() - 1);
+    }
+    const std::uint32_t idx = std::uint32_t(size());
+    if ((idx >> kBlockShift) >= blocks_.size())
+      blocks_.emplace_back(new Key[std::size_t(kBlockStates) * n_]);
+    std::copy(k, k + n_, blocks_[idx >> kBlockShift].get() + std::size_t(idx & kBlockMask) * n_);
+    table_[pos] = std::uint64_t(tag) << 32 | (idx + 1);
+    parent_.push_back(kNone);
+    g_.push_back(0);
+    h_.push_back(0);
+    closed_.push_back(0);
+    return {idx, true};
+  }
+
+  std::size_t bytes() const {
+    return blocks_.size() * std::size_t(kBlockStates) * n_ * sizeof(Key) +
+           table_.capacity() * sizeof(std::uint64_t) +
+           parent_.capacity() * sizeof(std::uint32_t) + g_.capacity() * sizeof(std::uint16_t) +
+           h_.capacity() + closed_.capacity();
+  }
+
+  std::vector<std::uint32_t> parent_;
+  std::vector<std::uint16_t> g_;
+  std::vector<std::uint8_t> h_;
+  std::vector<std::uint8_t> closed_;
+
+ private:
+  static constexpr int kBlockShift = 15;
+  static constexpr std::uint32_t kBlockStates = 1u << kBlockShift;
+  static constexpr std::uint32_t kBlockMask = kBlockStates - 1;
+
+  std::uint64_t hash(const Key* k) const {
+    std::uint64_t h = 0x243f6a8885a308d3ull;
+    for (int i = 0; i < n_; ++i) {
+      h = (h ^ k[i]) * 0x9e3779b97f4a7c15ull;
+      h ^= h >> 31;
+    }
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 29;
+    return h;
+  }
+
+  void rehash(std::size_t cap) {
+    std::vector<std::uint64_t>().swap(table_);
+    table_.assign(cap, 0);
+    for (std::uint32_t i = 0; i < size(); ++i) {
+      const std::uint64_t h = hash(keys(i));
+      std::size_t pos = h & (cap - 1);
+      while (table_[pos] != 0) pos = (pos + 1) & (cap - 1);
+      table_[pos] = (h >> 32) << 32 | (i + 1);
+    }
+  }
+
+  int n_;
+  std::vector<std::unique_ptr<Key[]>> blocks_;
+  std::vector<std::uint64_t> table_;
+};
+
+// Open list: LIFO stacks indexed by a small priority.
+class Buckets {
+ public:
+  void push(std::size_t p, std::uint32_t idx) {
+    if (p >= b_.size()) b_.resize(p + 1);
+    b_[p].push_back(idx);
+    if (p < cur_) cur_ = p;
+    ++size_;
+  }
+  bool pop(std::size_t& p, std::uint32_t& idx) {
+    while (cur_ < b_.size() && b_[cur_].empty()) ++cur_;
+    if (cur_ >= b_.size()) return false;
+    p = cur_;
+    idx = b_[cur_].back();
+    b_[cur_].pop_back();
+    --size_;
+    return true;
+  }
+  std::size_t bytes() const {
+    std::size_t n = b_.capacity() * sizeof(std::vector<std::uint32_t>);
+    for (const auto& v : b_) n += v.capacity() * sizeof(std::uint32_t);
+    return n;
+  }
+
+ private:
+  std::vector<std::vector<std::uint32_t>> b_;
+  std::size_t cur_ = 0;
+  std::size_t size_ = 0;
+};
+
+constexpr std::size_t kHStride = 129;  // h never exceeds the ball count (at most 128)
+
+void canonical(const Board& b, Key* out) {
+  for (int i = 0; i < b.tube_count(); ++i) out[i] = encode(b.tube(i));
+  sort_keys(out, b.tube_count());
+}
+
+// Turns the chain of canonical states into moves in the board's own tube order by replaying
+// them on the model.
+bool reconstruct(const Board& start, const StateStore& store, std::uint32_t goal,
+                 std::vector<Move>& moves) {
+  std::vector<std::uint32_t> chain;
+  for (std::uint32_t i = goal; i != StateStore::kNone; i = store.parent_[i]) chain.push_back(i);
+  std::reverse(chain.begin(), chain.end());
+  const int n = start.tube_count();
+  Board b = start;
+  Key k[kMaxTubes];
+  for (size_t step = 1; step < chain.size(); ++step) {
+    const Key* want = store.keys(chain[step]);
+    bool found = false;
+    for (int f = 0; f < n && !found; ++f)
+      for (int t = 0; t < n && !found; ++t) {
+        Board next = b;
+        if (next.move({f, t}) == 0) continue;
+        canonical(next, k);
+        if (std::equal(k, k + n, want)) {
+          moves.push_back({f, t});
+          b = std::move(next);
+          found = true;
+        }
+      }
+    if (!found) return false;
+  }
+  return b.is_won();
+}
+
+}  // namespace
+
+const char* status_name(SolveStatus s) {
+  switch (s) {
+    case SolveStatus::Solved: return "solved";
+    case SolveStatus::Unsolvable: return "unsolvable";
+    case SolveStatus::NoSolutionWithinLimit: return "no solution within limit";
+    default: return "gave up";
+  }
+}
+
+int lower_bound(const Board& board) {
+  Rules r;
+  r.n = board.tube_count();
+  r.height = board.level_height();
+  r.finish_cap = std::max(kMinFinishCapacity, r.height);
+  const auto counts = board.colour_counts();
+  for (int c = 0; c < kColourCount; ++c)
+    if (counts[c]) {
+      r.colours |= 1u << c;
+      ++r.colour_count;
+    }
+  Key k[kMaxTubes];
+  canonical(board, k);
+  return heuristic(r, k);
+}
+
+SolveResult solve(const Board& board, const SolveOptions& options) {
+  using clock = std::chrono::steady_clock;
+  const auto t0 = clock::now();
+  SolveResult res;
+  auto finish = [&](SolveStatus st) -> SolveResult {
+    res.status = st;
+    res.stats.seconds = std::chrono::duration<double>(clock::now() - t0).count();
+    return res;
+  };
+
+  Rules r;
+  r.n = board.tube_count();
+  r.height = board.level_height();
+  r.hidden = board.cover_kind() == CoverKind::Hidden;
+  r.finish_cap = std::max(kMinFinishCapacity, r.height);
+  const auto counts = board.colour_counts();
+  for (int c = 0; c < kColourCount; ++c)
+    if (counts[c]) {
+      r.colours |= 1u << c;
+      ++r.colour_count;
+    }
+
+  Key root[kMaxTubes];
+  canonical(board, root);
+  res.stats.lower_bound = heuristic(r, root);
+  if (is_goal(r, root)) {
+    res.optimal = true;
+    return finish(SolveStatus::Solved);
+  }
+  // Quick proofs: a tube finishes only with exactly LevelHeight balls of one colour, in a tube
+  // of capacity at least 4 and at least LevelHeight; every colour needs a tube of its own.
+  const std::string count_fault = board.check_colour_counts();
+  if (!count_fault.empty()) {
+    res.reason = count_fault + "; a tube finishes only with exactly " +
+                 std::to_string(r.height) + " balls of one colour";
+    return finish(SolveStatus::Unsolvable);
+  }
+  int able = 0;
+  for (int i = 0; i < r.n; ++i) able += board.tube(i).capacity >= r.finish_cap;
+  if (able < r.colour_count) {
+    res.reason = std::to_string(r.colour_count) + " colours but only " + std::to_string(able) +
+                 " tubes can finish (capacity " + std::to_string(r.finish_cap) + " or more)";
+    return finish(SolveStatus::Unsolvable);
+  }
+
+  const bool exact = options.mode == SolveMode::Exact;
+  const int limit = exact ? options.max_moves : -1;
+  if (limit >= 0 && res.stats.lower_bound > limit) {
+    res.reason = "at least " + std::to_string(res.stats.lower_bound) + " moves are needed";
+    return finish(SolveStatus::NoSolutionWithinLimit);
+  }
+
+  StateStore store(r.n);
+  Buckets open;
+  auto prio = [&](int g, int h) -> std::size_t {
+    return exact ? std::size_t(g + h) * kHStride + std::size_t(h) : std::size_t(h);
+  };
+  auto [root_idx, ins] = store.insert(root);
+  (void)ins;
+  store.h_[root_idx] = std::uint8_t(res.stats.lower_bound);
+  open.push(prio(0, res.stats.lower_bound), root_idx);
+
+  bool pruned = false;
+  std::uint32_t goal = StateStore::kNone;
+  std::size_t peak = 0;
+  Key cur[kMaxTubes];
+  std::size_t p;
+  std::uint32_t idx;
+  while (goal == StateStore::kNone && open.pop(p, idx)) {
+    if (store.closed_[idx]) continue;
+    const int g = store.g_[idx];
+    const int h = store.h_[idx];
+    if (p != prio(g, h)) continue;  // stale entry: the state was reached more cheaply since
+    if (exact && h == 0 && is_goal(r, store.keys(idx))) {
+      goal = idx;
+      break;
+    }
+    store.closed_[idx] = 1;
+    ++res.stats.expanded;
+    if ((res.stats.expanded & 1023) == 0) {
+      const std::size_t bytes = store.bytes() + open.bytes();
+      peak = std::max(peak, bytes);
+      if (store.size() > options.max_states || bytes > options.max_bytes) {
+        res.stats.stored = store.size();
+        res.stats.peak_bytes = peak;
+        res.reason = "search limit reached after " + std::to_string(store.size()) + " states";
+        return finish(SolveStatus::GaveUp);
+      }
+    }
+    std::copy(store.keys(idx), store.keys(idx) + r.n, cur);
+    const int f = g + h;
+    const int gc = g + 1;
+    for_each_move(r, cur, [&](int, int, const Key* child) {
+      if (goal != StateStore::kNone) return;
+      ++res.stats.generated;
+      const int hc = heuristic(r, child);
+      if (limit >= 0 && gc + hc > limit) {
+        pruned = true;
+        return;
+      }
+      auto [ci, fresh] = store.insert(child);
+      if (!fresh) {
+        if (!exact || store.closed_[ci] || store.g_[ci] <= gc) return;
+      }
+      store.g_[ci] = std::uint16_t(gc);
+      store.h_[ci] = std::uint8_t(hc);
+      store.parent_[ci] = idx;
+      // A goal found at cost gc is optimal once no open state has a lower f (f >= gc here).
+      if (hc == 0 && is_goal(r, child) && (!exact || gc <= f)) {
+        goal = ci;
+        return;
+      }
+      open.push(prio(gc, hc), ci);
+    });
+  }
+  res.stats.stored = store.size();
+  res.stats.peak_bytes = std::max(peak, store.bytes() + open.bytes());
+  if (goal == StateStore::kNone) {
+    if (pruned) {
+      res.reason = "no solution of at most " + std::to_string(limit) + " moves (" +
+                   std::to_string(store.size()) + " states searched)";
+      return finish(SolveStatus::NoSolutionWithinLimit);
+    }
+    res.reason = "no sequence of moves finishes every tube (" + std::to_string(store.size()) +
+                 " states searched)";
+    return finish(SolveStatus::Unsolvable);
+  }
+  if (!reconstruct(board, store, goal, res.moves)) {
+    res.moves.clear();
+    res.reason = "internal error: the solution could not be replayed on the board";
+    return finish(SolveStatus::GaveUp);
+  }
+  res.optimal = exact;
+  return finish(SolveStatus::Solved);
+}
+
+SolveResult solve_within(const Board& board, int step_limit, SolveOptions options) {
+  options.mode = SolveMode::Exact;
+  options.max_moves = step_limit;
+  return solve(board, options);
+}
+
+bool replay(Board board, const std::vector<Move>& moves, std::string* error) {
+  for (size_t i = 0; i < moves.size(); ++i) {
+    if (board.move(moves[i]) == 0) {
+      if (error) *error = "move " + std::to_string(i + 1) + " (" + format_move(moves[i]) +
+                          ") is not allowed";
+      return false;
+    }
+  }
+  if (!board.is_won()) {
+    if (error) *error = "the board is not won after " + std::to_string(moves.size()) + " moves";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace prismora::puzzle

@@ -1,0 +1,144 @@
+// prismora-solve: reads one level record (the table JSON form: an object, or a one-element
+// array) and says whether it can be won, in how few moves, and how.
+//
+//   prismora-solve [--json] [--fast] [--daily|--level] FILE
+//
+// Exit codes: 0 solvable; 1 unsolvable (proven), including a special level that cannot be won
+// within its StepLimit; 2 malformed record or bad arguments; 3 undecided (search limit reached).
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "core/puzzle/level_record.h"
+#include "core/puzzle/solver.h"
+
+using namespace prismora::puzzle;
+
+namespace {
+
+constexpr int kExitSolvable = 0;
+constexpr int kExitUnsolvable = 1;
+constexpr int kExitMalformed = 2;
+constexpr int kExitUndecided = 3;
+
+int usage(const char* why) {
+  if (why) std::cerr << "prismora-solve: " << why << '\n';
+  std::cerr << "usage: prismora-solve [--json] [--fast] [--daily|--level] FILE\n"
+               "  --json   print {\"solvable\": true, \"moves\": [[from, to], ...]} only\n"
+               "  --fast   find some solution quickly instead of the fewest moves\n"
+               "  --daily, --level   read the record as DailyLevelData / LevelData\n"
+               "                     (default: guessed from its members)\n";
+  return kExitMalformed;
+}
+
+void print_json(bool solvable, const std::vector<Move>& moves) {
+  std::string out = "{\"solvable\": ";
+  out += solvable ? "true" : "false";
+  out += ", \"moves\": [";
+  for (size_t i = 0; i < moves.size(); ++i) {
+    if (i) out += ", ";
+    out += "[" + std::to_string(moves[i].from) + ", " + std::to_string(moves[i].to) + "]";
+  }
+  out += "]}";
+  std::cout << out << '\n';
+}
+
+std::string effort(const SearchStats& s) {
+  char buf[200];
+  std::snprintf(buf, sizeof buf,
+                "%llu states expanded, %llu stored, %.3f s, %.1f MiB, lower bound %d",
+                static_cast<unsigned long long>(s.expanded),
+                static_cast<unsigned long long>(s.stored), s.seconds,
+                double(s.peak_bytes) / (1024.0 * 1024.0), s.lower_bound);
+  return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool json = false, fast = false;
+  std::optional<RecordKind> kind;
+  std::string file;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--json") json = true;
+    else if (a == "--fast") fast = true;
+    else if (a == "--daily") kind = RecordKind::Daily;
+    else if (a == "--level") kind = RecordKind::Level;
+    else if (a == "--help" || a == "-h") return usage(nullptr), kExitSolvable;
+    else if (!a.empty() && a[0] == '-') return usage(("unknown option " + a).c_str());
+    else if (file.empty()) file = a;
+    else return usage("more than one FILE given");
+  }
+  if (file.empty()) return usage("no FILE given");
+
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::cerr << "malformed: cannot read " << file << '\n';
+    return kExitMalformed;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string error;
+  auto record = parse_record_text(ss.str(), kind, &error);
+  if (!record) {
+    std::cerr << "malformed: " << file << ": " << error << '\n';
+    return kExitMalformed;
+  }
+  const Board& board = record->board;
+  const int step_limit = record->kind == RecordKind::Level ? record->step_limit : -1;
+
+  SolveOptions opts;
+  opts.mode = fast ? SolveMode::Fast : SolveMode::Exact;
+  SolveResult res = solve(board, opts);
+  std::string limit_note;
+  if (res.status == SolveStatus::Solved && step_limit >= 0 &&
+      static_cast<int>(res.moves.size()) > step_limit) {
+    if (fast) {
+      // The quick solution is too long; ask the exact question before calling it unsolvable.
+      SolveResult within = solve_within(board, step_limit);
+      within.stats.expanded += res.stats.expanded;
+      res = within;
+    } else {
+      res.status = SolveStatus::NoSolutionWithinLimit;
+      res.reason = "the fewest moves is " + std::to_string(res.moves.size()) +
+                   ", more than the StepLimit " + std::to_string(step_limit);
+    }
+  }
+
+  if (json) {
+    print_json(res.status == SolveStatus::Solved, res.moves);
+  }
+  switch (res.status) {
+    case SolveStatus::Solved: break;
+    case SolveStatus::Unsolvable:
+    case SolveStatus::NoSolutionWithinLimit:
+      std::cerr << "unsolvable: " << res.reason << '\n';
+      if (!json) std::cerr << "search: " << effort(res.stats) << '\n';
+      return kExitUnsolvable;
+    default:
+      std::cerr << "undecided: " << res.reason << '\n';
+      return kExitUndecided;
+  }
+  if (json) return kExitSolvable;
+
+  std::cout << (record->kind == RecordKind::Level ? "level " : "daily level ") << record->id
+            << ": " << board.tube_count() << " tubes, height " << board.level_height()
+            << (board.cover_kind() == CoverKind::Hidden    ? ", hidden balls"
+                : board.cover_kind() == CoverKind::Mystery ? ", mystery balls"
+                                                           : "")
+            << '\n';
+  std::cout << "solvable: yes\n";
+  std::cout << (res.optimal ? "fewest moves: " : "moves found (not necessarily fewest): ")
+            << res.moves.size() << '\n';
+  if (step_limit >= 0)
+    std::cout << "step limit: " << step_limit << " (fits, " << (step_limit - int(res.moves.size()))
+              << " to spare)\n";
+  std::cout << "moves: " << format_moves(res.moves) << '\n';
+  std::cout << "search: " << effort(res.stats) << '\n';
+  return kExitSolvable;
+}

@@ -1,0 +1,140 @@
+// build/prismora: the game's program. Parses the command line, makes the app and runs it.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "core/game_entry.h"
+#include "engine/app.h"
+#include "engine/log.h"
+#include "engine/paths.h"
+#include "engine/resources.h"
+#include "engine/script.h"
+#include "engine/settings.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: prismora [options]\n"
+    "  --data-dir DIR     where the player record and settings live (default: XDG data dir)\n"
+    "  --assets DIR       packaged resources (default: the build's assets folder)\n"
+    "  --settings FILE    settings file (JSON)\n"
+    "  --headless         no window\n"
+    "  --script FILE      drive the game with a script (tap/wait/shot/dump/key/quit)\n"
+    "  --debug            debug mode\n"
+    "  --window WxH       window size in pixels (default 540x960)\n"
+    "  --help             this text\n";
+
+int Fail(const std::string& msg) {
+  std::fprintf(stderr, "prismora: %s\n%s", msg.c_str(), kUsage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string data_dir, assets_dir, settings_file, script_file;
+  bool headless = false, debug_flag = false;
+  int win_w = 540, win_h = 960;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= argc) return false;
+      *out = argv[++i];
+      return true;
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--data-dir") {
+      if (!value(&data_dir)) return Fail("--data-dir needs a folder");
+    } else if (a == "--assets") {
+      if (!value(&assets_dir)) return Fail("--assets needs a folder");
+    } else if (a == "--settings") {
+      if (!value(&settings_file)) return Fail("--settings needs a file");
+    } else if (a == "--script") {
+      if (!value(&script_file)) return Fail("--script needs a file");
+    } else if (a == "--headless") {
+      headless = true;
+    } else if (a == "--debug") {
+      debug_flag = true;
+    } else if (a == "--window") {
+      std::string v;
+      if (!value(&v)) return Fail("--window needs WxH");
+      int w = 0, h = 0;
+      char x = 0, extra = 0;
+      if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 100 || h < 100 ||
+          w > 10000 || h > 10000)
+        return Fail("--window needs WxH with sizes from 100 to 10000, got \"" + v + "\"");
+      win_w = w;
+      win_h = h;
+    } else {
+      return Fail("unknown option \"" + a + "\"");
+    }
+  }
+
+  std::vector<eng::ScriptCommand> script;
+  if (!script_file.empty()) {
+    std::ifstream in(script_file, std::ios::binary);
+    if (!in) return Fail("cannot read script " + script_file);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    std::string error;
+    if (!eng::ParseScript(ss.str(), &script, &error)) {
+      std::fprintf(stderr, "prismora: %s: %s\n", script_file.c_str(), error.c_str());
+      return 2;
+    }
+  }
+
+  if (!assets_dir.empty()) eng::SetAssetsDir(assets_dir);
+  if (data_dir.empty()) data_dir = eng::DefaultDataDir();
+  if (!eng::EnsureDir(data_dir)) {
+    std::fprintf(stderr, "prismora: cannot create the data folder %s\n", data_dir.c_str());
+    return 1;
+  }
+  if (settings_file.empty()) {
+    std::string candidate = eng::JoinPath(data_dir, "settings.json");
+    if (std::ifstream(candidate)) settings_file = candidate;
+  }
+
+  prismora::LaunchOptions opts;
+  opts.data_dir = data_dir;
+  opts.settings_file = settings_file;
+  opts.settings = settings_file.empty() ? eng::Settings{} : eng::Settings::Load(settings_file);
+  opts.debug = debug_flag || opts.settings.debug;
+  opts.scripted = !script.empty();
+
+  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "prismora: SDL: %s\n", SDL_GetError());
+    return 1;
+  }
+  int rc = 0;
+  {
+    eng::AppOptions ao;
+    ao.headless = headless;
+    ao.window_width = win_w;
+    ao.window_height = win_h;
+    eng::App app(ao);
+    app.on_quit = [] { prismora::StopGame(); };
+    if (!prismora::StartGame(app, opts)) {
+      rc = 1;
+    } else if (!script.empty()) {
+      std::string error;
+      if (!eng::RunScript(app, script, &error)) {
+        eng::SetLogEnabled(true);
+        std::fprintf(stderr, "prismora: %s: %s\n", script_file.c_str(), error.c_str());
+        rc = 1;
+      }
+      prismora::StopGame();
+    } else {
+      app.Run();
+      prismora::StopGame();
+    }
+  }
+  SDL_Quit();
+  return rc;
+}

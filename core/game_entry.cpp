@@ -1,0 +1,15 @@
+#include "core/game_entry.h"
+
+#include "core/demo_panel.h"
+#include "engine/app.h"
+
+namespace prismora {
+
+bool StartGame(eng::App& app, const LaunchOptions& opts) {
+  RegisterDemoPanels(app.panels());
+  return app.panels().Open<DemoPanel>() != nullptr;
+}
+
+void StopGame() {}
+
+}  // namespace prismora

@@ -1,0 +1,299 @@
+#include "engine/app.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/audio.h"
+#include "engine/backend.h"
+#include "engine/log.h"
+#include "engine/render.h"
+#include "engine/timer.h"
+#include "engine/tween.h"
+
+namespace eng {
+
+namespace {
+App* g_app = nullptr;
+// Pointer travel (reference units) after which a press becomes a drag and no longer clicks.
+constexpr float kDragThreshold = 24;
+}  // namespace
+
+App* App::Current() { return g_app; }
+
+App::App(AppOptions opts) : opts_(std::move(opts)) {
+  g_app = this;
+  EventBus::SetInstance(&events_);
+  tweens_ = std::make_unique<TweenManager>();
+  TweenManager::SetCurrent(tweens_.get());
+  scheduler_ = std::make_unique<Scheduler>();
+  Scheduler::SetCurrent(scheduler_.get());
+  canvas_ = std::make_unique<Node>("#Canvas");
+  canvas_->anchor_min = canvas_->anchor_max = {0, 0};
+  canvas_->pivot = {0, 0};
+  canvas_->position = {0, 0};
+  panels_ = std::make_unique<PanelManager>(canvas_.get());
+  PanelManager::SetCurrent(panels_.get());
+  audio_ = std::make_unique<AudioPlayer>();
+
+  if (!opts_.headless) {
+    std::string error;
+    backend_ = MakeSdlBackend(opts_.title, opts_.window_width, opts_.window_height, &error);
+    if (!backend_) {
+      LogError("window: " + error + "; running without a window");
+      opts_.headless = true;
+    }
+  }
+  if (!backend_) backend_ = MakeHeadlessBackend(opts_.window_width, opts_.window_height);
+  if (!opts_.headless && opts_.audio) audio_->Open();
+  Vec2 px = backend_->WindowPixels();
+  SetWindowSize(static_cast<int>(px.x), static_cast<int>(px.y));
+}
+
+App::~App() {
+  // Panels first (their OnClose may touch the bus), then the tree, then time.
+  panels_->CloseAll();
+  FlushDestroyedNodes();
+  panels_.reset();
+  canvas_.reset();
+  FlushDestroyedNodes();
+  backend_.reset();
+  if (PanelManager::Current() == nullptr) {
+  }
+  if (TweenManager::Current() == tweens_.get()) TweenManager::SetCurrent(nullptr);
+  if (Scheduler::Current() == scheduler_.get()) Scheduler::SetCurrent(nullptr);
+  EventBus::SetInstance(nullptr);
+  if (g_app == this) g_app = nullptr;
+}
+
+Vec2 App::window_size() const { return window_px_; }
+
+void App::SetWindowSize(int w, int h) {
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  window_px_ = {static_cast<float>(w), static_cast<float>(h)};
+  // Matched on width: the canvas is always 1080 wide; its height follows the aspect ratio.
+  canvas_->size = {kReferenceWidth, kReferenceWidth * static_cast<float>(h) / static_cast<float>(w)};
+  canvas_->MarkLayoutDirty();
+}
+
+Vec2 App::PixelToWorld(Vec2 px) const {
+  float s = kReferenceWidth / window_px_.x;
+  return {px.x * s, canvas_->size.y - px.y * s};
+}
+
+void App::Frame(float dt) {
+  if (!backend_->PollEvents(*this)) {
+    if (on_quit) on_quit();
+    quit_ = true;
+  }
+  dt = std::max(0.f, dt);
+  float game_dt = dt * time_scale;
+  real_time_ += dt;
+  game_time_ += game_dt;
+  UpdateTree(*canvas_, game_dt);
+  scheduler_->Update(game_dt, dt);
+  tweens_->Update(game_dt, dt);
+  auto hooks = frame_hooks_;
+  for (auto& [id, fn] : hooks) fn();
+  Render();
+  FlushDestroyedNodes();
+  ++frame_count_;
+}
+
+void App::Render() {
+  RebuildLayouts(*canvas_);
+  draw_list_.Clear();
+  BuildDrawList(*canvas_, draw_list_);
+  if (!opts_.headless) backend_->Present(draw_list_, canvas_->size);
+}
+
+void App::Run() {
+  Uint64 last = SDL_GetPerformanceCounter();
+  double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  while (!quit_) {
+    Uint64 now = SDL_GetPerformanceCounter();
+    float dt = static_cast<float>((now - last) / freq);
+    last = now;
+    // A long stall (debugger, dragged window) must not fling animations: cap the step.
+    Frame(std::min(dt, 0.1f));
+    if (opts_.headless) SDL_Delay(16);
+  }
+}
+
+void App::Advance(float seconds, float dt) {
+  int frames = static_cast<int>(std::lround(seconds / dt));
+  for (int i = 0; i < frames && !quit_; ++i) Frame(dt);
+}
+
+// ---------------------------------------------------------------- input
+
+void App::PointerDown(Vec2 world) {
+  pointer_down_ = true;
+  dragging_ = false;
+  press_pos_ = last_pos_ = world;
+  press_target_ = HitTestTree(*canvas_, world);
+  press_token_ = press_target_ ? press_target_->token() : OwnerToken();
+  drag_target_ = nullptr;
+  for (Node* n = press_target_; n; n = n->parent())
+    if (n->WantsDrag()) {
+      drag_target_ = n;
+      break;
+    }
+  drag_token_ = drag_target_ ? drag_target_->token() : OwnerToken();
+  PointerEvent e{world, world, {0, 0}, real_time_};
+  if (press_target_) press_target_->OnPointerDown(e);
+}
+
+void App::PointerMove(Vec2 world) {
+  if (!pointer_down_) return;
+  PointerEvent e{world, press_pos_, world - last_pos_, real_time_};
+  last_pos_ = world;
+  bool drag_alive = drag_target_ && !drag_token_.expired();
+  if (!dragging_ && drag_alive && (world - press_pos_).Length() > kDragThreshold) {
+    dragging_ = true;
+    if (press_target_ && !press_token_.expired()) press_target_->OnPointerUp(e);
+    drag_target_->OnBeginDrag(e);
+  }
+  if (dragging_ && drag_alive) drag_target_->OnDrag(e);
+}
+
+void App::PointerUp(Vec2 world) {
+  if (!pointer_down_) return;
+  pointer_down_ = false;
+  PointerEvent e{world, press_pos_, world - last_pos_, real_time_};
+  if (dragging_) {
+    if (drag_target_ && !drag_token_.expired()) drag_target_->OnEndDrag(e);
+    dragging_ = false;
+    return;
+  }
+  if (!press_target_ || press_token_.expired()) return;
+  Node* target = press_target_;
+  target->OnPointerUp(e);
+  // A click needs the release over the same node (and nothing new on top of it).
+  if (!press_token_.expired() && HitTestTree(*canvas_, world) == target) target->OnClick(e);
+}
+
+void App::Tap(Vec2 world) {
+  PointerDown(world);
+  PointerUp(world);
+}
+
+namespace {
+// Depth-first search where '#'-named nodes are transparent; the last (topmost) match wins.
+Node* FindPathRec(Node& from, std::string_view path) {
+  size_t slash = path.find('/');
+  std::string_view head = path.substr(0, slash);
+  std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  auto& kids = from.children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+    Node& c = **it;
+    if (!c.name().empty() && c.name()[0] == '#') {
+      if (Node* n = FindPathRec(c, path)) return n;
+      continue;
+    }
+    if (c.name() != head) continue;
+    if (rest.empty()) return &c;
+    if (Node* n = FindPathRec(c, rest)) return n;
+  }
+  return nullptr;
+}
+}  // namespace
+
+Node* App::FindByPath(std::string_view path) const {
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  if (path.empty()) return nullptr;
+  return FindPathRec(*canvas_, path);
+}
+
+bool App::TapPath(std::string_view path, std::string* error) {
+  Node* n = FindByPath(path);
+  if (!n) {
+    if (error) *error = "no node at " + std::string(path);
+    return false;
+  }
+  if (!n->active_in_hierarchy()) {
+    if (error) *error = "node is not active: " + std::string(path);
+    return false;
+  }
+  Tap(n->WorldRect().Center());
+  return true;
+}
+
+int App::AddKeyListener(std::function<bool(Key)> fn, OwnerToken owner) {
+  bool has_owner = owner.owner_before(OwnerToken{}) || OwnerToken{}.owner_before(owner);
+  key_listeners_.push_back({next_hook_, std::move(fn), owner, has_owner});
+  return next_hook_++;
+}
+
+void App::RemoveKeyListener(int id) {
+  key_listeners_.erase(std::remove_if(key_listeners_.begin(), key_listeners_.end(),
+                                      [id](const KeyListener& k) { return k.id == id; }),
+                       key_listeners_.end());
+}
+
+void App::KeyPressed(Key k) {
+  key_listeners_.erase(std::remove_if(key_listeners_.begin(), key_listeners_.end(),
+                                      [](const KeyListener& l) { return l.has_owner && l.owner.expired(); }),
+                       key_listeners_.end());
+  auto copy = key_listeners_;
+  for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
+    if (it->has_owner && it->owner.expired()) continue;
+    if (it->fn(k)) return;
+  }
+}
+
+int App::AddFrameHook(std::function<void()> fn) {
+  frame_hooks_.emplace_back(next_hook_, std::move(fn));
+  return next_hook_++;
+}
+
+void App::RemoveFrameHook(int id) {
+  frame_hooks_.erase(std::remove_if(frame_hooks_.begin(), frame_hooks_.end(),
+                                    [id](auto& p) { return p.first == id; }),
+                     frame_hooks_.end());
+}
+
+// ---------------------------------------------------------------- output
+
+bool App::Screenshot(const std::string& png_path, std::string* error) {
+  // Draw the tree as it stands now (layouts rebuilt) so the picture matches a dump taken now.
+  RebuildLayouts(*canvas_);
+  draw_list_.Clear();
+  BuildDrawList(*canvas_, draw_list_);
+  return backend_->SaveFrame(draw_list_, canvas_->size, png_path, error);
+}
+
+namespace {
+void DumpRec(const Node& n, bool parent_active, float canvas_h, nlohmann::ordered_json& out) {
+  bool active = parent_active && n.active_self();
+  bool hidden_name = !n.name().empty() && n.name()[0] == '#';
+  if (!hidden_name) {
+    nlohmann::ordered_json o;
+    o["path"] = n.Path();
+    o["name"] = n.name();
+    o["active"] = active;
+    if (const std::string* t = n.DumpText()) o["text"] = *t;
+    Rect r = n.WorldRect();
+    auto round1 = [](float v) { return std::round(v * 10.f) / 10.f; };
+    o["x"] = round1(r.x);
+    o["y"] = round1(canvas_h - (r.y + r.h));
+    o["w"] = round1(r.w);
+    o["h"] = round1(r.h);
+    out.push_back(std::move(o));
+  }
+  for (auto& c : n.children()) DumpRec(*c, active, canvas_h, out);
+}
+}  // namespace
+
+std::string App::DumpTree() const {
+  RebuildLayouts(*canvas_);
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  DumpRec(*canvas_, true, canvas_->size.y, out);
+  return out.dump(1);
+}
+
+}  // namespace eng

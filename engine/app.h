@@ -1,0 +1,158 @@
+// The application: canvas, panels, bus, time, input routing, and the frame loop on a backend.
+//
+// One frame (App::Frame):
+//   1. backend events -> pointer/keys/window events (SDL backend only)
+//   2. game-time and real-time clocks advance (dt * time_scale, dt)
+//   3. Update(dt) on every active node, animations
+//   4. timers, routines and fixed ticks (Scheduler), then tweens (TweenManager)
+//   5. frame hooks (network polling, ...)
+//   6. dirty layouts rebuilt, draw list built, backend presents (and takes a pending screenshot)
+//   7. nodes destroyed during the frame are deleted
+//
+// Headless: no window; the clock is exactly what Frame() is given. Screenshots still work there:
+// the frame is rendered by SDL's software renderer into an image.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/draw.h"
+#include "engine/events.h"
+#include "engine/node.h"
+#include "engine/panels.h"
+
+namespace eng {
+
+class TweenManager;
+class Scheduler;
+class AudioPlayer;
+class Backend;
+
+struct AppOptions {
+  bool headless = true;
+  int window_width = 540, window_height = 960;
+  std::string title = "Prismora";
+  bool audio = true;  // open an audio device (SDL backend only; silent when none)
+};
+
+enum class Key { Escape, Undo /* Ctrl+Z */, Enter, Backspace, Other };
+
+class App {
+ public:
+  static constexpr float kReferenceWidth = 1080;
+  static constexpr float kReferenceHeight = 1920;
+
+  explicit App(AppOptions opts = {});
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // The app being run (null when none).
+  static App* Current();
+
+  // ---- parts ----
+  Node& canvas() { return *canvas_; }
+  PanelManager& panels() { return *panels_; }
+  EventBus& events() { return events_; }
+  TweenManager& tweens() { return *tweens_; }
+  Scheduler& scheduler() { return *scheduler_; }
+  AudioPlayer& audio() { return *audio_; }
+  bool headless() const { return opts_.headless; }
+
+  // ---- geometry ----
+  // Canvas size in reference units: width 1080, height from the window's aspect ratio.
+  Vec2 canvas_size() const { return canvas_->size; }
+  // Window size in pixels (the headless "window" too).
+  Vec2 window_size() const;
+  void SetWindowSize(int w, int h);  // resize (backends call it; tests may)
+  // Pixel position (top-left origin) -> world; and reference units from the top-left -> world.
+  Vec2 PixelToWorld(Vec2 px) const;
+  Vec2 TopLeftToWorld(Vec2 p) const { return {p.x, canvas_->size.y - p.y}; }
+
+  // ---- time ----
+  double game_time() const { return game_time_; }
+  double real_time() const { return real_time_; }
+  float time_scale = 1;
+  int frame_count() const { return frame_count_; }
+
+  // One frame of dt seconds (real time; game time advances dt * time_scale).
+  void Frame(float dt);
+  // Runs frames until Quit(); real elapsed time per frame (capped), vsync'd by the backend.
+  void Run();
+  // Runs n frames of exactly dt each.
+  void Advance(float seconds, float dt = 1.f / 60.f);
+  void Quit() { quit_ = true; }
+  bool quitting() const { return quit_; }
+
+  // ---- input (the same path real mouse/touch input takes) ----
+  void PointerDown(Vec2 world);
+  void PointerMove(Vec2 world);
+  void PointerUp(Vec2 world);
+  // Press and release at a world point.
+  void Tap(Vec2 world);
+  // The active node at a path ("GamePanel/Center/AreaTop/3"); layer nodes are transparent.
+  // The topmost match wins when several panels share a name.
+  Node* FindByPath(std::string_view path) const;
+  // Taps the centre of the node's world rect; false (and *error) when no active node is there.
+  bool TapPath(std::string_view path, std::string* error = nullptr);
+  // Keys: listeners run newest first; one that returns true consumes the key.
+  int AddKeyListener(std::function<bool(Key)> fn, OwnerToken owner = {});
+  void RemoveKeyListener(int id);
+  void KeyPressed(Key k);
+
+  // ---- hooks ----
+  // Called every frame after timers and tweens (network polling and the like).
+  int AddFrameHook(std::function<void()> fn);
+  void RemoveFrameHook(int id);
+  // Window went to the background (minimised/hidden: true) or came back (false).
+  std::function<void(bool background)> on_background;
+  // The window is being closed (before the loop ends).
+  std::function<void()> on_quit;
+
+  // ---- output ----
+  // Writes a PNG of the next presented frame (renders now when headless). False on failure.
+  bool Screenshot(const std::string& png_path, std::string* error = nullptr);
+  // The live node tree as JSON (see DESIGN: path, name, active, text, x, y, w, h).
+  std::string DumpTree() const;
+  const DrawList& draw_list() const { return draw_list_; }
+
+ private:
+  void Render();
+  AppOptions opts_;
+  std::unique_ptr<Node> canvas_;
+  EventBus events_;
+  std::unique_ptr<TweenManager> tweens_;
+  std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<PanelManager> panels_;
+  std::unique_ptr<AudioPlayer> audio_;
+  std::unique_ptr<Backend> backend_;
+  DrawList draw_list_;
+  double game_time_ = 0, real_time_ = 0;
+  int frame_count_ = 0;
+  bool quit_ = false;
+  Vec2 window_px_{540, 960};
+
+  // pointer state
+  OwnerToken press_token_;
+  Node* press_target_ = nullptr;
+  OwnerToken drag_token_;
+  Node* drag_target_ = nullptr;
+  bool dragging_ = false;
+  bool pointer_down_ = false;
+  Vec2 press_pos_, last_pos_;
+
+  struct KeyListener {
+    int id;
+    std::function<bool(Key)> fn;
+    OwnerToken owner;
+    bool has_owner;
+  };
+  std::vector<KeyListener> key_listeners_;
+  std::vector<std::pair<int, std::function<void()>>> frame_hooks_;
+  int next_hook_ = 1;
+  friend class SdlBackend;
+};
+
+}  // namespace eng

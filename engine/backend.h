@@ -1,0 +1,34 @@
+// Backends: where frames go and where input comes from. The app owns exactly one.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/draw.h"
+#include "engine/math.h"
+
+namespace eng {
+
+class App;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Turns platform events into app input; false when the platform asked to quit.
+  virtual bool PollEvents(App& app) { return true; }
+  // Shows a frame.
+  virtual void Present(const DrawList& list, Vec2 canvas_size) = 0;
+  // Writes the given frame to a PNG.
+  virtual bool SaveFrame(const DrawList& list, Vec2 canvas_size, const std::string& path,
+                         std::string* error) = 0;
+  virtual Vec2 WindowPixels() const = 0;
+  virtual const char* renderer_name() const { return "none"; }
+};
+
+// No window; frames are drawn only when a screenshot asks for one (software renderer).
+std::unique_ptr<Backend> MakeHeadlessBackend(int width, int height);
+// A resizable SDL2 window with a renderer; null (and *error) when no display is available.
+std::unique_ptr<Backend> MakeSdlBackend(const std::string& title, int width, int height,
+                                        std::string* error);
+
+}  // namespace eng

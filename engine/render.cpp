@@ -1,0 +1,67 @@
+#include "engine/render.h"
+
+#include "engine/animation.h"
+
+namespace eng {
+
+namespace {
+void UpdateRec(Node& n, float dt) {
+  if (!n.active_self() || n.destroyed()) return;
+  n.Update(dt);
+  if (Animation* a = n.animation_if_any()) a->Step(n, dt);
+  // Index loop: an update may add children (they start next frame) or destroy some.
+  for (size_t i = 0; i < n.children().size(); ++i) {
+    Node* c = n.children()[i].get();
+    UpdateRec(*c, dt);
+  }
+}
+
+void LayoutRec(Node& n) {
+  if (!n.active_self()) return;
+  if (n.layout_dirty()) {
+    n.ClearLayoutDirty();
+    n.RebuildLayout();
+  }
+  for (size_t i = 0; i < n.children().size(); ++i) LayoutRec(*n.children()[i]);
+}
+
+void DrawRec(const Node& n, const DrawContext& parent, DrawList& list) {
+  if (!n.active_self()) return;
+  DrawContext ctx = parent;
+  ctx.world = parent.world * n.LocalTransform();
+  ctx.alpha = parent.alpha * n.group_alpha;
+  if (ctx.alpha <= 0.001f) return;
+  n.Draw(list, ctx);
+  if (n.clip_children) {
+    // Clip rect = the node's world bounds (rotation is not supported for clipping).
+    Rect l = n.LocalRect();
+    Vec2 a = ctx.world.Apply({l.x, l.y}), b = ctx.world.Apply({l.x + l.w, l.y + l.h});
+    Rect r{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+    ctx.clip = ctx.clipped ? ctx.clip.Intersect(r) : r;
+    ctx.clipped = true;
+  }
+  for (auto& c : n.children()) DrawRec(*c, ctx, list);
+}
+
+Node* HitRec(Node& n, Vec2 world) {
+  if (!n.active_self()) return nullptr;
+  if (n.clip_children && !n.WorldRect().Contains(world)) return nullptr;
+  for (auto it = n.children().rbegin(); it != n.children().rend(); ++it)
+    if (Node* hit = HitRec(**it, world)) return hit;
+  if (n.raycast_target && n.HitTest(world)) return &n;
+  return nullptr;
+}
+}  // namespace
+
+void UpdateTree(Node& root, float dt) { UpdateRec(root, dt); }
+void RebuildLayouts(Node& root) { LayoutRec(root); }
+
+void BuildDrawList(const Node& root, DrawList& list) {
+  DrawContext ctx;
+  // The root's own parent space is the world.
+  DrawRec(root, ctx, list);
+}
+
+Node* HitTestTree(Node& root, Vec2 world) { return HitRec(root, world); }
+
+}  // namespace eng

@@ -1,0 +1,129 @@
+#include "engine/script.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/app.h"
+#include "engine/log.h"
+
+namespace eng {
+
+namespace {
+constexpr float kScriptDt = 1.f / 60.f;
+
+bool ParseFloat(const std::string& s, float* out) {
+  try {
+    size_t used = 0;
+    float v = std::stof(s, &used);
+    if (used != s.size() || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+}  // namespace
+
+bool ParseScript(const std::string& text, std::vector<ScriptCommand>* out, std::string* error) {
+  std::istringstream in(text);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream ls(line);
+    std::vector<std::string> words;
+    for (std::string w; ls >> w;) words.push_back(w);
+    if (words.empty() || words[0][0] == '#') continue;
+    ScriptCommand c;
+    c.line = n;
+    const std::string& cmd = words[0];
+    auto bad = [&](const std::string& why) {
+      if (error) *error = "script line " + std::to_string(n) + ": " + why + ": " + line;
+      return false;
+    };
+    if (cmd == "tap") {
+      if (words.size() == 2) {
+        c.kind = ScriptCommand::Kind::TapPath;
+        c.arg = words[1];
+      } else if (words.size() == 3) {
+        c.kind = ScriptCommand::Kind::TapXY;
+        if (!ParseFloat(words[1], &c.x) || !ParseFloat(words[2], &c.y)) return bad("tap X Y needs two numbers");
+      } else {
+        return bad("tap needs a PATH or X Y");
+      }
+    } else if (cmd == "wait") {
+      if (words.size() != 2 || !ParseFloat(words[1], &c.seconds) || c.seconds < 0)
+        return bad("wait needs a number of seconds");
+      c.kind = ScriptCommand::Kind::Wait;
+    } else if (cmd == "shot" || cmd == "dump") {
+      if (words.size() != 2) return bad(cmd + " needs a file name");
+      c.kind = cmd == "shot" ? ScriptCommand::Kind::Shot : ScriptCommand::Kind::Dump;
+      c.arg = words[1];
+    } else if (cmd == "key") {
+      if (words.size() != 2 || (words[1] != "escape" && words[1] != "undo" && words[1] != "enter"))
+        return bad("key needs escape, undo or enter");
+      c.kind = ScriptCommand::Kind::Key;
+      c.arg = words[1];
+    } else if (cmd == "quit") {
+      if (words.size() != 1) return bad("quit takes no argument");
+      c.kind = ScriptCommand::Kind::Quit;
+    } else {
+      return bad("unknown command \"" + cmd + "\"");
+    }
+    out->push_back(std::move(c));
+  }
+  return true;
+}
+
+bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* error) {
+  auto fail = [&](const ScriptCommand& c, const std::string& why) {
+    if (error) *error = "script line " + std::to_string(c.line) + ": " + why;
+    app.Quit();
+    return false;
+  };
+  // One frame first so the opening screens are laid out.
+  app.Frame(kScriptDt);
+  for (const ScriptCommand& c : cmds) {
+    if (app.quitting()) break;
+    switch (c.kind) {
+      case ScriptCommand::Kind::TapPath: {
+        std::string why;
+        if (!app.TapPath(c.arg, &why)) return fail(c, why);
+        app.Frame(kScriptDt);
+        break;
+      }
+      case ScriptCommand::Kind::TapXY:
+        app.Tap(app.TopLeftToWorld({c.x, c.y}));
+        app.Frame(kScriptDt);
+        break;
+      case ScriptCommand::Kind::Wait: {
+        int frames = static_cast<int>(std::lround(c.seconds / kScriptDt));
+        for (int i = 0; i < frames && !app.quitting(); ++i) app.Frame(kScriptDt);
+        break;
+      }
+      case ScriptCommand::Kind::Shot: {
+        std::string why;
+        if (!app.Screenshot(c.arg, &why)) return fail(c, "shot: " + why);
+        break;
+      }
+      case ScriptCommand::Kind::Dump: {
+        std::ofstream f(c.arg, std::ios::binary);
+        if (!f) return fail(c, "dump: cannot write " + c.arg);
+        f << app.DumpTree() << "\n";
+        if (!f) return fail(c, "dump: cannot write " + c.arg);
+        break;
+      }
+      case ScriptCommand::Kind::Key:
+        app.KeyPressed(c.arg == "escape" ? Key::Escape : c.arg == "undo" ? Key::Undo : Key::Enter);
+        app.Frame(kScriptDt);
+        break;
+      case ScriptCommand::Kind::Quit: app.Quit(); break;
+    }
+  }
+  app.Quit();
+  return true;
+}
+
+}  // namespace eng

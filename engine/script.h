@@ -1,0 +1,34 @@
+// Scripts that drive the app as a person would, one command per line:
+//   tap PATH        press and release at the centre of that node's world rect (same input path
+//                   as a mouse click, so overlays and popups block it); error if no active node
+//   tap X Y         at reference units from the top-left corner
+//   wait SECONDS    run frames for that long
+//   shot FILE.png   screenshot
+//   dump FILE.json  the live node tree
+//   key NAME        escape | undo | enter (a key press)
+//   quit            stop
+// Blank lines and lines starting with '#' are ignored. Each frame advances exactly 1/60 s.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class App;
+
+struct ScriptCommand {
+  enum class Kind { TapPath, TapXY, Wait, Shot, Dump, Key, Quit };
+  Kind kind;
+  std::string arg;  // path, file or key name
+  float x = 0, y = 0, seconds = 0;
+  int line = 0;
+};
+
+// Parses a whole script; false with *error naming the line when a line is malformed.
+bool ParseScript(const std::string& text, std::vector<ScriptCommand>* out, std::string* error);
+
+// Runs the commands; false with *error (naming the line) when one fails. The app quits at the end.
+bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* error);
+
+}  // namespace eng

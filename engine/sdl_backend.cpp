@@ -1,0 +1,512 @@
+// SDL2 backends: the window backend and the headless one (software renderer for screenshots).
+// Everything is drawn with SDL_RenderGeometry so rotation, scale and nine-slices share one path.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/app.h"
+#include "engine/backend.h"
+#include "engine/log.h"
+#include "engine/resources.h"
+#include "engine/widgets.h"
+#include "engine/widgets_extra.h"
+
+namespace eng {
+
+void ReleaseSpriteTexture(void* texture, void* owner);
+
+namespace {
+
+class ListRenderer;
+std::unordered_set<ListRenderer*>& LiveRenderers() {
+  static std::unordered_set<ListRenderer*> s;
+  return s;
+}
+
+// Draws a draw list on one SDL renderer; owns the textures it makes for that renderer.
+class ListRenderer {
+ public:
+  explicit ListRenderer(SDL_Renderer* r) : r_(r) { LiveRenderers().insert(this); }
+  ~ListRenderer() {
+    Clear();
+    LiveRenderers().erase(this);
+  }
+
+  void Clear() {
+    for (auto& [tex, sprite] : owned_) {
+      SDL_DestroyTexture(tex);
+      sprite->texture = nullptr;
+      sprite->texture_owner = nullptr;
+    }
+    owned_.clear();
+    for (auto& [k, t] : text_tex_) SDL_DestroyTexture(t.tex);
+    text_tex_.clear();
+  }
+
+  void Draw(const DrawList& list, Vec2 canvas, int px_w, int px_h) {
+    scale_ = px_w / canvas.x;
+    canvas_h_ = canvas.y;
+    px_w_ = px_w;
+    px_h_ = px_h;
+    ++frame_;
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r_, 24, 26, 38, 255);
+    SDL_RenderSetClipRect(r_, nullptr);
+    SDL_RenderClear(r_);
+    bool clip_on = false;
+    for (const DrawItem& it : list.items) {
+      if (it.clipped) {
+        SDL_Rect c = ToPixelRect(it.clip);
+        SDL_RenderSetClipRect(r_, &c);
+        clip_on = true;
+      } else if (clip_on) {
+        SDL_RenderSetClipRect(r_, nullptr);
+        clip_on = false;
+      }
+      switch (it.kind) {
+        case DrawItem::Kind::Rect: Quad(it.world, it.local, it.color, nullptr, {0, 0, 1, 1}); break;
+        case DrawItem::Kind::Sprite: DrawSprite(it); break;
+        case DrawItem::Kind::Text: DrawText(it); break;
+        case DrawItem::Kind::Overlay: DrawOverlay(it); break;
+      }
+    }
+    SDL_RenderSetClipRect(r_, nullptr);
+    Sweep();
+  }
+
+ private:
+  struct TextTex {
+    SDL_Texture* tex;
+    int w, h;
+    int last_frame;
+  };
+
+  SDL_FPoint ToPx(Vec2 w) const { return {w.x * scale_, (canvas_h_ - w.y) * scale_}; }
+
+  SDL_Rect ToPixelRect(const Rect& r) const {
+    SDL_FPoint a = ToPx({r.x, r.y + r.h});
+    return {static_cast<int>(std::floor(a.x)), static_cast<int>(std::floor(a.y)),
+            static_cast<int>(std::ceil(r.w * scale_)), static_cast<int>(std::ceil(r.h * scale_))};
+  }
+
+  static SDL_Color ToSdl(const Color& c) {
+    auto b = [](float f) { return static_cast<Uint8>(std::clamp(f, 0.f, 1.f) * 255.f + 0.5f); };
+    return {b(c.r), b(c.g), b(c.b), b(c.a)};
+  }
+
+  // One textured (or plain) quad: local rect -> world -> pixels, with uv rect (u0, v0, u1, v1).
+  void Quad(const Affine& m, const Rect& l, const Color& c, SDL_Texture* tex, SDL_FRect uv) {
+    SDL_Color col = ToSdl(c);
+    SDL_Vertex v[4];
+    Vec2 p[4] = {{l.x, l.y + l.h}, {l.x + l.w, l.y + l.h}, {l.x + l.w, l.y}, {l.x, l.y}};
+    float us[4] = {uv.x, uv.w, uv.w, uv.x};
+    float vs[4] = {uv.y, uv.y, uv.h, uv.h};
+    for (int i = 0; i < 4; ++i) {
+      v[i].position = ToPx(m.Apply(p[i]));
+      v[i].color = col;
+      v[i].tex_coord = {us[i], vs[i]};
+    }
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
+  }
+
+  SDL_Texture* TextureFor(const Sprite* s) {
+    if (s->texture && s->texture_owner == this) return static_cast<SDL_Texture*>(s->texture);
+    if (!s->surface) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s->surface);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    if (s->texture && s->texture_owner) ReleaseSpriteTexture(s->texture, s->texture_owner);
+    s->texture = t;
+    s->texture_owner = this;
+    owned_.insert({t, s});
+    return t;
+  }
+
+ public:
+  // A sprite is going away (or moving to another renderer): free its texture here.
+  void Forget(void* tex) {
+    if (owned_.erase(static_cast<SDL_Texture*>(tex))) SDL_DestroyTexture(static_cast<SDL_Texture*>(tex));
+  }
+
+ private:
+  void DrawSprite(const DrawItem& it) {
+    SDL_Texture* t = TextureFor(it.sprite);
+    if (!t) {
+      Quad(it.world, it.local, Color(1, 0, 1, it.color.a), nullptr, {0, 0, 1, 1});
+      return;
+    }
+    const Sprite& s = *it.sprite;
+    float fill = 1;
+    Rect l = it.local;
+    // A partly filled image (bars) crops its texture from the left.
+    float full_w = l.w;
+    if (!s.sliced()) {
+      (void)full_w;
+      Quad(it.world, l, it.color, t, {0, 0, 1, 1});
+      return;
+    }
+    (void)fill;
+    // Nine-slice: borders keep their pixel size (in reference units), the middle stretches.
+    float L = static_cast<float>(s.slice[0]), T = static_cast<float>(s.slice[1]);
+    float R = static_cast<float>(s.slice[2]), B = static_cast<float>(s.slice[3]);
+    float sw = static_cast<float>(s.width), sh = static_cast<float>(s.height);
+    // Shrink borders proportionally when the rect is smaller than them.
+    float kx = std::min(1.f, l.w / std::max(1.f, L + R));
+    float ky = std::min(1.f, l.h / std::max(1.f, T + B));
+    float xs[4] = {l.x, l.x + L * kx, l.x + l.w - R * kx, l.x + l.w};
+    float ys[4] = {l.y + l.h, l.y + l.h - T * ky, l.y + B * ky, l.y};  // top to bottom
+    float us[4] = {0, L / sw, 1 - R / sw, 1};
+    float vs[4] = {0, T / sh, 1 - B / sh, 1};
+    for (int row = 0; row < 3; ++row) {
+      for (int col = 0; col < 3; ++col) {
+        Rect q{xs[col], ys[row + 1], xs[col + 1] - xs[col], ys[row] - ys[row + 1]};
+        if (q.w <= 0 || q.h <= 0) continue;
+        Quad(it.world, q, it.color, t, {us[col], vs[row], us[col + 1], vs[row + 1]});
+      }
+    }
+  }
+
+  const TextTex* TextTexture(const std::string& text, int px_size, bool bold, int wrap_px) {
+    std::string key = std::to_string(px_size) + (bold ? "b" : "r") + std::to_string(wrap_px) + "|" + text;
+    auto it = text_tex_.find(key);
+    if (it != text_tex_.end()) {
+      it->second.last_frame = frame_;
+      return &it->second;
+    }
+    static bool ttf = TTF_WasInit() || TTF_Init() == 0;
+    if (!ttf) return nullptr;
+    static std::unordered_map<int, TTF_Font*> fonts_regular, fonts_bold;
+    auto& cache = bold ? fonts_bold : fonts_regular;
+    TTF_Font*& f = cache[px_size];
+    if (!f) f = TTF_OpenFont(fonts::FontPath(bold).c_str(), px_size);
+    if (!f) return nullptr;
+    SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* surf = wrap_px > 0 ? TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, wrap_px)
+                                    : TTF_RenderUTF8_Blended(f, text.c_str(), white);
+    if (!surf) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r_, surf);
+    TextTex tt{t, surf->w, surf->h, frame_};
+    SDL_FreeSurface(surf);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return &(text_tex_[key] = tt);
+  }
+
+  void DrawText(const DrawItem& it) {
+    Vec2 sc = it.world.ScaleFactors();
+    float k = scale_ * std::max(0.01f, sc.y);
+    int px = std::max(4, static_cast<int>(std::lround(it.font_size * k)));
+    int wrap_px = it.wrap ? std::max(1, static_cast<int>(it.local.w * scale_ * sc.x)) : 0;
+    const TextTex* t = TextTexture(*it.text, px, it.bold, wrap_px);
+    if (!t) return;
+    // Texture size back in local units.
+    float w = t->w / (scale_ * std::max(0.01f, sc.x));
+    float h = t->h / k;
+    float x;
+    switch (it.align) {
+      case TextAlign::Left: x = it.local.x; break;
+      case TextAlign::Right: x = it.local.x + it.local.w - w; break;
+      default: x = it.local.x + (it.local.w - w) / 2; break;
+    }
+    float y = it.local.y + (it.local.h - h) / 2;
+    Quad(it.world, {x, y, w, h}, it.color, t->tex, {0, 0, 1, 1});
+  }
+
+  void DrawOverlay(const DrawItem& it) {
+    // Dark layer over the item's rect with a rectangular or elliptic hole (world units).
+    SDL_Color col = ToSdl(it.color);
+    Rect outer = it.local;
+    Vec2 o0 = it.world.Apply({outer.x, outer.y}), o1 = it.world.Apply({outer.x + outer.w, outer.y + outer.h});
+    Rect ow{std::min(o0.x, o1.x), std::min(o0.y, o1.y), std::abs(o1.x - o0.x), std::abs(o1.y - o0.y)};
+    const Rect& h = it.hole;
+    if (h.Empty()) {
+      Quad(Affine(), ow, it.color, nullptr, {0, 0, 1, 1});
+      return;
+    }
+    if (!it.hole_circle) {
+      Rect parts[4] = {
+          {ow.x, h.y + h.h, ow.w, ow.y + ow.h - (h.y + h.h)},  // above
+          {ow.x, ow.y, ow.w, h.y - ow.y},                       // below
+          {ow.x, h.y, h.x - ow.x, h.h},                         // left
+          {h.x + h.w, h.y, ow.x + ow.w - (h.x + h.w), h.h},     // right
+      };
+      for (auto& p : parts)
+        if (p.w > 0 && p.h > 0) Quad(Affine(), p, it.color, nullptr, {0, 0, 1, 1});
+      return;
+    }
+    // Ellipse hole: a ring of quads from the ellipse out to the outer rectangle.
+    const int N = 96;
+    Vec2 c = h.Center();
+    float rx = h.w / 2, ry = h.h / 2;
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+    for (int i = 0; i <= N; ++i) {
+      float a = 2 * 3.14159265f * i / N;
+      Vec2 dir{std::cos(a), std::sin(a)};
+      Vec2 inner = c + Vec2(dir.x * rx, dir.y * ry);
+      // Ray from the centre to the outer rect.
+      float tx = dir.x > 0 ? (ow.x + ow.w - c.x) / dir.x : dir.x < 0 ? (ow.x - c.x) / dir.x : 1e9f;
+      float ty = dir.y > 0 ? (ow.y + ow.h - c.y) / dir.y : dir.y < 0 ? (ow.y - c.y) / dir.y : 1e9f;
+      float t = std::max(std::min(tx, ty), 0.f);
+      // Far enough that the corners are covered: extend past the rect, clipping keeps it in.
+      Vec2 outer_pt = c + dir * (t * 2.5f);
+      v.push_back({ToPx(inner), col, {0, 0}});
+      v.push_back({ToPx(outer_pt), col, {0, 0}});
+    }
+    for (int i = 0; i < N; ++i) {
+      int a = 2 * i, b = 2 * i + 1, c2 = 2 * i + 2, d = 2 * i + 3;
+      idx.insert(idx.end(), {a, b, d, a, d, c2});
+    }
+    SDL_Rect clip = ToPixelRect(ow);
+    SDL_RenderSetClipRect(r_, &clip);
+    SDL_RenderGeometry(r_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+    SDL_RenderSetClipRect(r_, nullptr);
+  }
+
+  // Drops textures unused for a while (texts change often; sprites may have been released).
+  void Sweep() {
+    if (frame_ % 120 != 0) return;
+    for (auto it = text_tex_.begin(); it != text_tex_.end();) {
+      if (frame_ - it->second.last_frame > 120) {
+        SDL_DestroyTexture(it->second.tex);
+        it = text_tex_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  SDL_Renderer* r_;
+  float scale_ = 1, canvas_h_ = 1920;
+  int px_w_ = 0, px_h_ = 0;
+  int frame_ = 0;
+  std::unordered_map<SDL_Texture*, const Sprite*> owned_;
+  std::unordered_map<std::string, TextTex> text_tex_;
+};
+
+}  // namespace
+
+void ReleaseSpriteTexture(void* texture, void* owner) {
+  auto* lr = static_cast<ListRenderer*>(owner);
+  if (LiveRenderers().count(lr)) lr->Forget(texture);
+}
+
+namespace {
+
+bool SaveListToPng(const DrawList& list, Vec2 canvas, int w, int h, const std::string& path,
+                   std::string* error) {
+  SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surf) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(surf);
+  if (!r) {
+    if (error) *error = SDL_GetError();
+    SDL_FreeSurface(surf);
+    return false;
+  }
+  {
+    ListRenderer lr(r);
+    lr.Draw(list, canvas, w, h);
+    SDL_RenderPresent(r);
+  }
+  SDL_DestroyRenderer(r);
+  bool ok = IMG_SavePNG(surf, path.c_str()) == 0;
+  if (!ok && error) *error = std::string("cannot write ") + path + ": " + IMG_GetError();
+  SDL_FreeSurface(surf);
+  return ok;
+}
+
+class HeadlessBackend : public Backend {
+ public:
+  HeadlessBackend(int w, int h) : w_(w), h_(h) {}
+  void Present(const DrawList&, Vec2) override {}
+  bool SaveFrame(const DrawList& list, Vec2 canvas, const std::string& path, std::string* error) override {
+    return SaveListToPng(list, canvas, w_, h_, path, error);
+  }
+  Vec2 WindowPixels() const override { return {static_cast<float>(w_), static_cast<float>(h_)}; }
+  const char* renderer_name() const override { return "headless"; }
+
+ private:
+  int w_, h_;
+};
+
+Key MapKey(const SDL_KeyboardEvent& k) {
+  switch (k.keysym.sym) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: return Key::Escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_z:
+      if (k.keysym.mod & KMOD_CTRL) return Key::Undo;
+      return Key::Other;
+    default: return Key::Other;
+  }
+}
+
+}  // namespace
+
+class SdlBackend : public Backend {
+ public:
+  SdlBackend(SDL_Window* w, SDL_Renderer* r) : window_(w), renderer_(r), lr_(r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) == 0) name_ = info.name;
+  }
+  ~SdlBackend() override {
+    lr_.Clear();
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+  }
+
+  bool PollEvents(App& app) override {
+    SDL_Event e;
+    bool keep = true;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT: keep = false; break;
+        case SDL_WINDOWEVENT:
+          switch (e.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED: app.SetWindowSize(e.window.data1, e.window.data2); break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+              if (!background_) {
+                background_ = true;
+                if (app.on_background) app.on_background(true);
+              }
+              break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+              if (background_) {
+                background_ = false;
+                if (app.on_background) app.on_background(false);
+              }
+              break;
+            default: break;
+          }
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+          if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+            app.PointerDown(app.PixelToWorld({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
+          break;
+        case SDL_MOUSEMOTION:
+          if (e.motion.which != SDL_TOUCH_MOUSEID)
+            app.PointerMove(app.PixelToWorld({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+            app.PointerUp(app.PixelToWorld({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
+          break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+          Vec2 win = app.window_size();
+          Vec2 w = app.PixelToWorld({e.tfinger.x * win.x, e.tfinger.y * win.y});
+          if (e.type == SDL_FINGERDOWN) app.PointerDown(w);
+          else if (e.type == SDL_FINGERMOTION) app.PointerMove(w);
+          else app.PointerUp(w);
+          break;
+        }
+        case SDL_KEYDOWN:
+          if (InputField::Focused()) {
+            if (e.key.keysym.sym == SDLK_BACKSPACE) {
+              InputField::DispatchBackspace();
+              break;
+            }
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
+              InputField::DispatchSubmit();
+              break;
+            }
+          }
+          if (!e.key.repeat) app.KeyPressed(MapKey(e.key));
+          break;
+        case SDL_TEXTINPUT:
+          if (InputField::Focused()) InputField::DispatchTextInput(e.text.text);
+          break;
+        default: break;
+      }
+    }
+    return keep;
+  }
+
+  void Present(const DrawList& list, Vec2 canvas) override {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    lr_.Draw(list, canvas, w, h);
+    SDL_RenderPresent(renderer_);
+  }
+
+  bool SaveFrame(const DrawList& list, Vec2 canvas, const std::string& path, std::string* error) override {
+    // Read back what the window shows for this frame.
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    lr_.Draw(list, canvas, w, h);
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surf) {
+      if (error) *error = SDL_GetError();
+      return false;
+    }
+    bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, surf->pixels, surf->pitch) == 0;
+    if (ok) {
+      ok = IMG_SavePNG(surf, path.c_str()) == 0;
+      if (!ok && error) *error = std::string("cannot write ") + path + ": " + IMG_GetError();
+    } else if (error) {
+      *error = SDL_GetError();
+    }
+    SDL_FreeSurface(surf);
+    SDL_RenderPresent(renderer_);
+    return ok;
+  }
+
+  Vec2 WindowPixels() const override {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+  }
+  const char* renderer_name() const override { return name_.c_str(); }
+
+ private:
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  ListRenderer lr_;
+  bool background_ = false;
+  std::string name_ = "sdl";
+};
+
+std::unique_ptr<Backend> MakeHeadlessBackend(int width, int height) {
+  return std::make_unique<HeadlessBackend>(width, height);
+}
+
+std::unique_ptr<Backend> MakeSdlBackend(const std::string& title, int width, int height, std::string* error) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (error) *error = std::string("no display: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!w) {
+    if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+  if (!r) {
+    if (error) *error = std::string("cannot create a renderer: ") + SDL_GetError();
+    SDL_DestroyWindow(w);
+    return nullptr;
+  }
+  return std::make_unique<SdlBackend>(w, r);
+}
+
+}  // namespace eng

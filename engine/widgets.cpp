@@ -1,0 +1,227 @@
+#include "engine/widgets.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <map>
+
+#include "engine/log.h"
+
+namespace eng {
+
+// ---------------------------------------------------------------- fonts
+
+namespace fonts {
+namespace {
+TTF_Font* Font(int size, bool bold) {
+  static bool init = TTF_Init() == 0;
+  static std::map<std::pair<int, bool>, TTF_Font*> cache;
+  static bool reported = false;
+  if (!init) return nullptr;
+  size = std::clamp(size, 4, 400);
+  auto key = std::make_pair(size, bold);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  TTF_Font* f = TTF_OpenFont(FontPath(bold).c_str(), size);
+  if (!f && !reported) {
+    reported = true;
+    LogError("font missing: " + FontPath(bold));
+  }
+  cache[key] = f;
+  return f;
+}
+}  // namespace
+
+std::string FontPath(bool bold) {
+  return AssetsDir() + (bold ? "/fonts/DejaVuSans-Bold.ttf" : "/fonts/DejaVuSans.ttf");
+}
+
+Vec2 MeasureLine(const std::string& text, int size, bool bold) {
+  TTF_Font* f = Font(size, bold);
+  if (!f) return {0.55f * size * static_cast<float>(text.size()), static_cast<float>(size)};
+  int w = 0, h = 0;
+  if (TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) return {0, 0};
+  return {static_cast<float>(w), static_cast<float>(TTF_FontHeight(f))};
+}
+
+int LineHeight(int size, bool bold) {
+  TTF_Font* f = Font(size, bold);
+  return f ? TTF_FontLineSkip(f) : size;
+}
+
+std::vector<std::string> WrapLines(const std::string& text, int size, bool bold, float max_width) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t nl = text.find('\n', start);
+    std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    // Greedy word wrap inside the paragraph.
+    std::string line;
+    size_t i = 0;
+    while (i < para.size()) {
+      size_t sp = para.find(' ', i);
+      std::string word = para.substr(i, sp == std::string::npos ? std::string::npos : sp - i);
+      std::string candidate = line.empty() ? word : line + " " + word;
+      if (!line.empty() && MeasureLine(candidate, size, bold).x > max_width) {
+        lines.push_back(line);
+        line = word;
+      } else {
+        line = candidate;
+      }
+      if (sp == std::string::npos) break;
+      i = sp + 1;
+    }
+    lines.push_back(line);
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+}  // namespace fonts
+
+// ---------------------------------------------------------------- Image
+
+void Image::SetSprite(SpriteRef s, bool native_size) {
+  sprite_ = std::move(s);
+  if (native_size) SetNativeSize();
+}
+
+void Image::SetNativeSize() {
+  if (sprite_) size = {static_cast<float>(sprite_->width), static_cast<float>(sprite_->height)};
+}
+
+void Image::Draw(DrawList& list, const DrawContext& ctx) const {
+  if (!sprite_ && !draw_plain_rect) return;
+  DrawItem it;
+  it.kind = sprite_ ? DrawItem::Kind::Sprite : DrawItem::Kind::Rect;
+  it.world = ctx.world;
+  it.local = LocalRect();
+  if (fill_amount < 1) it.local.w *= std::max(0.f, fill_amount);
+  it.color = color;
+  it.color.a *= ctx.alpha;
+  if (it.color.a <= 0.001f || it.local.Empty()) return;
+  it.clipped = ctx.clipped;
+  it.clip = ctx.clip;
+  it.sprite = sprite_.get();
+  list.items.push_back(it);
+}
+
+void Image::LoadProperties(const nlohmann::json& j, ResourceLoader& res, std::string* error) {
+  if (auto it = j.find("sprite"); it != j.end()) {
+    if (it->is_string()) {
+      sprite_ = res.LoadSprite(it->get<std::string>());
+      if (!sprite_ && error) *error += "sprite " + it->get<std::string>() + " missing";
+    } else if (error) {
+      *error += "sprite must be \"GROUP/NAME\"";
+    }
+  }
+  if (j.value("nativeSize", false)) SetNativeSize();
+  if (auto it = j.find("fill"); it != j.end() && it->is_number()) fill_amount = it->get<float>();
+  if (auto it = j.find("plain"); it != j.end() && it->is_boolean()) draw_plain_rect = it->get<bool>();
+  // An image without a sprite and without a colour member is a pure container.
+  if (!sprite_ && !j.contains("color") && !j.contains("plain")) draw_plain_rect = false;
+}
+
+// ---------------------------------------------------------------- Text
+
+Vec2 Text::PreferredSize() const {
+  if (!wrap) return fonts::MeasureLine(text_, font_size, bold);
+  auto lines = fonts::WrapLines(text_, font_size, bold, RectSize().x);
+  float w = 0;
+  for (auto& l : lines) w = std::max(w, fonts::MeasureLine(l, font_size, bold).x);
+  return {w, static_cast<float>(lines.size() * fonts::LineHeight(font_size, bold))};
+}
+
+void Text::Draw(DrawList& list, const DrawContext& ctx) const {
+  if (text_.empty()) return;
+  DrawItem it;
+  it.kind = DrawItem::Kind::Text;
+  it.world = ctx.world;
+  it.local = LocalRect();
+  it.color = color;
+  it.color.a *= ctx.alpha;
+  if (it.color.a <= 0.001f) return;
+  it.clipped = ctx.clipped;
+  it.clip = ctx.clip;
+  it.text = &text_;
+  it.font_size = font_size;
+  it.bold = bold;
+  it.align = align;
+  it.wrap = wrap;
+  list.items.push_back(it);
+}
+
+void Text::LoadProperties(const nlohmann::json& j, ResourceLoader&, std::string* error) {
+  if (auto it = j.find("text"); it != j.end()) {
+    if (it->is_string()) text_ = it->get<std::string>();
+    else if (error) *error += "text must be a string";
+  }
+  if (auto it = j.find("fontSize"); it != j.end() && it->is_number()) font_size = it->get<int>();
+  if (auto it = j.find("font"); it != j.end() && it->is_string()) bold = it->get<std::string>() == "bold";
+  if (auto it = j.find("align"); it != j.end() && it->is_string()) {
+    std::string a = it->get<std::string>();
+    align = a == "left" ? TextAlign::Left : a == "right" ? TextAlign::Right : TextAlign::Center;
+  }
+  if (auto it = j.find("wrap"); it != j.end() && it->is_boolean()) wrap = it->get<bool>();
+}
+
+// ---------------------------------------------------------------- Button
+
+namespace {
+std::function<void(Button&)>& ClickHook() {
+  static std::function<void(Button&)> h;
+  return h;
+}
+}  // namespace
+
+Button::Button(std::string name) : Image(std::move(name)) {
+  raycast_target = true;
+  draw_plain_rect = false;
+}
+
+void Button::SetGlobalClickHook(std::function<void(Button&)> hook) { ClickHook() = std::move(hook); }
+
+int Button::AddListener(Listener fn) {
+  listeners_.emplace_back(next_id_, std::move(fn));
+  return next_id_++;
+}
+
+void Button::RemoveListener(int id) {
+  listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                  [id](auto& p) { return p.first == id; }),
+                   listeners_.end());
+}
+
+void Button::RemoveAllListeners() { listeners_.clear(); }
+
+void Button::Click() {
+  if (!interactable || !active_in_hierarchy()) return;
+  OwnerToken alive = token();
+  if (ClickHook()) ClickHook()(*this);
+  OnClicked();
+  // Copy: a listener may remove listeners or destroy the button.
+  auto copy = listeners_;
+  for (auto& [id, fn] : copy) {
+    if (alive.expired()) break;
+    fn();
+  }
+}
+
+void Button::OnPointerDown(const PointerEvent&) {
+  if (interactable) pressed_ = true;
+}
+void Button::OnPointerUp(const PointerEvent&) { pressed_ = false; }
+void Button::OnClick(const PointerEvent&) { Click(); }
+
+void Button::Update(float dt) {
+  // Small press feedback: shrink to 95% while held.
+  float target = pressed_ ? 0.95f : 1.f;
+  if (press_scale_ != target) {
+    float step = dt * 2.f;
+    float prev = press_scale_;
+    press_scale_ = target < press_scale_ ? std::max(target, press_scale_ - step)
+                                          : std::min(target, press_scale_ + step);
+    if (prev != 0) scale = scale * (press_scale_ / prev);
+  }
+}
+
+}  // namespace eng

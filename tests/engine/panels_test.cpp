@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/app.h"
+#include "engine/log.h"
+#include "engine/panels.h"
+#include "engine/script.h"
+#include "engine/timer.h"
+#include "engine/widgets.h"
+
+using namespace eng;
+
+namespace {
+struct Note : PanelData {
+  std::string text;
+  explicit Note(std::string t) : text(std::move(t)) {}
+};
+
+// A panel built in code (no template) with one full-screen button.
+class Board : public Panel {
+ public:
+  static constexpr const char* kType = "Board";
+  int opens = 0, taps = 0;
+  std::string last;
+  std::string TemplateName() const override { return ""; }
+  void OnOpen(std::shared_ptr<PanelData> d) override {
+    ++opens;
+    if (auto* n = dynamic_cast<Note*>(d.get())) last = n->text;
+    if (!Find("Btn")) {
+      auto* b = Add<Button>("Btn");
+      b->Stretch();
+      b->AddListener([this] { ++taps; });
+    }
+  }
+};
+
+class Dialog : public Panel {
+ public:
+  static constexpr const char* kType = "Dialog";
+  std::string TemplateName() const override { return ""; }
+};
+
+struct PanelsTest : ::testing::Test {
+  App app;
+  void SetUp() override {
+    app.panels().Register<Board>(Board::kType);
+    app.panels().Register<Dialog>(Dialog::kType);
+  }
+};
+}  // namespace
+
+TEST_F(PanelsTest, ReopenShowsAgainUnlessAnotherInstanceIsAsked) {
+  auto* b1 = app.panels().Open<Board>(std::make_shared<Note>("one"));
+  auto* b2 = app.panels().Open<Board>(std::make_shared<Note>("two"));
+  EXPECT_EQ(b1, b2);
+  EXPECT_EQ(b1->opens, 2);
+  EXPECT_EQ(b1->last, "two");
+  auto* b3 = app.panels().Open<Board>(nullptr, PanelLayer::Base, true);
+  EXPECT_NE(b3, b1);
+  EXPECT_EQ(app.panels().OpenPanels().size(), 2u);
+  app.panels().Close(Board::kType);
+  EXPECT_FALSE(app.panels().IsOpen(Board::kType));
+  EXPECT_EQ(app.panels().Open("Nope"), nullptr);
+}
+
+TEST_F(PanelsTest, OpenPopupSwallowsTapsBeneathIt) {
+  auto* board = app.panels().Open<Board>();
+  app.Frame(1.f / 60);
+  Vec2 mid = app.canvas().WorldRect().Center();
+  app.Tap(mid);
+  EXPECT_EQ(board->taps, 1);
+  auto* dlg = app.panels().Open<Dialog>(nullptr, PanelLayer::Popup);
+  app.Tap(mid);
+  EXPECT_EQ(board->taps, 1);
+  dlg->Close();
+  app.Frame(1.f / 60);
+  app.Tap(mid);
+  EXPECT_EQ(board->taps, 2);
+}
+
+TEST_F(PanelsTest, DelayedActionNeverFiresIntoAClosedPanel) {
+  auto* board = app.panels().Open<Board>();
+  bool fired = false;
+  Scheduler::Current()->Delay(board->token(), 0.5f, [&] { fired = true; });
+  board->Close();
+  app.Advance(1.0f);
+  EXPECT_FALSE(fired);
+}
+
+TEST_F(PanelsTest, TapByPathAndDumpUseTopLeftReferenceUnits) {
+  app.panels().Open<Board>();
+  app.Frame(1.f / 60);
+  std::string err;
+  EXPECT_TRUE(app.TapPath("Board/Btn", &err)) << err;
+  EXPECT_FALSE(app.TapPath("Board/Missing", &err));
+  EXPECT_NE(err.find("Board/Missing"), std::string::npos);
+
+  auto dump = nlohmann::json::parse(app.DumpTree());
+  ASSERT_TRUE(dump.is_array());
+  bool found = false;
+  for (auto& n : dump) {
+    if (n["path"] == "Board/Btn") {
+      found = true;
+      EXPECT_EQ(n["active"], true);
+      EXPECT_EQ(n["x"], 0);
+      EXPECT_EQ(n["y"], 0);
+      EXPECT_EQ(n["w"], 1080);
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(Script, ParsesCommandsAndNamesTheBadLine) {
+  std::vector<ScriptCommand> cmds;
+  std::string err;
+  ASSERT_TRUE(ParseScript("# comment\ntap GamePanel/Center/AreaTop/0\ntap 540 960\nwait 0.5\nshot a.png\n"
+                          "dump a.json\nkey escape\nquit\n",
+                          &cmds, &err))
+      << err;
+  ASSERT_EQ(cmds.size(), 7u);
+  EXPECT_EQ(cmds[0].kind, ScriptCommand::Kind::TapPath);
+  EXPECT_EQ(cmds[1].kind, ScriptCommand::Kind::TapXY);
+  EXPECT_FLOAT_EQ(cmds[2].seconds, 0.5f);
+
+  for (const char* bad : {"tap\n", "wait soon\n", "wait -1\n", "jump 3\n", "shot\n", "tap 1 2 3\n", "key space\n"}) {
+    cmds.clear();
+    err.clear();
+    EXPECT_FALSE(ParseScript(std::string("wait 1\n") + bad, &cmds, &err)) << bad;
+    EXPECT_NE(err.find("line 2"), std::string::npos) << err;
+  }
+}
+
+TEST(Script, ScriptTapOnMissingNodeFails) {
+  App app;
+  std::vector<ScriptCommand> cmds;
+  std::string err;
+  ASSERT_TRUE(ParseScript("wait 0.1\ntap Nowhere/Button\n", &cmds, &err));
+  EXPECT_FALSE(RunScript(app, cmds, &err));
+  EXPECT_NE(err.find("line 2"), std::string::npos);
+  // Exactly 1/60 s per frame: 0.1 s is 6 frames (+ the first layout frame).
+  EXPECT_EQ(app.frame_count(), 7);
+}

@@ -1,0 +1,13 @@
+#include "core/register_panels.h"
+
+#include "core/demo_panel.h"
+#include "engine/panels.h"
+
+namespace prismora {
+
+// Each subsystem adds its screens here, one line per panel type: pm.Register<WinPanel>(WinPanel::kType);
+void RegisterAllPanels(eng::PanelManager& pm) {
+  RegisterDemoPanels(pm);
+}
+
+}  // namespace prismora

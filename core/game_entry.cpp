@@ -1,12 +1,13 @@
 #include "core/game_entry.h"
 
 #include "core/demo_panel.h"
+#include "core/register_panels.h"
 #include "engine/app.h"
 
 namespace prismora {
 
 bool StartGame(eng::App& app, const LaunchOptions& opts) {
-  RegisterDemoPanels(app.panels());
+  RegisterAllPanels(app.panels());
   return app.panels().Open<DemoPanel>() != nullptr;
 }
 

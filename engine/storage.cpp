@@ -1,7 +1,9 @@
 // storage.cpp - KeyValueStore on SQLite.
 #include "engine/storage.h"
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include <sqlite3.h>
@@ -30,6 +32,18 @@ bool BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
     const char* data = text.data() ? text.data() : kEmpty;
     return sqlite3_bind_text64(stmt, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) ==
            SQLITE_OK;
+}
+
+// A non-empty file that does not begin with SQLite's magic text is not a database. Checked
+// before SQLite opens it, so SQLite never touches its journal files either.
+bool HasForeignHeader(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;  // absent or unreadable: SQLite reports it properly
+    char header[16] = {};
+    in.read(header, sizeof header);
+    std::streamsize got = in.gcount();
+    if (got == 0) return false;  // an empty file is a new database
+    return got < 16 || std::memcmp(header, "SQLite format 3\0", 16) != 0;
 }
 
 bool IsCorruptionCode(int rc) {
@@ -90,6 +104,7 @@ KeyValueStore::OpenResult KeyValueStore::TryOpen(std::string& error) {
     sqlite3_finalize(check);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc, "integrity check");
     if (rc == SQLITE_ROW && verdict != "ok") {
+        if (verdict.size() > 300) verdict = verdict.substr(0, 300) + "...";
         error = "integrity check: " + verdict;
         Close();
         return OpenResult::Corrupt;
@@ -158,7 +173,9 @@ bool KeyValueStore::Open(const std::string& file) {
         return false;
     }
     std::string error;
-    OpenResult result = TryOpen(error);
+    OpenResult result = OpenResult::Corrupt;
+    if (HasForeignHeader(file)) error = "not an SQLite database";
+    else result = TryOpen(error);
     if (result == OpenResult::Ok) return true;
     if (result == OpenResult::Failed) {
         LogError("storage: cannot open \"" + file + "\" (" + error + ")");

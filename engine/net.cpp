@@ -215,7 +215,8 @@ void HttpClient::Cancel(RequestId id) {
         curl_multi_remove_handle(static_cast<CURLM*>(multi_), e);
         curl_easy_cleanup(e);
     }
-    transfers_.erase(it);  // a queued delivery of this id finds nothing and is skipped
+    transfers_.erase(it);
+    readyIds_.erase(std::remove(readyIds_.begin(), readyIds_.end(), id), readyIds_.end());
 }
 
 void HttpClient::Poll() {
@@ -263,7 +264,7 @@ void HttpClient::Poll() {
 
     for (RequestId id : ready) {
         auto it = transfers_.find(id);
-        if (it == transfers_.end()) continue;  // cancelled by an earlier callback
+        if (it == transfers_.end()) continue;  // cancelled by an earlier callback of this Poll
         std::unique_ptr<Transfer> t = std::move(it->second);
         transfers_.erase(it);
         if (!t->done) continue;

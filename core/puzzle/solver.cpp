@@ -1,7 +1,7 @@
 #include "core/puzzle/solver.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <chrono>
 #include <memory>
 
@@ -46,6 +46,18 @@ Key encode(const Tube& t) {
   return k;
 }
 
+// Sum of the nibbles of x (each 0 or 1): one multiply, no popcount instruction needed.
+inline int nibble_sum(Key x) { return int(((x * kNibbleOnes) >> 28) & 15); }
+
+// Set bits of a colour mask (12 bits).
+inline int colour_bits(unsigned m) {
+  return nibble_sum(Key(m & 1) | Key(m >> 1 & 1) << 4 | Key(m >> 2 & 1) << 8 |
+                    Key(m >> 3 & 1) << 12 | Key(m >> 4 & 1) << 16 | Key(m >> 5 & 1) << 20 |
+                    Key(m >> 6 & 1) << 24 | Key(m >> 7 & 1) << 28) +
+         nibble_sum(Key(m >> 8 & 1) | Key(m >> 9 & 1) << 4 | Key(m >> 10 & 1) << 8 |
+                    Key(m >> 11 & 1) << 12);
+}
+
 // Runs of one colour in a tube (0 for an empty tube).
 inline int key_runs(Key k) {
   const int n = key_count(k);
@@ -53,7 +65,7 @@ inline int key_runs(Key k) {
   Key x = k & kColourBits;
   Key d = (x ^ (x >> 4)) & low_nibbles(n - 1);
   d = (d | (d >> 1) | (d >> 2) | (d >> 3)) & kNibbleOnes;
-  return 1 + std::popcount(d);
+  return 1 + nibble_sum(d);
 }
 
 struct Rules {
@@ -84,7 +96,7 @@ int heuristic(const Rules& r, const Key* k) {
     runs += key_runs(k[i]);
     if (key_count(k[i]) > 0 && key_cap(k[i]) >= r.finish_cap) bottoms |= 1u << key_colour(k[i], 0);
   }
-  return runs - r.colour_count + std::popcount(r.colours & ~bottoms);
+  return runs - r.colour_count + colour_bits(r.colours & ~bottoms);
 }
 
 bool is_goal(const Rules& r, const Key* k) {
@@ -170,42 +182,104 @@ inline void for_each_move(const Rules& r, const Key* cur, Fn&& fn) {
   }
 }
 
+// Packed state: the sorted tube words squeezed into a fixed number of 64-bit words. Per tube:
+// count (4 bits), finished (1), colours (4 per ball), covered flags (1 per ball, boards with
+// covered balls only). Capacities are implied by position (the capacity groups never move) and
+// the total number of balls never changes, so every state of a board packs to the same size.
+// ---------------------------------------------------------------------------------------------
+
+class Packer {
+ public:
+  Packer(const Key* root, int n, bool with_cover) : n_(n), cover_(with_cover) {
+    int balls = 0;
+    for (int i = 0; i < n; ++i) {
+      caps_[i] = root[i] & (Key(15) << kCapShift);
+      balls += key_count(root[i]);
+    }
+    words_ = (n * 5 + balls * (with_cover ? 5 : 4) + 63) / 64;
+  }
+  int words() const { return words_; }
+
+  void pack(const Key* k, std::uint64_t* out) const {
+    std::fill(out, out + words_, 0);
+    int p = 0;
+    for (int i = 0; i < n_; ++i) {
+      const int c = key_count(k[i]);
+      put(out, p, Key(c) | (key_done(k[i]) ? 16 : 0) | (k[i] & low_nibbles(c)) << 5, 5 + 4 * c);
+      if (cover_) put(out, p, key_cover(k[i]) & ((1u << c) - 1), c);
+    }
+  }
+  void unpack(const std::uint64_t* in, Key* k) const {
+    int p = 0;
+    for (int i = 0; i < n_; ++i) {
+      const Key head = get(in, p, 5);
+      const int c = int(head & 15);
+      Key key = caps_[i] | Key(c) << kCountShift | (head & 16 ? kDoneBit : 0);
+      if (c) key |= get(in, p, 4 * c);
+      if (cover_ && c) key |= get(in, p, c) << kCoverShift;
+      k[i] = key;
+    }
+  }
+
+ private:
+  static void put(std::uint64_t* out, int& p, Key v, int bits) {
+    const int w = p >> 6, off = p & 63;
+    out[w] |= v << off;
+    if (off + bits > 64) out[w + 1] |= v >> (64 - off);
+    p += bits;
+  }
+  static Key get(const std::uint64_t* in, int& p, int bits) {
+    const int w = p >> 6, off = p & 63;
+    Key v = in[w] >> off;
+    if (off + bits > 64) v |= in[w + 1] << (64 - off);
+    p += bits;
+    return bits >= 64 ? v : v & ((Key(1) << bits) - 1);
+  }
+
+  int n_;
+  bool cover_;
+  int words_ = 1;
+  std::array<Key, kMaxTubes> caps_{};
+};
+
 // ---------------------------------------------------------------------------------------------
 // State store: packed states in fixed blocks (no reallocation spikes), an open-addressing hash
-// table of state numbers, and per-state parent, g and h.
+// table of state numbers, and per-state hash, parent, g and h.
 // ---------------------------------------------------------------------------------------------
 
 class StateStore {
  public:
   static constexpr std::uint32_t kNone = 0xffffffffu;
 
-  explicit StateStore(int n) : n_(n) { rehash(1u << 12); }
+  explicit StateStore(int words) : w_(words) { rehash(1u << 12); }
 
   std::size_t size() const { return parent_.size(); }
-  const Key* keys(std::uint32_t i) const {
-    return blocks_[i >> kBlockShift].get() + std::size_t(i & kBlockMask) * n_;
+  const std::uint64_t* state(std::uint32_t i) const {
+    return blocks_[i >> kBlockShift].get() + std::size_t(i & kBlockMask) * w_;
   }
 
   // Returns {index, inserted}.
-  std::pair<std::uint32_t, bool> insert(const Key* k) {
+  std::pair<std::uint32_t, bool> insert(const std::uint64_t* k) {
     if ((size() + 1) * 2 > table_.size()) rehash(table_.size() * 2);
     const std::uint64_t h = hash(k);
     const std::uint32_t tag = std::uint32_t(h >> 32);
-    std::size_t pos = h & (table_.size() - 1);
+    const std::size_t mask = table_.size() - 1;
+    std::size_t pos = h & mask;
     for (;;) {
       const std::uint64_t e = table_[pos];
       if (e == 0) break;
       if (std::uint32_t(e >> 32) == tag) {
         const std::uint32_t idx = std::uint32_t(e) - 1;
-        if (std::equal(k, k + n_, keys(idx))) return {idx, false};
+        if (std::equal(k, k + w_, state(idx))) return {idx, false};
       }
-      pos = (pos + 1) & (table_.size() - 1);
+      pos = (pos + 1) & mask;
     }
     const std::uint32_t idx = std::uint32_t(size());
     if ((idx >> kBlockShift) >= blocks_.size())
-      blocks_.emplace_back(new Key[std::size_t(kBlockStates) * n_]);
-    std::copy(k, k + n_, blocks_[idx >> kBlockShift].get() + std::size_t(idx & kBlockMask) * n_);
+      blocks_.emplace_back(new std::uint64_t[std::size_t(kBlockStates) * w_]);
+    std::copy(k, k + w_, blocks_[idx >> kBlockShift].get() + std::size_t(idx & kBlockMask) * w_);
     table_[pos] = std::uint64_t(tag) << 32 | (idx + 1);
+    hash_.push_back(h);
     parent_.push_back(kNone);
     g_.push_back(0);
     h_.push_back(0);
@@ -214,8 +288,8 @@ class StateStore {
   }
 
   std::size_t bytes() const {
-    return blocks_.size() * std::size_t(kBlockStates) * n_ * sizeof(Key) +
-           table_.capacity() * sizeof(std::uint64_t) +
+    return blocks_.size() * std::size_t(kBlockStates) * w_ * sizeof(std::uint64_t) +
+           table_.capacity() * sizeof(std::uint64_t) + hash_.capacity() * sizeof(std::uint64_t) +
            parent_.capacity() * sizeof(std::uint32_t) + g_.capacity() * sizeof(std::uint16_t) +
            h_.capacity() + closed_.capacity();
   }
@@ -226,13 +300,13 @@ class StateStore {
   std::vector<std::uint8_t> closed_;
 
  private:
-  static constexpr int kBlockShift = 15;
+  static constexpr int kBlockShift = 12;
   static constexpr std::uint32_t kBlockStates = 1u << kBlockShift;
   static constexpr std::uint32_t kBlockMask = kBlockStates - 1;
 
-  std::uint64_t hash(const Key* k) const {
+  std::uint64_t hash(const std::uint64_t* k) const {
     std::uint64_t h = 0x243f6a8885a308d3ull;
-    for (int i = 0; i < n_; ++i) {
+    for (int i = 0; i < w_; ++i) {
       h = (h ^ k[i]) * 0x9e3779b97f4a7c15ull;
       h ^= h >> 31;
     }
@@ -245,16 +319,17 @@ class StateStore {
     std::vector<std::uint64_t>().swap(table_);
     table_.assign(cap, 0);
     for (std::uint32_t i = 0; i < size(); ++i) {
-      const std::uint64_t h = hash(keys(i));
+      const std::uint64_t h = hash_[i];
       std::size_t pos = h & (cap - 1);
       while (table_[pos] != 0) pos = (pos + 1) & (cap - 1);
       table_[pos] = (h >> 32) << 32 | (i + 1);
     }
   }
 
-  int n_;
-  std::vector<std::unique_ptr<Key[]>> blocks_;
+  int w_;
+  std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
   std::vector<std::uint64_t> table_;
+  std::vector<std::uint64_t> hash_;
 };
 
 // Open list: LIFO stacks indexed by a small priority.
@@ -296,23 +371,25 @@ void canonical(const Board& b, Key* out) {
 
 // Turns the chain of canonical states into moves in the board's own tube order by replaying
 // them on the model.
-bool reconstruct(const Board& start, const StateStore& store, std::uint32_t goal,
-                 std::vector<Move>& moves) {
+bool reconstruct(const Board& start, const StateStore& store, const Packer& packer,
+                 std::uint32_t goal, std::vector<Move>& moves) {
   std::vector<std::uint32_t> chain;
   for (std::uint32_t i = goal; i != StateStore::kNone; i = store.parent_[i]) chain.push_back(i);
   std::reverse(chain.begin(), chain.end());
   const int n = start.tube_count();
   Board b = start;
   Key k[kMaxTubes];
+  std::uint64_t packed[kMaxTubes * 9 / 8 + 2];
   for (size_t step = 1; step < chain.size(); ++step) {
-    const Key* want = store.keys(chain[step]);
+    const std::uint64_t* want = store.state(chain[step]);
     bool found = false;
     for (int f = 0; f < n && !found; ++f)
       for (int t = 0; t < n && !found; ++t) {
         Board next = b;
         if (next.move({f, t}) == 0) continue;
         canonical(next, k);
-        if (std::equal(k, k + n, want)) {
+        packer.pack(k, packed);
+        if (std::equal(packed, packed + packer.words(), want)) {
           moves.push_back({f, t});
           b = std::move(next);
           found = true;
@@ -402,82 +479,94 @@ SolveResult solve(const Board& board, const SolveOptions& options) {
     return finish(SolveStatus::NoSolutionWithinLimit);
   }
 
-  StateStore store(r.n);
-  Buckets open;
+  const Packer packer(root, r.n, board.cover_kind() != CoverKind::None);
+  // One A* (or greedy) run; a move limit is a bound on g + h, so states that cannot lead to a
+  // solution within the limit are never stored.
   auto prio = [&](int g, int h) -> std::size_t {
     return exact ? std::size_t(g + h) * kHStride + std::size_t(h) : std::size_t(h);
   };
-  auto [root_idx, ins] = store.insert(root);
-  (void)ins;
-  store.h_[root_idx] = std::uint8_t(res.stats.lower_bound);
-  open.push(prio(0, res.stats.lower_bound), root_idx);
-
-  bool pruned = false;
+  constexpr int kNoBound = 1 << 30;
+  const int bound = limit >= 0 ? limit : kNoBound;
+  std::unique_ptr<StateStore> store;
+  std::uint64_t packed[kMaxTubes * 9 / 8 + 2];
   std::uint32_t goal = StateStore::kNone;
   std::size_t peak = 0;
   Key cur[kMaxTubes];
-  std::size_t p;
-  std::uint32_t idx;
-  while (goal == StateStore::kNone && open.pop(p, idx)) {
-    if (store.closed_[idx]) continue;
-    const int g = store.g_[idx];
-    const int h = store.h_[idx];
-    if (p != prio(g, h)) continue;  // stale entry: the state was reached more cheaply since
-    if (exact && h == 0 && is_goal(r, store.keys(idx))) {
-      goal = idx;
-      break;
+  for (;;) {
+    store.reset();
+    store = std::make_unique<StateStore>(packer.words());
+    Buckets open;
+    packer.pack(root, packed);
+    const std::uint32_t root_idx = store->insert(packed).first;
+    store->h_[root_idx] = std::uint8_t(res.stats.lower_bound);
+    open.push(prio(0, res.stats.lower_bound), root_idx);
+    bool cut = false;  // some state was left out for lying beyond the bound
+    std::size_t p;
+    std::uint32_t idx;
+    while (goal == StateStore::kNone && open.pop(p, idx)) {
+      if (store->closed_[idx]) continue;
+      const int g = store->g_[idx];
+      const int h = store->h_[idx];
+      if (p != prio(g, h)) continue;  // stale entry: the state was reached more cheaply since
+      packer.unpack(store->state(idx), cur);
+      if (exact && h == 0 && is_goal(r, cur)) {
+        goal = idx;
+        break;
+      }
+      store->closed_[idx] = 1;
+      ++res.stats.expanded;
+      if ((res.stats.expanded & 1023) == 0) {
+        const std::size_t bytes = store->bytes() + open.bytes();
+        peak = std::max(peak, bytes);
+        if (store->size() > options.max_states || bytes > options.max_bytes) {
+          res.stats.stored = std::max<std::uint64_t>(res.stats.stored, store->size());
+          res.stats.peak_bytes = peak;
+          res.reason = "search limit reached after " + std::to_string(store->size()) + " states";
+          return finish(SolveStatus::GaveUp);
+        }
+      }
+      const int f = g + h;
+      const int gc = g + 1;
+      for_each_move(r, cur, [&](int, int, const Key* child) {
+        if (goal != StateStore::kNone) return;
+        ++res.stats.generated;
+        const int hc = heuristic(r, child);
+        if (gc + hc > bound) {
+          cut = true;
+          return;
+        }
+        packer.pack(child, packed);
+        auto [ci, fresh] = store->insert(packed);
+        if (!fresh) {
+          if (!exact || store->closed_[ci] || store->g_[ci] <= gc) return;
+        }
+        store->g_[ci] = std::uint16_t(gc);
+        store->h_[ci] = std::uint8_t(hc);
+        store->parent_[ci] = idx;
+        // A goal found at cost gc is optimal once no open state has a lower f (f >= gc here).
+        if (hc == 0 && is_goal(r, child) && (!exact || gc <= f)) {
+          goal = ci;
+          return;
+        }
+        open.push(prio(gc, hc), ci);
+      });
     }
-    store.closed_[idx] = 1;
-    ++res.stats.expanded;
-    if ((res.stats.expanded & 1023) == 0) {
-      const std::size_t bytes = store.bytes() + open.bytes();
-      peak = std::max(peak, bytes);
-      if (store.size() > options.max_states || bytes > options.max_bytes) {
-        res.stats.stored = store.size();
-        res.stats.peak_bytes = peak;
-        res.reason = "search limit reached after " + std::to_string(store.size()) + " states";
-        return finish(SolveStatus::GaveUp);
-      }
+    res.stats.stored = std::max<std::uint64_t>(res.stats.stored, store->size());
+    peak = std::max(peak, store->bytes() + open.bytes());
+    res.stats.peak_bytes = peak;
+    if (goal != StateStore::kNone) break;
+    if (!cut) {
+      res.reason = "no sequence of moves finishes every tube (" + std::to_string(store->size()) +
+                   " states searched)";
+      return finish(SolveStatus::Unsolvable);
     }
-    std::copy(store.keys(idx), store.keys(idx) + r.n, cur);
-    const int f = g + h;
-    const int gc = g + 1;
-    for_each_move(r, cur, [&](int, int, const Key* child) {
-      if (goal != StateStore::kNone) return;
-      ++res.stats.generated;
-      const int hc = heuristic(r, child);
-      if (limit >= 0 && gc + hc > limit) {
-        pruned = true;
-        return;
-      }
-      auto [ci, fresh] = store.insert(child);
-      if (!fresh) {
-        if (!exact || store.closed_[ci] || store.g_[ci] <= gc) return;
-      }
-      store.g_[ci] = std::uint16_t(gc);
-      store.h_[ci] = std::uint8_t(hc);
-      store.parent_[ci] = idx;
-      // A goal found at cost gc is optimal once no open state has a lower f (f >= gc here).
-      if (hc == 0 && is_goal(r, child) && (!exact || gc <= f)) {
-        goal = ci;
-        return;
-      }
-      open.push(prio(gc, hc), ci);
-    });
-  }
-  res.stats.stored = store.size();
-  res.stats.peak_bytes = std::max(peak, store.bytes() + open.bytes());
-  if (goal == StateStore::kNone) {
-    if (pruned) {
+    {
       res.reason = "no solution of at most " + std::to_string(limit) + " moves (" +
-                   std::to_string(store.size()) + " states searched)";
+                   std::to_string(store->size()) + " states searched)";
       return finish(SolveStatus::NoSolutionWithinLimit);
     }
-    res.reason = "no sequence of moves finishes every tube (" + std::to_string(store.size()) +
-                 " states searched)";
-    return finish(SolveStatus::Unsolvable);
   }
-  if (!reconstruct(board, store, goal, res.moves)) {
+  if (!reconstruct(board, *store, packer, goal, res.moves)) {
     res.moves.clear();
     res.reason = "internal error: the solution could not be replayed on the board";
     return finish(SolveStatus::GaveUp);

@@ -1,0 +1,29 @@
+// AudioManager: the one way to play a sound cue or vibrate. Reads the player's settings
+// (PlayerData.OpenedAudio / OpenedShake) at every call, so a toggle applies to the next cue.
+#pragma once
+
+#include <string>
+
+namespace prismora {
+
+class AudioManager {
+ public:
+  static AudioManager& Instance();
+  static void ResetForTests();
+
+  // Plays the cue once (AudioConst names) when sound is on; nothing otherwise or without an app.
+  void PlaySound(const std::string& name);
+  // A short vibration (native bridge) when vibration is on.
+  void Shake();
+  // The same as Shake().
+  void ShortShake();
+
+  // Installs the button click sound for every eng::Button (plays AudioConst::ButtonClick).
+  static void InstallButtonClickSound();
+  static void RemoveButtonClickSound();
+
+ private:
+  AudioManager() = default;
+};
+
+}  // namespace prismora

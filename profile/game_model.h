@@ -1,0 +1,98 @@
+// GameModel: owner of the player record. Loads or creates it, saves it at the save points,
+// and applies the record changes that arrive over the EventBus (coins, settings, purchases,
+// the server's account and ranking answers).
+//
+// Save points: end of LoadData (not when the stored record has an empty Id), PutUserInfo,
+// the CreateAccount and AddCoin handlers, app to background, app quitting, instance destroyed.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/events.h"
+#include "profile/player_data.h"
+
+namespace eng {
+class KeyValueStore;
+}
+
+namespace prismora {
+
+struct Data;                // one ranking row / the created account (online/)
+struct PlayerWeekRankJson;  // weekly ranking answer (online/)
+
+class GameModel {
+ public:
+  // The store key of the record.
+  static constexpr const char* kStoreKey = "PlayerData";
+
+  static GameModel& Instance();
+  // Drops the instance (saving first, as a destroyed instance does) - for tests.
+  static void ResetForTests();
+  // True when the instance exists (does not create it).
+  static bool Exists();
+
+  ~GameModel();
+  GameModel(const GameModel&) = delete;
+  GameModel& operator=(const GameModel&) = delete;
+
+  // The record; every Part reads and writes its fields directly.
+  ::prismora::PlayerData PlayerData;
+  // Ranking caches from the last ranking answers (not saved).
+  std::vector<Data> TopRanks;
+  std::vector<Data> MyRanks;
+  std::shared_ptr<PlayerWeekRankJson> weekRanks;
+
+  // The key-value store the record lives in (set by start-up before LoadData; not owned).
+  void SetStore(eng::KeyValueStore* store) { store_ = store; }
+  eng::KeyValueStore* store() const { return store_; }
+
+  // Loads the stored record, or creates and saves a new one. A stored text that does not parse
+  // is kept under "PlayerData.corrupt.<unix time>" and logged; a new record is started.
+  void LoadData();
+  // Writes the record's JSON under "PlayerData". False (logged) when there is no store or the
+  // write fails.
+  bool SaveData();
+  // Uploads the profile (HttpManager::PutData) and saves.
+  void PutUserInfo();
+  // Refills the daily spins once per day of the month from level 10 on; true when refilled.
+  bool SpinPanelCanOpen();
+
+  // EventBus handlers (registered in this order when the instance is made).
+  void CreateAccount(int eventId, const eng::EventArgs& args);
+  void UpdateAudioSetting(int eventId, const eng::EventArgs& args);
+  void UpdateShankSetting(int eventId, const eng::EventArgs& args);
+  void AddCoin(int eventId, const eng::EventArgs& args);
+  void BuyProductSuccessed(int eventId, const eng::EventArgs& args);
+  void UpdateRankData(int eventId, const eng::EventArgs& args);
+  void UpdateWeekRankData(int eventId, const eng::EventArgs& args);
+
+  // App lifecycle: background (true) reports "level_out" and saves; quitting saves.
+  void OnApplicationPause(bool pause);
+  void OnApplicationQuit();
+
+  // Grants a reward text ("Coin,100;Tube,1"): coins through EventId::AddCoin, tubes to
+  // BottleAddLeft, undos to UndosLeft. Malformed pairs are logged and skipped; returns the
+  // number of pairs granted.
+  int GrantRewards(const std::string& rewardText);
+
+  // The local clock (tests replace it).
+  std::function<std::time_t()> now = [] { return std::time(nullptr); };
+
+ private:
+  GameModel();
+  void RegisterHandlers();
+  void UnregisterHandlers();
+  void RequestAccount();
+  void RequestRank();
+
+  eng::KeyValueStore* store_ = nullptr;
+  eng::EventBus* bus_ = nullptr;
+  std::vector<uint64_t> handlers_;
+};
+
+}  // namespace prismora

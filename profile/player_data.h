@@ -1,0 +1,72 @@
+// PlayerData: the saved player record, and its stored JSON form.
+//
+// Stored form: one compact JSON object, the 30 fields as members in declaration order, maps as
+// objects with decimal keys in insertion order. Reading starts from a new record and replaces
+// each member present; missing members keep their defaults, unknown members are ignored.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "profile/ordered_map.h"
+
+namespace prismora {
+
+struct PlayerData {
+  // A new record: the defaults of a first start. GameModel always passes two empty texts.
+  PlayerData(std::string id = "", std::string name = "");
+
+  std::string Id;                                  // 1  server account id ("" until created)
+  int32_t Coin = 0;                                // 2  coin balance (changed via EventId::AddCoin)
+  std::string NickName;                            // 3  display name
+  int32_t UserIcon = 1;                            // 4  avatar number
+  std::string Country = "US";                      // 5  stored only
+  int32_t CurrentLevel = 1;                        // 6  next numbered level to play
+  int32_t WinCoinSlider = 0;                       // 7  level chest progress 0..7
+  int32_t UndosLeft = 5;                           // 8  undo props
+  int32_t BottleAddLeft = 2;                       // 9  extra-tube props
+  int32_t GuideId = 0;                             // 10 0 until level 1 is won
+  bool OpenedAudio = true;                         // 11 sound cues on
+  bool OpenedShake = true;                         // 12 vibration on
+  bool OpenAppraisal = true;                       // 13 rating flag
+  bool NoADS = false;                              // 14 no-ads owned
+  std::vector<int32_t> CollectionDataIds;          // 15 owned collection items (1001,3001,2001,4001)
+  int32_t ThemeId = 1001;                          // 16 worn theme
+  int32_t TubeId = 2001;                           // 17 worn tube
+  int32_t BallId = 3001;                           // 18 worn ball set
+  int32_t BGId = 4001;                             // 19 worn background
+  std::vector<std::string> RankGetedRewardWeeks;   // 20 stored only
+  OrderedMap<int32_t, int32_t> Steps;              // 21 moves per numbered level id
+  std::string FirstOpenTimeStr = "0";              // 22 date of the first start (FormatDate form)
+  bool RankOpenUpdateName = false;                 // 23
+  bool OpenSpTip = false;                          // 24 special-level tip shown
+  OrderedMap<int32_t, int32_t> ChallengeInfo;      // 25 day of year 1..366 -> >0 when won
+  OrderedMap<int32_t, std::vector<int32_t>> ChallengeRewardInfo;  // 26 month 1..12 -> 4 box states
+  int32_t BonusTimes = 0;                          // 27
+  int32_t SpinSlider = 0;                          // 28
+  int32_t SpinTimes = 0;                           // 29 spins left today
+  int32_t SpinOpenDay = 0;                         // 30 day of month of the last refill
+
+  // The stored form (member order as above).
+  nlohmann::ordered_json ToJson() const;
+  // Compact text of ToJson().
+  std::string ToJsonText() const;
+  // Reads a stored object onto a new record. False (and *error says what and where) when the
+  // value is not an object or a present member has the wrong type; *out is untouched then.
+  static bool FromJson(const nlohmann::json& j, PlayerData* out, std::string* error);
+  // Parses stored text; false with *error when it is not JSON or not a valid record.
+  static bool FromJsonText(const std::string& text, PlayerData* out, std::string* error);
+
+  // FirstOpenTimeStr's date form: local date "YYYY-MM-DD" (e.g. "2026-03-07").
+  static std::string FormatDate(std::time_t t);
+  // Parses FormatDate's form; false on anything else (also on an impossible date).
+  static bool ParseDate(const std::string& text, int* year, int* month, int* day);
+  // Local midnight of the date in FirstOpenTimeStr; false when it does not parse.
+  bool FirstOpenMidnight(std::time_t* out) const;
+};
+
+}  // namespace prismora

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "art.h"
@@ -155,9 +156,77 @@ int group_sheet(const fs::path& assets, const fs::path& file, const std::vector<
   return cairo_surface_write_to_png(sheet.surface(), file.c_str()) == CAIRO_STATUS_SUCCESS ? 0 : 1;
 }
 
+// Level-screen mock-ups at 540 x 960 (half the reference size): theme colour, background, theme
+// overlay, 2 rows of tubes with balls, hidden balls and a step badge. "mock:FIRST" shows sets
+// FIRST..FIRST+2.
+int mock_sheet(const fs::path& assets, const fs::path& file, int first) {
+  const int W = 540, H = 960;
+  Surface sheet(W * 3 + 20, H);
+  cairo_t* cr = sheet.cr();
+  fs::path sp = assets / "sprites";
+  const int themes_used[6] = {1, 3, 100, 102, 2, 104};
+  for (int m = 0; m < 3; ++m) {
+    int sn = first + m;
+    int th = themes_used[(sn - 1) % 6];
+    cairo_save(cr);
+    cairo_translate(cr, m * (W + 10), 0);
+    cairo_rectangle(cr, 0, 0, W, H);
+    cairo_clip(cr);
+    cairo_scale(cr, 0.5, 0.5);
+    set(cr, theme_rgb(th));
+    cairo_paint(cr);
+    for (auto name : {sp / "BG" / ("GameBG_" + std::to_string((sn - 1) % kBackgrounds + 1) + ".png"),
+                      sp / "Theme" / ("GameTheme_" + std::to_string(th) + ".png")}) {
+      cairo_surface_t* b = load(name);
+      blit(cr, b, 0, 0);
+      if (b) cairo_surface_destroy(b);
+    }
+    int ts = (sn - 1) % kTubeSets + 1, bs = (sn - 1) % kBallSets + 1;
+    for (int row = 0; row < 2; ++row)
+      for (int t = 0; t < 5; ++t) {
+        double x = 60 + t * 200, yb = row ? 1650 : 1000;
+        cairo_surface_t* tube = load(sp / ("GameTube_" + std::to_string(ts)) / "tube4.png");
+        int n = (row * 5 + t) % 5;
+        for (int i = 0; i < n; ++i) {
+          int k = (row * 23 + t * 7 + i * 5) % 12;
+          cairo_surface_t* b = load(sp / ("gameballs_" + std::to_string(bs)) / ("ball" + std::to_string(k + 1) + ".png"));
+          blit(cr, b, x + 14, yb - 91 - 122 * i - 56);
+          if (b) cairo_surface_destroy(b);
+          if (i < n - 1 && row == 1 && t < 2) {
+            cairo_surface_t* u = load(sp / "Game" / "unknown.png");
+            blit(cr, u, x + 14, yb - 91 - 122 * i - 56);
+            if (u) cairo_surface_destroy(u);
+          }
+          if (row == 0 && t == 4 && i == 0) {
+            cairo_surface_t* u = load(sp / "Game" / "stepbadge.png");
+            blit(cr, u, x + 14, yb - 91 - 56);
+            if (u) cairo_surface_destroy(u);
+            draw_label(cr, "12", x + 70, yb - 91, 44, {1, 1, 1}, {0, 0, 0}, 0.18, 0);
+          }
+        }
+        blit(cr, tube, x, yb - 530);
+        if (tube) cairo_surface_destroy(tube);
+      }
+    for (auto [name, x, y] : {std::tuple{"back", 40.0, 60.0}, {"replay", 930.0, 60.0},
+                              {"undo", 300.0, 1740.0}, {"addtube", 630.0, 1740.0}}) {
+      cairo_surface_t* b = load(sp / "UI" / (std::string(name) + ".png"));
+      blit(cr, b, x, y);
+      if (b) cairo_surface_destroy(b);
+    }
+    cairo_surface_t* tip = load(sp / "UI" / "StartTipBg_0.png");
+    blit(cr, tip, 220, 180);
+    if (tip) cairo_surface_destroy(tip);
+    cairo_restore(cr);
+  }
+  cairo_surface_flush(sheet.surface());
+  return cairo_surface_write_to_png(sheet.surface(), file.c_str()) == CAIRO_STATUS_SUCCESS ? 0 : 1;
+}
+
 }  // namespace
 
 int make_sheet(const fs::path& assets, const fs::path& file, const std::vector<std::string>& groups) {
+  if (groups.size() == 1 && groups[0].rfind("mock:", 0) == 0)
+    return mock_sheet(assets, file, std::stoi(groups[0].substr(5)));
   return groups.empty() ? board_sheet(assets, file) : group_sheet(assets, file, groups);
 }
 

@@ -30,7 +30,7 @@ struct TubeStyle {
   RGB glow;
   double glow_a;  // 0: no glow
   bool marks;     // measuring marks
-  bool base_band; // metal band near the bottom
+  bool base_band; // metal foot under the glass
 };
 
 const TubeStyle kStyles[kTubeSets] = {
@@ -173,20 +173,17 @@ void draw_tube(cairo_t* cr, int tube_set, int capacity, double x0, double y_bott
     }
   }
 
-  if (st.base_band) {
-    double y = H - 54;
-    cairo_save(cr);
-    body_path(cr, st, x0, H, 0);
-    cairo_close_path(cr);
-    cairo_clip(cr);
-    cairo_pattern_t* b = cairo_pattern_create_linear(0, y - 8, 0, y + 8);
+  if (st.base_band) {  // a small metal foot under the glass, clear of the bottom ball
+    cairo_pattern_t* b = cairo_pattern_create_linear(0, H - 31, 0, H - 11);
     stop(b, 0, st.rim_hi);
     stop(b, 1, st.rim_lo);
+    rounded_rect(cr, x0 + 38, H - 31, kWidth - 76, 20, 10);
     cairo_set_source(cr, b);
-    cairo_rectangle(cr, x0, y - 7, kWidth, 14);
-    cairo_fill(cr);
+    cairo_fill_preserve(cr);
     cairo_pattern_destroy(b);
-    cairo_restore(cr);
+    set(cr, darken(st.rim_lo, 0.5), 0.6);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
   }
 
   if (tube_set == 6) {  // crystal sparkles

@@ -97,6 +97,9 @@ class TweenHandle : public TweenHandleBase<TweenHandle> {
 // A tween made of other tweens placed on a timeline. Children become controlled by the
 // sequence: they no longer run on their own, their delays count as part of their place on the
 // timeline, and Kill on a child's handle does nothing. Add children before the sequence starts.
+// Children that start or end in the same update are handled in timeline order. Callbacks (the
+// children's and AppendCallback's) fire while the sequence plays forward, once per loop; the
+// backward half of a Yoyo loop only moves values.
 class SequenceHandle : public TweenHandleBase<SequenceHandle> {
  public:
   using TweenHandleBase::TweenHandleBase;

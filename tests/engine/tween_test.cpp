@@ -375,6 +375,23 @@ TEST_F(TweenTest, DestroyedOwnerSilencesEverything) {
   EXPECT_FALSE(Float(tok, 0, 1, 1.f, [&](float) { ++fired; }).IsActive());
   Run(1.f);
   EXPECT_EQ(fired, 0);
+
+  // A callback that destroys the owner (a coin going back to its pool) ends the sequence there,
+  // even inside one long frame.
+  Node* coin = root.Add<Node>("coin");
+  int arrived = 0;
+  Sequence(coin)
+      .Append(AnchorPosX(coin, 50, 0.1f))
+      .AppendCallback([&] {
+        ++arrived;
+        coin->Destroy();
+      })
+      .Append(AnchorPosX(coin, 500, 0.1f))
+      .AppendCallback([&] { ++fired; });
+  tm.Update(5, 5);
+  EXPECT_EQ(arrived, 1);
+  EXPECT_EQ(fired, 0);
+  EXPECT_EQ(coin->position.x, 50);
 }
 
 TEST_F(TweenTest, FloatValuesAndCallbackFailures) {

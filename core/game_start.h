@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/device.h"
+#include "platform/device_type.h"
 
 namespace eng {
 class App;
@@ -24,7 +25,7 @@ class GameStart {
 
   bool isDebug = false;
   bool isDeleteAll = false;       // debug only: wipe the key-value store before loading
-  int gEnumDeviceType = 0;        // GEnumDeviceType: None 0, LongPhone 1, Phone 4, Pad 8
+  GEnumDeviceType gEnumDeviceType = GEnumDeviceType::None;  // from CheckDeviceType
   // Today's date as last obtained from network time (local clock until then).
   std::chrono::system_clock::time_point TimeNow = std::chrono::system_clock::now();
   // Screen-ratio factor in (0, 1]: (height / width) / 1.77, capped at 1.

@@ -18,10 +18,6 @@ class AudioManager {
   // The same as Shake().
   void ShortShake();
 
-  // Installs the button click sound for every eng::Button (plays AudioConst::ButtonClick).
-  static void InstallButtonClickSound();
-  static void RemoveButtonClickSound();
-
  private:
   AudioManager() = default;
 };

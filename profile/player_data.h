@@ -55,11 +55,14 @@ struct PlayerData {
   nlohmann::ordered_json ToJson() const;
   // Compact text of ToJson().
   std::string ToJsonText() const;
-  // Reads a stored object onto a new record. False (and *error says what and where) when the
-  // value is not an object or a present member has the wrong type; *out is untouched then.
-  static bool FromJson(const nlohmann::json& j, PlayerData* out, std::string* error);
-  // Parses stored text; false with *error when it is not JSON or not a valid record.
-  static bool FromJsonText(const std::string& text, PlayerData* out, std::string* error);
+  // Reads a stored object onto a new record (missing or null members keep their defaults).
+  // False (with *error) when the value is not an object; *out is untouched then. A member of the
+  // wrong type keeps its default and is described in *memberErrors ("Coin: expected an integer").
+  static bool FromJson(const nlohmann::ordered_json& j, PlayerData* out, std::string* error,
+                       std::vector<std::string>* memberErrors = nullptr);
+  // Parses stored text the same way; false with *error when it is not a JSON object.
+  static bool FromJsonText(const std::string& text, PlayerData* out, std::string* error,
+                           std::vector<std::string>* memberErrors = nullptr);
 
   // FirstOpenTimeStr's date form: local date "YYYY-MM-DD" (e.g. "2026-03-07").
   static std::string FormatDate(std::time_t t);

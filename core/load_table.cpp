@@ -1,0 +1,465 @@
+#include "core/load_table.h"
+
+#include <limits>
+
+#include "engine/log.h"
+#include "engine/resources.h"
+#include "platform/android_units.h"
+
+namespace prismora {
+
+using json = nlohmann::json;
+
+// ---------------------------------------------------------------------------------------------
+// Reward text
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+bool ParseDecimal(std::string_view s, int* out) {
+  if (s.empty()) return false;
+  size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  if (i == s.size()) return false;
+  long long x = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    x = x * 10 + (s[i] - '0');
+    if (x > std::numeric_limits<int>::max()) return false;
+  }
+  *out = static_cast<int>(s[0] == '-' ? -x : x);
+  return true;
+}
+
+}  // namespace
+
+std::vector<RewardItem> ParseRewardText(std::string_view text, std::string* error) {
+  std::vector<RewardItem> items;
+  std::string faults;
+  auto fault = [&](const std::string& f) {
+    if (!faults.empty()) faults += "; ";
+    faults += f;
+  };
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(';', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view piece = Trim(text.substr(start, end - start));
+    start = end + 1;
+    if (piece.empty()) {
+      if (end == text.size()) break;
+      continue;
+    }
+    size_t comma = piece.find(',');
+    if (comma == std::string_view::npos) {
+      fault("\"" + std::string(piece) + "\": no comma between name and count");
+      continue;
+    }
+    std::string_view name = Trim(piece.substr(0, comma));
+    std::string_view count = Trim(piece.substr(comma + 1));
+    if (name != "Coin" && name != "Tube" && name != "Undo") {
+      fault("\"" + std::string(piece) + "\": unknown reward \"" + std::string(name) + "\"");
+      continue;
+    }
+    int n = 0;
+    if (!ParseDecimal(count, &n)) {
+      fault("\"" + std::string(piece) + "\": count is not a decimal integer");
+      continue;
+    }
+    items.push_back({std::string(name), n});
+    if (end == text.size()) break;
+  }
+  if (error) *error = faults;
+  return items;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record readers: each returns "" or what was wrong with the member.
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+std::string ReadInt(const json& v, int* out) {
+  if (v.is_number_integer()) {
+    if (v.is_number_unsigned() ? v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max())
+                               : (v.get<int64_t>() < std::numeric_limits<int>::min() ||
+                                  v.get<int64_t>() > std::numeric_limits<int>::max()))
+      return "integer out of range";
+    *out = static_cast<int>(v.get<int64_t>());
+    return {};
+  }
+  if (v.is_number_float()) {
+    double d = v.get<double>();
+    if (d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max() &&
+        d == static_cast<double>(static_cast<int>(d))) {
+      *out = static_cast<int>(d);
+      return {};
+    }
+  }
+  return std::string("expected an integer, found ") + v.type_name();
+}
+
+std::string ReadText(const json& v, std::string* out) {
+  if (!v.is_string()) return std::string("expected a string, found ") + v.type_name();
+  *out = v.get<std::string>();
+  return {};
+}
+
+std::string ReadRows(const json& v, std::vector<std::vector<int>>* out) {
+  if (!v.is_array()) return std::string("expected an array of arrays of integers, found ") + v.type_name();
+  std::vector<std::vector<int>> rows;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const json& layer = v[i];
+    if (!layer.is_array()) return "[" + std::to_string(i) + "]: expected an array of integers";
+    std::vector<int> r;
+    for (size_t k = 0; k < layer.size(); ++k) {
+      int x = 0;
+      std::string e = ReadInt(layer[k], &x);
+      if (!e.empty()) return "[" + std::to_string(i) + "][" + std::to_string(k) + "]: " + e;
+      r.push_back(x);
+    }
+    rows.push_back(std::move(r));
+  }
+  *out = std::move(rows);
+  return {};
+}
+
+// Reads the members of one row; the first fault ends it.
+class RowReader {
+ public:
+  explicit RowReader(const json& row) : row_(row) {}
+  template <class T, class Read>
+  void Member(const char* name, T* field, Read read) {
+    if (!error_.empty()) return;
+    auto it = row_.find(name);
+    if (it == row_.end() || it->is_null()) return;
+    std::string e = read(*it, field);
+    if (!e.empty()) error_ = std::string(name) + ": " + e;
+  }
+  void Int(const char* name, int* f) { Member(name, f, ReadInt); }
+  void Text(const char* name, std::string* f) { Member(name, f, ReadText); }
+  void Rows(const char* name, std::vector<std::vector<int>>* f) { Member(name, f, ReadRows); }
+  const std::string& error() const { return error_; }
+
+ private:
+  const json& row_;
+  std::string error_;
+};
+
+std::string RowError(size_t index, const json& row, const std::string& what) {
+  std::string where = "row " + std::to_string(index + 1);
+  auto id = row.find("Id");
+  if (id != row.end() && id->is_number_integer()) where += " (Id " + std::to_string(id->get<int64_t>()) + ")";
+  return where + ": " + what;
+}
+
+// Reads every row of a table with `read`; nullopt and *error on the first fault.
+template <class T, class Read>
+std::optional<std::vector<T>> ReadRowsOf(const json& table, Read read, std::string* error) {
+  std::vector<T> out;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const json& row = table[i];
+    if (!row.is_object()) {
+      *error = "row " + std::to_string(i + 1) + ": expected an object, found " + row.type_name();
+      return std::nullopt;
+    }
+    T rec;
+    RowReader r(row);
+    read(r, rec);
+    if (!r.error().empty()) {
+      *error = RowError(i, row, r.error());
+      return std::nullopt;
+    }
+    out.push_back(std::move(rec));
+  }
+  return out;
+}
+
+void ReadLevel(RowReader& r, LevelData& d) {
+  r.Int("Id", &d.Id);
+  r.Int("BottleCount", &d.BottleCount);
+  r.Int("BottleHeight", &d.BottleHeight);
+  r.Int("LevelType", &d.LevelType);
+  r.Rows("Rows", &d.Rows);
+  r.Int("StepLimit", &d.StepLimit);
+  r.Int("LevelDiff", &d.LevelDiff);
+}
+
+void ReadDaily(RowReader& r, DailyLevelData& d) {
+  r.Int("Id", &d.Id);
+  r.Int("LevelType", &d.LevelType);
+  r.Rows("Rows", &d.Rows);
+}
+
+void ReadCollection(RowReader& r, CollectionData& d) {
+  r.Int("Id", &d.Id);
+  r.Int("UnlockLevel", &d.UnlockLevel);
+  r.Int("UnlockCoin", &d.UnlockCoin);
+}
+
+void ReadShop(RowReader& r, ShopData& d) {
+  r.Int("Id", &d.Id);
+  r.Text("ProductId", &d.ProductId);
+  r.Text("Prop", &d.Prop);
+  r.Text("PropCount", &d.PropCount);
+  r.Int("CoinCount", &d.CoinCount);
+}
+
+void ReadSpin(RowReader& r, CustomModelSpin& d) {
+  r.Int("Id", &d.Id);
+  r.Text("Reward", &d.Reward);
+  r.Int("Weight", &d.Weight);
+}
+
+void ReadChallengeReward(RowReader& r, CustomChallengeReward& d) {
+  r.Int("Id", &d.Id);
+  r.Int("Num", &d.Num);
+  r.Text("Rewards", &d.Rewards);
+}
+
+std::unique_ptr<LoadTable>& Slot() {
+  static std::unique_ptr<LoadTable> instance;
+  return instance;
+}
+
+// The loader of the current LoadData run (one for the whole run), or a short-lived one.
+eng::ResourceLoader* g_runLoader = nullptr;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// LoadTable
+// ---------------------------------------------------------------------------------------------
+
+LoadTable& LoadTable::Instance() {
+  auto& s = Slot();
+  if (!s) s.reset(new LoadTable());
+  return *s;
+}
+
+void LoadTable::ResetForTests() { Slot().reset(); }
+
+LoadTable::LoadTable() {
+  abTestValue = [](const std::string& key, int def) { return AndroidUnits::GetABTestValue(key, def); };
+  for (int kind = 1; kind <= 4; ++kind) collectionDatas[static_cast<CollectionButtonType>(kind)];
+}
+
+std::string LoadTable::LevelTableName(int abValue) {
+  if (abValue == 2) return "Level_B";
+  if (abValue == 1) return "Level_A";
+  return "Level";
+}
+
+void LoadTable::Fail(const std::string& table, const std::string& what) {
+  std::string line = "table " + table + ": " + what + " (table not loaded)";
+  errors_.push_back(table + ": " + what);
+  eng::LogError(line);
+}
+
+std::optional<json> LoadTable::ReadTable(const std::string& name) {
+  eng::ResourceLoader local;
+  eng::ResourceLoader& loader = g_runLoader ? *g_runLoader : local;
+  std::string path = "tables/" + name + ".json";
+  std::optional<std::string> text = loader.LoadText(path);
+  if (!text) {
+    Fail(name, "cannot read " + path);
+    return std::nullopt;
+  }
+  json j;
+  try {
+    j = json::parse(*text);
+  } catch (const json::parse_error& e) {
+    Fail(name, std::string("not valid JSON: ") + e.what());
+    return std::nullopt;
+  }
+  if (j.is_null()) return json::array();
+  if (!j.is_array()) {
+    Fail(name, std::string("expected a JSON array of records, found ") + j.type_name());
+    return std::nullopt;
+  }
+  return j;
+}
+
+bool LoadTable::LoadData() {
+  errors_.clear();
+  eng::ResourceLoader loader;
+  g_runLoader = &loader;
+  bool ok = true;
+  ok &= LoadLevel();
+  ok &= LoadShopData();
+  ok &= LoadSpin();
+  ok &= LoadSpecialLevel();
+  ok &= LoadCollectionData();
+  ok &= LoadDailyLevelData();
+  ok &= LoadChallengeReward();
+  g_runLoader = nullptr;
+  loader.Release();
+  return ok;
+}
+
+namespace {
+
+template <class Map>
+void PutLevels(Map& map, std::vector<LevelData>& rows) {
+  for (auto& r : rows) map[r.Id] = std::make_shared<LevelData>(std::move(r));
+}
+
+}  // namespace
+
+bool LoadTable::LoadLevel() {
+  int ab = abTestValue ? abTestValue("levelDifficulty", 0) : 0;
+  std::string name = LevelTableName(ab);
+  auto table = ReadTable(name);
+  if (!table) return false;
+  std::string error;
+  auto rows = ReadRowsOf<LevelData>(*table, ReadLevel, &error);
+  if (!rows) {
+    Fail(name, error);
+    return false;
+  }
+  std::map<int, std::shared_ptr<LevelData>> m;
+  PutLevels(m, *rows);
+  levels = std::move(m);
+  return true;
+}
+
+bool LoadTable::LoadSpecialLevel() {
+  auto table = ReadTable("SpecialLevel");
+  if (!table) return false;
+  std::string error;
+  auto rows = ReadRowsOf<LevelData>(*table, ReadLevel, &error);
+  if (!rows) {
+    Fail("SpecialLevel", error);
+    return false;
+  }
+  OrderedMap<int, std::shared_ptr<LevelData>> m;
+  PutLevels(m, *rows);
+  specialLevels = std::move(m);
+  return true;
+}
+
+bool LoadTable::LoadDailyLevelData() {
+  auto table = ReadTable("Daily");
+  if (!table) return false;
+  std::string error;
+  auto rows = ReadRowsOf<DailyLevelData>(*table, ReadDaily, &error);
+  if (!rows) {
+    Fail("Daily", error);
+    return false;
+  }
+  std::map<int, std::shared_ptr<DailyLevelData>> m;
+  for (auto& r : *rows) m[r.Id] = std::make_shared<DailyLevelData>(std::move(r));
+  dailyLevelDatas = std::move(m);
+  return true;
+}
+
+bool LoadTable::LoadShopData() {
+  auto table = ReadTable("Shop");
+  if (!table) return false;
+  std::string error;
+  auto rows = ReadRowsOf<ShopData>(*table, ReadShop, &error);
+  if (!rows) {
+    Fail("Shop", error);
+    return false;
+  }
+  std::map<int, ShopData> m;
+  for (auto& r : *rows) m[r.Id] = std::move(r);
+  shopDatas = std::move(m);
+  return true;
+}
+
+bool LoadTable::LoadSpin() {
+  auto table = ReadTable("Spin");
+  if (!table) return false;
+  std::string error;
+  auto rows = ReadRowsOf<CustomModelSpin>(*table, ReadSpin, &error);
+  if (!rows) {
+    Fail("Spin", error);
+    return false;
+  }
+  if (rows->empty())
+    spins.reset();
+  else
+    spins = std::move(*rows);
+  return true;
+}
+
+bool LoadTable::LoadCollectionData() {
+  auto table = ReadTable("Collection");
+  if (!table) return false;
+  std::string error;
+  auto rows = ReadRowsOf<CollectionData>(*table, ReadCollection, &error);
+  if (!rows) {
+    Fail("Collection", error);
+    return false;
+  }
+  std::map<CollectionButtonType, std::vector<CollectionData>> lists;
+  for (int kind = 1; kind <= 4; ++kind) lists[static_cast<CollectionButtonType>(kind)];
+  std::map<int, CollectionData> all;
+  for (size_t i = 0; i < rows->size(); ++i) {
+    const CollectionData& c = (*rows)[i];
+    int kind = c.Id / 1000;
+    if (c.Id < 1000 || kind < 1 || kind > 4) {
+      Fail("Collection", "row " + std::to_string(i + 1) + " (Id " + std::to_string(c.Id) +
+                             "): Id must lie in 1001..4999 (kind * 1000 + serial)");
+      return false;
+    }
+    all[c.Id] = c;
+    lists[static_cast<CollectionButtonType>(kind)].push_back(c);
+  }
+  collectionDatas = std::move(lists);
+  collectionAllDatas = std::move(all);
+  return true;
+}
+
+bool LoadTable::LoadChallengeReward() {
+  auto table = ReadTable("ChallengeReward");
+  if (!table) return false;
+  std::string error;
+  auto rows = ReadRowsOf<CustomChallengeReward>(*table, ReadChallengeReward, &error);
+  if (!rows) {
+    Fail("ChallengeReward", error);
+    return false;
+  }
+  if (rows->empty())
+    ChallengeRewardDatas.reset();
+  else
+    ChallengeRewardDatas = std::move(*rows);
+  return true;
+}
+
+// ---- lookups ----
+
+std::shared_ptr<LevelData> LoadTable::Level(int id) const {
+  auto it = levels.find(id);
+  return it == levels.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<LevelData> LoadTable::SpecialLevel(int id) const {
+  const auto* p = specialLevels.get(id);
+  return p ? *p : nullptr;
+}
+
+std::shared_ptr<DailyLevelData> LoadTable::DailyLevel(int day) const {
+  auto it = dailyLevelDatas.find(day);
+  return it == dailyLevelDatas.end() ? nullptr : it->second;
+}
+
+const ShopData* LoadTable::Shop(int id) const {
+  auto it = shopDatas.find(id);
+  return it == shopDatas.end() ? nullptr : &it->second;
+}
+
+const CollectionData* LoadTable::Collection(int id) const {
+  auto it = collectionAllDatas.find(id);
+  return it == collectionAllDatas.end() ? nullptr : &it->second;
+}
+
+}  // namespace prismora

@@ -1,0 +1,292 @@
+#include "profile/player_data.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "profile/game_const.h"
+
+namespace prismora {
+
+using ojson = nlohmann::ordered_json;
+
+PlayerData::PlayerData(std::string id, std::string name) : Id(std::move(id)), NickName(std::move(name)) {
+  CollectionDataIds = {GameConst::DefaultTheme, GameConst::DefaultBall, GameConst::DefaultTube,
+                       GameConst::DefaultBG};
+  ThemeId = GameConst::DefaultTheme;
+  TubeId = GameConst::DefaultTube;
+  BallId = GameConst::DefaultBall;
+  BGId = GameConst::DefaultBG;
+  for (int day = 1; day <= 366; ++day) ChallengeInfo[day] = 0;
+  for (int month = 1; month <= 12; ++month) ChallengeRewardInfo[month] = {0, 0, 0, 0};
+}
+
+// ---- writing ----
+
+namespace {
+
+template <class V>
+ojson MapToJson(const OrderedMap<int32_t, V>& m) {
+  ojson o = ojson::object();
+  for (const auto& [k, v] : m) o[std::to_string(k)] = v;
+  return o;
+}
+
+}  // namespace
+
+ojson PlayerData::ToJson() const {
+  ojson j = ojson::object();
+  j["Id"] = Id;
+  j["Coin"] = Coin;
+  j["NickName"] = NickName;
+  j["UserIcon"] = UserIcon;
+  j["Country"] = Country;
+  j["CurrentLevel"] = CurrentLevel;
+  j["WinCoinSlider"] = WinCoinSlider;
+  j["UndosLeft"] = UndosLeft;
+  j["BottleAddLeft"] = BottleAddLeft;
+  j["GuideId"] = GuideId;
+  j["OpenedAudio"] = OpenedAudio;
+  j["OpenedShake"] = OpenedShake;
+  j["OpenAppraisal"] = OpenAppraisal;
+  j["NoADS"] = NoADS;
+  j["CollectionDataIds"] = CollectionDataIds;
+  j["ThemeId"] = ThemeId;
+  j["TubeId"] = TubeId;
+  j["BallId"] = BallId;
+  j["BGId"] = BGId;
+  j["RankGetedRewardWeeks"] = RankGetedRewardWeeks;
+  j["Steps"] = MapToJson(Steps);
+  j["FirstOpenTimeStr"] = FirstOpenTimeStr;
+  j["RankOpenUpdateName"] = RankOpenUpdateName;
+  j["OpenSpTip"] = OpenSpTip;
+  j["ChallengeInfo"] = MapToJson(ChallengeInfo);
+  j["ChallengeRewardInfo"] = MapToJson(ChallengeRewardInfo);
+  j["BonusTimes"] = BonusTimes;
+  j["SpinSlider"] = SpinSlider;
+  j["SpinTimes"] = SpinTimes;
+  j["SpinOpenDay"] = SpinOpenDay;
+  return j;
+}
+
+std::string PlayerData::ToJsonText() const {
+  // Texts that are not valid UTF-8 (a nickname from outside) are written with U+FFFD rather
+  // than failing the save.
+  return ToJson().dump(-1, ' ', false, ojson::error_handler_t::replace);
+}
+
+// ---- reading ----
+
+namespace {
+
+// Each reader returns an empty string on success, else what was wrong.
+std::string ReadInt(const ojson& v, int32_t* out) {
+  int64_t x = 0;
+  if (v.is_number_integer()) {
+    if (v.is_number_unsigned()) {
+      uint64_t u = v.get<uint64_t>();
+      if (u > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return "integer out of range";
+      x = static_cast<int64_t>(u);
+    } else {
+      x = v.get<int64_t>();
+    }
+  } else if (v.is_number_float()) {
+    double d = v.get<double>();
+    if (d != static_cast<double>(static_cast<int64_t>(d))) return "expected an integer";
+    x = static_cast<int64_t>(d);
+  } else {
+    return "expected an integer";
+  }
+  if (x < std::numeric_limits<int32_t>::min() || x > std::numeric_limits<int32_t>::max())
+    return "integer out of range";
+  *out = static_cast<int32_t>(x);
+  return {};
+}
+
+std::string ReadBool(const ojson& v, bool* out) {
+  if (!v.is_boolean()) return "expected true or false";
+  *out = v.get<bool>();
+  return {};
+}
+
+std::string ReadText(const ojson& v, std::string* out) {
+  if (!v.is_string()) return "expected a string";
+  *out = v.get<std::string>();
+  return {};
+}
+
+std::string ReadIntList(const ojson& v, std::vector<int32_t>* out) {
+  if (!v.is_array()) return "expected an array of integers";
+  std::vector<int32_t> r;
+  for (size_t i = 0; i < v.size(); ++i) {
+    int32_t x = 0;
+    std::string e = ReadInt(v[i], &x);
+    if (!e.empty()) return "[" + std::to_string(i) + "]: " + e;
+    r.push_back(x);
+  }
+  *out = std::move(r);
+  return {};
+}
+
+std::string ReadTextList(const ojson& v, std::vector<std::string>* out) {
+  if (!v.is_array()) return "expected an array of strings";
+  std::vector<std::string> r;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i].is_null()) {
+      r.emplace_back();
+      continue;
+    }
+    if (!v[i].is_string()) return "[" + std::to_string(i) + "]: expected a string";
+    r.push_back(v[i].get<std::string>());
+  }
+  *out = std::move(r);
+  return {};
+}
+
+std::string ReadKey(const std::string& key, int32_t* out) {
+  // Decimal keys only ("1", "-3"); no spaces, no leading '+'.
+  if (key.empty() || key.size() > 11) return "key \"" + key + "\" is not a decimal integer";
+  size_t i = key[0] == '-' ? 1 : 0;
+  if (i == key.size()) return "key \"" + key + "\" is not a decimal integer";
+  int64_t x = 0;
+  for (; i < key.size(); ++i) {
+    if (key[i] < '0' || key[i] > '9') return "key \"" + key + "\" is not a decimal integer";
+    x = x * 10 + (key[i] - '0');
+  }
+  if (key[0] == '-') x = -x;
+  if (x < std::numeric_limits<int32_t>::min() || x > std::numeric_limits<int32_t>::max())
+    return "key \"" + key + "\" out of range";
+  *out = static_cast<int32_t>(x);
+  return {};
+}
+
+template <class V, class ReadValue>
+std::string ReadMap(const ojson& v, OrderedMap<int32_t, V>* out, ReadValue readValue) {
+  if (!v.is_object()) return "expected an object";
+  OrderedMap<int32_t, V> r;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    int32_t k = 0;
+    std::string e = ReadKey(it.key(), &k);
+    if (!e.empty()) return e;
+    V value{};
+    e = readValue(it.value(), &value);
+    if (!e.empty()) return "\"" + it.key() + "\": " + e;
+    r[k] = std::move(value);
+  }
+  *out = std::move(r);
+  return {};
+}
+
+}  // namespace
+
+bool PlayerData::FromJson(const ojson& j, PlayerData* out, std::string* error,
+                          std::vector<std::string>* memberErrors) {
+  if (!j.is_object()) {
+    if (error) *error = std::string("the record is not a JSON object (it is ") + j.type_name() + ")";
+    return false;
+  }
+  PlayerData p("", "");
+  auto field = [&](const char* name, auto read) {
+    auto it = j.find(name);
+    if (it == j.end() || it->is_null()) return;  // absent: keep the default
+    std::string e = read(*it);
+    if (!e.empty() && memberErrors) memberErrors->push_back(std::string(name) + ": " + e);
+  };
+#define PD_INT(F) field(#F, [&](const ojson& v) { return ReadInt(v, &p.F); })
+#define PD_BOOL(F) field(#F, [&](const ojson& v) { return ReadBool(v, &p.F); })
+#define PD_TEXT(F) field(#F, [&](const ojson& v) { return ReadText(v, &p.F); })
+  PD_TEXT(Id);
+  PD_INT(Coin);
+  PD_TEXT(NickName);
+  PD_INT(UserIcon);
+  PD_TEXT(Country);
+  PD_INT(CurrentLevel);
+  PD_INT(WinCoinSlider);
+  PD_INT(UndosLeft);
+  PD_INT(BottleAddLeft);
+  PD_INT(GuideId);
+  PD_BOOL(OpenedAudio);
+  PD_BOOL(OpenedShake);
+  PD_BOOL(OpenAppraisal);
+  PD_BOOL(NoADS);
+  field("CollectionDataIds", [&](const ojson& v) { return ReadIntList(v, &p.CollectionDataIds); });
+  PD_INT(ThemeId);
+  PD_INT(TubeId);
+  PD_INT(BallId);
+  PD_INT(BGId);
+  field("RankGetedRewardWeeks", [&](const ojson& v) { return ReadTextList(v, &p.RankGetedRewardWeeks); });
+  field("Steps", [&](const ojson& v) { return ReadMap(v, &p.Steps, ReadInt); });
+  PD_TEXT(FirstOpenTimeStr);
+  PD_BOOL(RankOpenUpdateName);
+  PD_BOOL(OpenSpTip);
+  field("ChallengeInfo", [&](const ojson& v) { return ReadMap(v, &p.ChallengeInfo, ReadInt); });
+  field("ChallengeRewardInfo", [&](const ojson& v) { return ReadMap(v, &p.ChallengeRewardInfo, ReadIntList); });
+  PD_INT(BonusTimes);
+  PD_INT(SpinSlider);
+  PD_INT(SpinTimes);
+  PD_INT(SpinOpenDay);
+#undef PD_INT
+#undef PD_BOOL
+#undef PD_TEXT
+  *out = std::move(p);
+  return true;
+}
+
+bool PlayerData::FromJsonText(const std::string& text, PlayerData* out, std::string* error,
+                              std::vector<std::string>* memberErrors) {
+  ojson j = ojson::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (j.is_discarded()) {
+    if (error) *error = "the stored text is not valid JSON";
+    return false;
+  }
+  return FromJson(j, out, error, memberErrors);
+}
+
+// ---- dates ----
+
+std::string PlayerData::FormatDate(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  return buf;
+}
+
+bool PlayerData::ParseDate(const std::string& text, int* year, int* month, int* day) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  auto digits = [&](size_t from, size_t n, int* v) {
+    int x = 0;
+    for (size_t i = from; i < from + n; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      x = x * 10 + (text[i] - '0');
+    }
+    *v = x;
+    return true;
+  };
+  int y = 0, m = 0, d = 0;
+  if (!digits(0, 4, &y) || !digits(5, 2, &m) || !digits(8, 2, &d)) return false;
+  if (y < 1970 || m < 1 || m > 12 || d < 1) return false;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  int maxDay = kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+  if (d > maxDay) return false;
+  *year = y;
+  *month = m;
+  *day = d;
+  return true;
+}
+
+bool PlayerData::FirstOpenMidnight(std::time_t* out) const {
+  int y = 0, m = 0, d = 0;
+  if (!ParseDate(FirstOpenTimeStr, &y, &m, &d)) return false;
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = m - 1;
+  tm.tm_mday = d;
+  tm.tm_isdst = -1;
+  std::time_t t = std::mktime(&tm);
+  if (t == static_cast<std::time_t>(-1)) return false;
+  *out = t;
+  return true;
+}
+
+}  // namespace prismora

@@ -1404,7 +1404,8 @@ void GridView::UpdateCells(bool reprovide_all) {
     if (lines > 0 && stride > 0) {
       float off = OffsetAxis(ax), view = ViewLength(ax), start = PageStart();
       int first = static_cast<int>(std::floor((off - start) / stride)) - 1;
-      int last = static_cast<int>(std::floor((off + view - start) / stride)) + 1;
+      // The last line starting above the viewport's end, plus one.
+      int last = static_cast<int>(std::ceil((off + view - start) / stride - 1e-4f));
       first = std::clamp(first, 0, lines - 1);
       last = std::clamp(last, 0, lines - 1);
       lo = first * columns;

@@ -2,12 +2,14 @@
 
 #include "core/demo_panel.h"
 #include "engine/panels.h"
+#include "platform/android_handle.h"
 
 namespace prismora {
 
 // Each subsystem adds its screens here, one line per panel type: pm.Register<WinPanel>(WinPanel::kType);
 void RegisterAllPanels(eng::PanelManager& pm) {
   RegisterDemoPanels(pm);
+  RegisterPlatformPanels(pm);  // QuickBreakPanel
 }
 
 }  // namespace prismora

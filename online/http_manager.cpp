@@ -1,0 +1,246 @@
+#include "online/http_manager.h"
+
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "core/event_id.h"
+#include "core/game_start.h"
+#include "engine/app.h"
+#include "engine/events.h"
+#include "engine/log.h"
+#include "online/server_records.h"
+#include "profile/game_model.h"
+
+namespace prismora {
+
+namespace {
+
+std::unique_ptr<HttpManager>& Slot() {
+  static std::unique_ptr<HttpManager> instance;
+  return instance;
+}
+
+void LogWarnings(const char* what, const std::vector<std::string>& warnings) {
+  for (const auto& w : warnings) eng::LogWarning(std::string(what) + ": answer member " + w + "; ignored");
+}
+
+template <class T>
+eng::EventArgs RecordArgs(T record) {
+  return {std::shared_ptr<eng::EventRecord>(std::make_shared<T>(std::move(record)))};
+}
+
+}  // namespace
+
+struct HttpManager::Pending {
+  bool done = false;
+  eng::HttpResponse response;
+};
+
+std::string HttpManager::Data::ToJson() const {
+  nlohmann::ordered_json j;
+  j["nickname"] = nickname;
+  j["level"] = level;
+  j["region"] = region;
+  j["head"] = head;
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+HttpManager& HttpManager::Instance() {
+  auto& s = Slot();
+  if (!s) s = std::make_unique<HttpManager>();
+  return *s;
+}
+
+void HttpManager::ResetForTests() { Slot().reset(); }
+
+HttpManager::HttpManager() = default;
+HttpManager::~HttpManager() { alive_.reset(); }
+
+void HttpManager::Configure(const eng::Settings& settings) {
+  settings_ = settings;
+  client_.SetCaBundle(settings.caBundle);
+}
+
+std::string HttpManager::Url() const {
+  bool debug = debugOverride_ >= 0 ? debugOverride_ != 0 : GameStart::Instance().isDebug;
+  return debug ? settings_.testServerUrl : settings_.liveServerUrl;
+}
+
+void HttpManager::EnsureHooked() {
+  eng::App* app = eng::App::Current();
+  if (!app) return;
+  if (app == hookedApp_ && !hookGuard_.expired()) return;
+  // The guard lives inside the hook: it expires when the app drops its hooks (app destroyed).
+  auto guard = std::make_shared<int>(0);
+  hookGuard_ = guard;
+  hookedApp_ = app;
+  std::weak_ptr<int> life = alive_;
+  app->AddFrameHook([this, life, guard] {
+    if (!life.expired()) client_.Poll();
+  });
+}
+
+std::shared_ptr<HttpManager::Pending> HttpManager::Send(eng::HttpRequest request) {
+  auto slot = std::make_shared<Pending>();
+  request.timeoutSeconds = 0;  // no time-out of our own: the answer is awaited
+  client_.Send(std::move(request), [slot](const eng::HttpResponse& r) {
+    slot->response = r;
+    slot->done = true;
+  });
+  return slot;
+}
+
+void HttpManager::Start(eng::Routine routine) {
+  EnsureHooked();
+  eng::StartRoutine(eng::Owner(alive_), std::move(routine));
+}
+
+// ---- requests ----
+
+void HttpManager::CreateAccount() { Start(CreateAccountRoutine()); }
+
+void HttpManager::UpdateRank() {
+  eng::LogInfo("请求 RankDate");
+  const std::string& id = GameModel::Instance().PlayerData.Id;
+  if (!id.empty()) RequestPlayerData(id);
+}
+
+void HttpManager::RequestPlayerData(const std::string& userId) { Start(RequestPlayerDataRoutine(userId)); }
+
+void HttpManager::PutData(const std::string& userId, int32_t level, const std::string& nickName, int32_t head,
+                          int32_t step) {
+  if (userId.empty()) return;
+  PutPlayerData(userId, level, nickName, head, step);
+}
+
+void HttpManager::PutPlayerData(const std::string& userId, int32_t level, const std::string& nickName,
+                                int32_t head, int32_t step) {
+  Start(PutPlayerDataRoutine(userId, level, nickName, head, step));
+}
+
+std::string HttpManager::RandomName() {
+  static std::mt19937 rng{std::random_device{}()};
+  std::uniform_int_distribution<int32_t> dist(10000, 9999999);
+  return "Player" + std::to_string(dist(rng));
+}
+
+std::string HttpManager::BuildPutBody(int32_t level, int32_t head, int32_t step, const std::string& nickName) {
+  nlohmann::ordered_json j;
+  j["level"] = level;
+  j["head"] = std::to_string(head);
+  j["step"] = step;
+  if (!nickName.empty()) j["nickname"] = nickName;
+  // Invalid UTF-8 in a name becomes U+FFFD rather than failing the upload.
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// ---- routines ----
+
+eng::Routine HttpManager::CreateAccountRoutine() {
+  ++running_;
+  std::string url = Url() + createAddress;
+  eng::LogInfo("创建用户,url:" + url);
+  const auto& player = GameModel::Instance().PlayerData;
+  Data data;
+  data.nickname = RandomName();
+  data.level = player.CurrentLevel;
+  data.region = "US";
+  data.head = player.UserIcon;
+
+  eng::HttpRequest request;
+  request.method = "POST";
+  request.url = url;
+  request.headers = {{"Content-Type", kContentType}};
+  request.body = data.ToJson();
+  auto pending = Send(std::move(request));
+  co_await eng::WaitUntil([pending] { return pending->done; });
+  --running_;
+
+  const eng::HttpResponse& r = pending->response;
+  if (!r.transportOk) {
+    eng::LogError(r.error);
+    eng::LogInfo("创建用户失败");
+    co_return;
+  }
+  eng::LogInfo("创建用户成功 " + r.body);
+  std::string error;
+  std::vector<std::string> warnings;
+  auto answer = ParsePlayerDataJson(r.body, &error, &warnings);
+  if (!answer) {
+    eng::LogError("CreateAccount: the server's answer (HTTP " + std::to_string(r.status) + ") is unusable: " + error);
+    co_return;
+  }
+  LogWarnings("CreateAccount", warnings);
+  eng::EventBus::Instance().Send(EventId::CreateAccount, RecordArgs(std::move(*answer)));
+}
+
+eng::Routine HttpManager::RequestPlayerDataRoutine(std::string userId) {
+  ++running_;
+  eng::LogInfo("Rank Url:" + Url() + requestRankAddress + ",X-Player:" + userId);
+  eng::HttpRequest request;
+  request.method = "GET";
+  request.url = Url() + requestRankAddress;
+  request.headers = {{"X-Player", userId}};
+  auto pending = Send(std::move(request));
+  co_await eng::WaitUntil([pending] { return pending->done; });
+  --running_;
+
+  const eng::HttpResponse& r = pending->response;
+  if (!r.transportOk) {
+    eng::LogWarning(r.error);
+    eng::EventBus::Instance().Send(EventId::UpdateRankData, {});
+    co_return;
+  }
+  if (r.body.empty()) {
+    eng::LogError("RequestPlayerData.error");
+    co_return;
+  }
+  eng::LogInfo("Rank Data: " + r.body);
+  std::string error;
+  std::vector<std::string> warnings;
+  auto answer = ParsePlayerRankJson(r.body, &error, &warnings);
+  if (!answer) {
+    eng::LogError("RequestPlayerData: the server's answer (HTTP " + std::to_string(r.status) +
+                  ") is unusable: " + error);
+    co_return;
+  }
+  LogWarnings("RequestPlayerData", warnings);
+  eng::EventBus::Instance().Send(EventId::UpdateRankData, RecordArgs(std::move(*answer)));
+}
+
+eng::Routine HttpManager::PutPlayerDataRoutine(std::string userId, int32_t level, std::string nickName,
+                                               int32_t head, int32_t step) {
+  ++running_;
+  if (step == 0) step = 100;
+  std::string body = BuildPutBody(level, head, step, nickName);
+  eng::LogInfo(body);
+  co_await eng::NextFrame{};
+
+  eng::HttpRequest request;
+  request.method = "PUT";
+  request.url = Url() + createAddress;
+  request.headers = {{"X-Player", userId}, {"Content-Type", kContentType}};
+  request.body = body;
+  auto pending = Send(std::move(request));
+  co_await eng::WaitUntil([pending] { return pending->done; });
+  --running_;
+
+  const eng::HttpResponse& r = pending->response;
+  if (!r.transportOk) {
+    eng::LogError(r.error);
+    co_return;
+  }
+  eng::LogInfo(" 更新用户数据：json = " + r.body);
+  std::string error;
+  std::vector<std::string> warnings;
+  auto answer = ParsePlayerLevelJson(r.body, &error, &warnings);
+  if (!answer) {
+    eng::LogError("PutPlayerData: the server's answer (HTTP " + std::to_string(r.status) + ") is unusable: " + error);
+    co_return;
+  }
+  LogWarnings("PutPlayerData", warnings);
+  eng::EventBus::Instance().Send(EventId::UpdateLevelRankData, RecordArgs(std::move(*answer)));
+}
+
+}  // namespace prismora

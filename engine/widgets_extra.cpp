@@ -576,7 +576,9 @@ InputField::~InputField() {
 }
 
 InputField* InputField::Focused() {
-  if (!g_focused || g_focused_token.expired() || g_focused->destroyed()) return nullptr;
+  if (!g_focused || g_focused_token.expired() || g_focused->destroyed() ||
+      !g_focused->active_in_hierarchy())
+    return nullptr;
   return g_focused;
 }
 
@@ -1068,11 +1070,14 @@ int ScrollView::PageTarget() const {
   return std::clamp(target, 0, n - 1);
 }
 
+void ScrollView::SizePagingContent() {
+  if (!paging || item_count < 0) return;
+  int n = item_count;
+  SetContentLength(PageAxis(), n > 0 ? n * PageLength() + (n - 1) * spacing : 0.f);
+}
+
 void ScrollView::SnapTo(int index, bool animate) {
-  if (paging && item_count >= 0) {
-    int n = item_count;
-    SetContentLength(PageAxis(), n > 0 ? n * PageLength() + (n - 1) * spacing : 0.f);
-  }
+  SizePagingContent();
   int n = page_count();
   if (n <= 0) return;
   index_ = std::clamp(index, 0, n - 1);
@@ -1131,6 +1136,9 @@ void ScrollView::OnPointerDown(const PointerEvent&) {
 }
 
 void ScrollView::OnBeginDrag(const PointerEvent& e) {
+  // First the listeners: a nested list's hand-over decides here whether this view scrolls.
+  on_begin_drag.Emit(e);
+  SizePagingContent();
   if (scroll_enabled) {
     dragging_ = true;
     has_target_ = false;
@@ -1140,7 +1148,6 @@ void ScrollView::OnBeginDrag(const PointerEvent& e) {
     samples_.clear();
     samples_.push_back({e.time, drag_start_offset_});
   }
-  on_begin_drag.Emit(e);
 }
 
 void ScrollView::DragTo(const PointerEvent& e) {
@@ -1203,10 +1210,7 @@ void ScrollView::OnEndDrag(const PointerEvent& e) {
 // ---- per frame ----
 
 void ScrollView::Update(float dt) {
-  if (paging && item_count >= 0) {
-    int n = item_count;
-    SetContentLength(PageAxis(), n > 0 ? n * PageLength() + (n - 1) * spacing : 0.f);
-  }
+  SizePagingContent();
   if (!dragging_ && dt > 0) {
     bool moved = false;
     Vec2 m = max_offset();

@@ -232,6 +232,8 @@ class Slider : public Node {
   Color track_color{0, 0, 0, 0.3f};  // used only when there is no "Fill" child
 
   bool WantsDrag() const override { return interactable; }
+  // A bar that is not interactable lets taps through.
+  bool HitTest(Vec2 world) const override { return interactable && Node::HitTest(world); }
   void OnPointerDown(const PointerEvent& e) override;
   void OnBeginDrag(const PointerEvent& e) override { OnDrag(e); }
   void OnDrag(const PointerEvent& e) override;
@@ -286,7 +288,7 @@ class InputField : public Image {
   bool focused() const { return Focused() == this; }
 
   // ---- what the platform layer calls ----
-  // The field being edited, or null.
+  // The field being edited, or null (also while it is hidden or destroyed).
   static InputField* Focused();
   // Inserts typed text at the end of the focused field; control characters and invalid UTF-8
   // are dropped; the limit cuts what does not fit.
@@ -404,10 +406,13 @@ class VLayout : public LayoutGroup {
 // the pages are made when they first come into view and kept.
 //
 // Drags: the input router delivers OnBeginDrag/OnDrag/OnEndDrag here when the pointer moved
-// past its threshold on anything inside (a pressed button then gets no click). The drag
-// listeners run after the view's own handling; an on_end_drag listener may call SnapTo to
-// choose a different page. With scroll_enabled false drags move nothing but the listeners still
-// run (nested lists hand a drag over to an outer pager that way).
+// past its threshold on anything inside (a pressed button then gets no click). on_begin_drag
+// listeners run before the view's own handling (they may set scroll_enabled for this drag);
+// on_drag and on_end_drag listeners run after it, so an on_end_drag listener sees the release
+// velocity and may call SnapTo to choose a different page. With scroll_enabled false drags move
+// nothing but the listeners still run (a nested list hands a drag over to an outer pager by
+// forwarding the events to the pager's OnBeginDrag/OnDrag/OnEndDrag). Velocity is measured from
+// PointerEvent::time over the last 0.1 s of the drag.
 class ScrollView : public Node {
  public:
   explicit ScrollView(std::string name = "");
@@ -492,6 +497,8 @@ class ScrollView : public Node {
   void DragTo(const PointerEvent& e);
   void ReleaseVelocity(double now);
   int PageTarget() const;
+  // With item_count set, Content's length along the paging axis follows it.
+  void SizePagingContent();
   void MakeVisibleItems();
   float SnapOffset(int index) const;
 

@@ -44,6 +44,19 @@ void Drag(ScrollView& v, Vec2 a, Vec2 b, double t0, double duration, int steps, 
   v.OnEndDrag(Ev(b, t0 + duration + hold, a));
 }
 
+// As the input router does it: the drag begins at the first move (past its threshold) and that
+// same event is also the first drag step.
+void RouterDrag(ScrollView& v, Vec2 a, Vec2 b, double t0, double duration, int steps,
+                double hold) {
+  for (int i = 1; i <= steps; ++i) {
+    double f = static_cast<double>(i) / steps;
+    PointerEvent e = Ev(Lerp(a, b, static_cast<float>(f)), t0 + duration * f, a);
+    if (i == 1) v.OnBeginDrag(e);
+    v.OnDrag(e);
+  }
+  v.OnEndDrag(Ev(b, t0 + duration + hold, a));
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ toggles
@@ -402,6 +415,35 @@ TEST(WidgetsExtra, ScrollListHasInertiaElasticEndsAndDisabledScrolling) {
   Drag(*view, at(0), at(300), 20, 0.1, 5);
   EXPECT_EQ(steps, 5);
   EXPECT_NEAR(view->content_offset().y, 0, 1e-3);
+
+  // Hand-over as a nested list does it: the begin listener decides per drag, before the view
+  // starts, and a horizontal start forwards the drag to an outer pager.
+  auto* pager = root->Add<ScrollView>("Pager");
+  pager->size = {1000, 500};
+  pager->horizontal = true;
+  pager->vertical = false;
+  pager->paging = true;
+  pager->item_count = 3;
+  bool to_pager = false;
+  view->on_begin_drag.Add([&](const PointerEvent& e) {
+    Vec2 d = e.world - e.press_world;
+    to_pager = std::abs(d.x) > std::abs(d.y) - 1;
+    view->scroll_enabled = !to_pager;
+    if (to_pager) pager->OnBeginDrag(e);
+  });
+  view->on_drag.Add([&](const PointerEvent& e) {
+    if (to_pager) pager->OnDrag(e);
+  });
+  view->on_end_drag.Add([&](const PointerEvent& e) { pager->OnEndDrag(e); });
+  // Vertical: the list scrolls again (by 9 of the 10 steps: the first one started the drag).
+  RouterDrag(*view, at(0), at(300), 30, 1, 10, 0.5);
+  EXPECT_NEAR(view->content_offset().y, 270, 1e-3);
+  Vec2 start = view->LocalToWorld({0, 0});
+  RouterDrag(*view, start, start + Vec2{-600, 30}, 40, 1, 10, 0.5);  // horizontal: the pager
+  EXPECT_NEAR(view->content_offset().y, 270, 1e-3);
+  Step(*root, 1.5f);
+  EXPECT_EQ(pager->current_index(), 1);
+  EXPECT_NEAR(pager->content_offset().x, 1000, 1e-3);
 }
 
 // ------------------------------------------------------------------ grid

@@ -212,15 +212,13 @@ void Button::OnPointerDown(const PointerEvent&) {
 void Button::OnPointerUp(const PointerEvent&) { pressed_ = false; }
 void Button::OnClick(const PointerEvent&) { Click(); }
 
-void Button::Update(float dt) {
-  // Small press feedback: shrink to 95% while held.
-  float target = pressed_ ? 0.95f : 1.f;
-  if (press_scale_ != target) {
-    float step = dt * 2.f;
-    float prev = press_scale_;
-    press_scale_ = target < press_scale_ ? std::max(target, press_scale_ - step)
-                                          : std::min(target, press_scale_ + step);
-    if (prev != 0) scale = scale * (press_scale_ / prev);
+void Button::Draw(DrawList& list, const DrawContext& ctx) const {
+  size_t before = list.items.size();
+  Image::Draw(list, ctx);
+  // Pressed feedback: a slightly darker face while held (scale stays the tweens' business).
+  if (pressed_ && list.items.size() > before) {
+    Color& c = list.items.back().color;
+    c = {c.r * 0.82f, c.g * 0.82f, c.b * 0.82f, c.a};
   }
 }
 

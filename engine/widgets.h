@@ -67,7 +67,7 @@ class Button : public Image {
   void OnPointerDown(const PointerEvent&) override;
   void OnPointerUp(const PointerEvent&) override;
   void OnClick(const PointerEvent&) override;
-  void Update(float dt) override;
+  void Draw(DrawList& list, const DrawContext& ctx) const override;
   // Called for every button click anywhere before its listeners (the game plays its tap sound).
   static void SetGlobalClickHook(std::function<void(Button&)> hook);
 
@@ -78,7 +78,6 @@ class Button : public Image {
   std::vector<std::pair<int, Listener>> listeners_;
   int next_id_ = 1;
   bool pressed_ = false;
-  float press_scale_ = 1;
 };
 
 // Font access shared by Text and the backends.

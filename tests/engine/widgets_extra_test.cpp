@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app.h"
 #include "engine/node.h"
 #include "engine/render.h"
 #include "engine/resources.h"
@@ -673,4 +674,38 @@ TEST(WidgetsExtra, TemplatesBuildEveryWidgetAndReportBadMembers) {
   BuildNode(bad, res, &error);
   EXPECT_NE(error.find("paging"), std::string::npos) << error;
   EXPECT_NE(error.find("padding"), std::string::npos) << error;
+}
+
+// ------------------------------------------------------------------ through the app's input
+
+TEST(WidgetsExtra, ADragThroughTheAppMovesThePagerAndTheButtonGetsNoClick) {
+  App app;
+  auto* pager = app.canvas().Add<ScrollView>("ScrollView");
+  pager->size = {1080, 1000};
+  pager->horizontal = true;
+  pager->vertical = false;
+  pager->paging = true;
+  pager->item_count = 3;
+  auto* button = pager->content()->Add<Button>("Btn");
+  button->size = {400, 400};
+  button->SetAnchor({0.15f, 0.5f});  // inside page 0
+  int clicks = 0;
+  button->AddListener([&] { ++clicks; });
+  app.Frame(1.f / 60);
+
+  Vec2 p = button->WorldRect().Center();
+  app.Tap(p);
+  EXPECT_EQ(clicks, 1);
+
+  app.PointerDown(p);
+  for (int i = 1; i <= 6; ++i) {
+    app.Frame(1.f / 60);
+    app.PointerMove(p + Vec2{-60.f * i, 0});
+  }
+  app.Frame(1.f / 60);
+  app.PointerUp(p + Vec2{-360, 0});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(pager->current_index(), 1);  // a fast flick: one page on
+  app.Advance(1.5f);
+  EXPECT_NEAR(pager->content_offset().x, 1080, 1e-3);
 }

@@ -13,6 +13,7 @@
 #include "engine/render.h"
 #include "engine/timer.h"
 #include "engine/tween.h"
+#include "engine/widgets_extra.h"
 
 namespace eng {
 
@@ -144,6 +145,8 @@ void App::PointerDown(Vec2 world) {
       break;
     }
   drag_token_ = drag_target_ ? drag_target_->token() : OwnerToken();
+  // A press anywhere but the field being edited ends the editing.
+  InputField::DispatchPointerDown(press_target_);
   PointerEvent e{world, world, {0, 0}, real_time_};
   if (press_target_) press_target_->OnPointerDown(e);
 }

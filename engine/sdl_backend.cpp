@@ -361,8 +361,26 @@ class SdlBackend : public Backend {
   SdlBackend(SDL_Window* w, SDL_Renderer* r) : window_(w), renderer_(r), lr_(r) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(r, &info) == 0) name_ = info.name;
+    // The platform keyboard (on-screen where there is one) follows the edited field.
+    SDL_StopTextInput();
+    InputField::SetFocusHook([this](InputField* field) {
+      if (!field) {
+        SDL_StopTextInput();
+        return;
+      }
+      if (App* app = App::Current()) {
+        Rect r = field->WorldRect();
+        Vec2 win = app->window_size();
+        float s = win.x / App::kReferenceWidth;
+        SDL_Rect px{static_cast<int>(r.x * s), static_cast<int>((app->canvas_size().y - r.y - r.h) * s),
+                    static_cast<int>(r.w * s), static_cast<int>(r.h * s)};
+        SDL_SetTextInputRect(&px);
+      }
+      SDL_StartTextInput();
+    });
   }
   ~SdlBackend() override {
+    InputField::SetFocusHook(nullptr);
     lr_.Clear();
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);

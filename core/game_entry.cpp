@@ -1,16 +1,80 @@
 #include "core/game_entry.h"
 
+#include <memory>
+
 #include "core/demo_panel.h"
+#include "core/game_start.h"
 #include "core/register_panels.h"
 #include "engine/app.h"
+#include "engine/log.h"
+#include "engine/paths.h"
+#include "engine/storage.h"
+#include "online/http_manager.h"
+#include "platform/android_units.h"
+#include "profile/game_model.h"
 
 namespace prismora {
 
-bool StartGame(eng::App& app, const LaunchOptions& opts) {
-  RegisterAllPanels(app.panels());
-  return app.panels().Open<DemoPanel>() != nullptr;
+namespace {
+
+// The key-value store of the running game (the player record lives in it).
+std::unique_ptr<eng::KeyValueStore>& Store() {
+  static std::unique_ptr<eng::KeyValueStore> store;
+  return store;
 }
 
-void StopGame() {}
+// Where the level screen and the home screen go until they are built.
+void OpenPlaceholder(eng::App& app, const char* what) {
+  eng::LogInfo(std::string(what) + " is not built yet; opening the placeholder screen");
+  app.panels().Open<DemoPanel>();
+}
+
+}  // namespace
+
+bool StartGame(eng::App& app, const LaunchOptions& opts) {
+  RegisterAllPanels(app.panels());
+
+  auto& store = Store();
+  store = std::make_unique<eng::KeyValueStore>();
+  std::string file = eng::JoinPath(opts.data_dir, "prismora.db");
+  if (!store->Open(file)) {
+    eng::LogError("start-up: cannot open the key-value store " + file);
+    store.reset();
+    return false;
+  }
+
+  // Save points of the app's life: going to the background and quitting.
+  auto previousBackground = app.on_background;
+  app.on_background = [previousBackground](bool background) {
+    if (Store() && GameModel::Exists()) GameModel::Instance().OnApplicationPause(background);
+    if (previousBackground) previousBackground(background);
+  };
+  auto previousQuit = app.on_quit;
+  app.on_quit = [previousQuit] {
+    if (Store() && GameModel::Exists()) GameModel::Instance().OnApplicationQuit();
+    if (previousQuit) previousQuit();
+  };
+
+  HttpManager::Instance().Configure(opts.settings);
+  AndroidUnits::Init(opts.settings);
+
+  GameStart& start = GameStart::Instance();
+  eng::App* appPtr = &app;
+  start.startFirstLevel = [appPtr] { OpenPlaceholder(*appPtr, "the level screen"); };
+  start.openHome = [appPtr] { OpenPlaceholder(*appPtr, "the home screen"); };
+  start.Run(app, opts, *store);
+  return true;
+}
+
+void StopGame() {
+  auto& store = Store();
+  if (!store) return;  // not started, or already stopped
+  if (GameModel::Exists()) {
+    GameModel::Instance().OnApplicationQuit();
+    GameModel::Instance().SetStore(nullptr);
+  }
+  store->Close();
+  store.reset();
+}
 
 }  // namespace prismora

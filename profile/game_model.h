@@ -82,6 +82,10 @@ class GameModel {
 
   // The local clock (tests replace it).
   std::function<std::time_t()> now = [] { return std::time(nullptr); };
+  // The server requests the record owner starts (HttpManager::CreateAccount / UpdateRank by
+  // default; tests count them instead).
+  std::function<void()> requestAccount;
+  std::function<void()> requestRank;
 
  private:
   GameModel();

@@ -1,0 +1,139 @@
+#include "core/game_start.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <sstream>
+
+#include "core/game_entry.h"
+#include "core/load_table.h"
+#include "engine/app.h"
+#include "engine/log.h"
+#include "engine/storage.h"
+#include "engine/timer.h"
+#include "platform/android_units.h"
+#include "profile/game_model.h"
+
+namespace prismora {
+
+namespace {
+
+std::unique_ptr<GameStart>& Slot() {
+  static std::unique_ptr<GameStart> instance;
+  return instance;
+}
+
+// Owner of start-up's delayed actions: dropped with the instance.
+std::shared_ptr<int>& Alive() {
+  static std::shared_ptr<int> alive;
+  return alive;
+}
+
+std::string FloatText(float v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+bool IsIntelVendor(const std::string& vendor) {
+  std::string v = vendor;
+  std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
+  return v.find("0x8086") != std::string::npos || v.find("intel") != std::string::npos;
+}
+
+}  // namespace
+
+GameStart& GameStart::Instance() {
+  auto& s = Slot();
+  if (!s) s.reset(new GameStart());
+  return *s;
+}
+
+void GameStart::ResetForTests() {
+  Slot().reset();
+  Alive().reset();
+  chazhi = 1.0f;
+}
+
+float GameStart::ComputeChazhi(float width, float height) {
+  if (width <= 0 || height <= 0) return 1.0f;
+  float r = (height / width) / 1.77f;
+  return std::min(r, 1.0f);
+}
+
+int GameStart::DevicePerformanceLevel(const eng::DeviceInfo& d) {
+  if (IsIntelVendor(d.graphicsVendor)) return 0;
+  if (d.cpuCount <= 4) {
+    eng::LogInfo("SystemInfo.processorCount：" + std::to_string(d.cpuCount));
+    return 0;
+  }
+  int g = d.graphicsMemoryMB, s = d.systemMemoryMB;
+  if (g < 2000) return 0;
+  if (g < 3000) return s < 3000 ? 0 : 1;
+  if (s >= 7000) return 2;
+  return s < 3000 ? 0 : 1;
+}
+
+bool GameStart::GetAllApk() {
+  // The companion test app can only be looked up through the Android runtime; without it the
+  // answer is the one a failed lookup gives.
+  return false;
+}
+
+void GameStart::Run(eng::App& app, const LaunchOptions& opts, eng::KeyValueStore& store,
+                    std::optional<eng::DeviceInfo> device) {
+  // 1. This object lives for the process; its delayed actions are owned by `alive`.
+  auto& alive = Alive();
+  if (!alive) alive = std::make_shared<int>(0);
+
+  // 2-3. The layout is 1080 x 1920 matched on width (the app's canvas); ratio factor.
+  eng::Vec2 win = app.window_size();
+  chazhi = ComputeChazhi(win.x, win.y);
+  eng::LogInfo("ChaZhi:" + FloatText(chazhi));
+
+  // 4. Debug mode: the companion app on a device, --debug or the settings' "debug" here.
+  isDebug = GetAllApk() || opts.debug;
+  isDeleteAll = opts.settings.deleteAll;
+
+  // 5.
+  AndroidUnits::RemoveSplash();
+
+  // 6.
+  if (!isDebug) {
+    eng::SetLogEnabled(false);
+    isDeleteAll = false;
+  } else if (isDeleteAll) {
+    eng::LogWarning("deleteAll: wiping the key-value store " + store.File());
+    store.DeleteAll();
+  }
+
+  // 7-8.
+  GameModel& model = GameModel::Instance();
+  model.SetStore(&store);
+  model.LoadData();
+  LoadTable::Instance().LoadData();
+
+  // 9-10.
+  eng::DeviceInfo info = device ? *device : (app.headless() ? eng::HeadlessDeviceInfo() : eng::QueryDeviceInfo());
+  gEnumDeviceType = CheckDeviceType(static_cast<int>(win.x), static_cast<int>(win.y), info.displayDpi);
+  performanceLevel = DevicePerformanceLevel(info);
+  eng::LogInfo("DevicePerformanceLevel level:" + std::to_string(performanceLevel));
+  targetFrameRate = performanceLevel == 0 ? 30 : 60;
+  qualityLevel = performanceLevel;
+
+  // 11.
+  AndroidUnits::RemoveSplash();
+
+  // 12-13.
+  int level = model.PlayerData.CurrentLevel;
+  if (level == 1) {
+    if (startFirstLevel) startFirstLevel();
+  } else {
+    eng::Delay(eng::Owner(std::weak_ptr<int>(alive)), 0.2f, [this] {
+      if (openHome) openHome();
+    });
+  }
+  if (level > 1) AndroidUnits::ShowBanner(true);
+}
+
+}  // namespace prismora

@@ -1,0 +1,418 @@
+// The player record: stored form, loading with defaults, repair, unreadable records, the save
+// points and the record owner's handlers.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/event_id.h"
+#include "online/server_records.h"
+#include "profile/game_const.h"
+#include "spine_fixture.h"
+
+namespace prismora::testing {
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+class PlayerRecordTest : public SpineTest {};
+
+TEST_F(PlayerRecordTest, NewRecordIsStoredMemberForMemberAndReloadsUnchanged) {
+  // The constructor's record, before any load fills in the first-open date.
+  EXPECT_EQ(PlayerData("", "").ToJsonText(), NewRecordText("0"));
+
+  Model().LoadData();
+  EXPECT_EQ(accountRequests_, 1);
+  std::string stored = store().GetString(GameModel::kStoreKey, "<none>");
+  EXPECT_EQ(stored, NewRecordText("2026-03-07"));
+  ojson j = ojson::parse(stored);
+  ASSERT_EQ(j.size(), 30u);
+  EXPECT_EQ(j["ChallengeInfo"].size(), 366u);
+  EXPECT_EQ(j["ChallengeRewardInfo"].size(), 12u);
+
+  // Second start, one day later: the record (still without a server id) is used as stored and
+  // nothing is written.
+  ResetSpine();
+  Model(kNow + 86400).LoadData();
+  EXPECT_EQ(accountRequests_, 2);  // the account is asked for again
+  EXPECT_EQ(rankRequests_, 0);
+  EXPECT_EQ(store().GetString(GameModel::kStoreKey), stored);
+  EXPECT_EQ(GameModel::Instance().PlayerData.ToJsonText(), stored);
+
+  // With a server id the load saves again; the text is still the same.
+  GameModel::Instance().PlayerData.Id = "abc123";
+  ASSERT_TRUE(GameModel::Instance().SaveData());
+  std::string withId = store().GetString(GameModel::kStoreKey);
+  ResetSpine();
+  Model(kNow + 86400).LoadData();
+  EXPECT_EQ(store().GetString(GameModel::kStoreKey), withId);
+  EXPECT_EQ(accountRequests_, 2);
+  EXPECT_EQ(rankRequests_, 1);
+  EXPECT_EQ(GameModel::Instance().PlayerData.FirstOpenTimeStr, "2026-03-07");
+}
+
+TEST_F(PlayerRecordTest, MapsKeepInsertionOrderAndTextsSurviveRoundTrip) {
+  PlayerData p("id\"1", "名字 \\ nick");
+  p.Steps[12] = 30;
+  p.Steps[3] = 7;
+  p.Steps[100] = 1;
+  p.RankGetedRewardWeeks = {"2026-W10", ""};
+  p.ChallengeRewardInfo[3] = {1, 0, 1};
+  std::string text = p.ToJsonText();
+  EXPECT_NE(text.find(R"("Steps":{"12":30,"3":7,"100":1})"), std::string::npos) << text;
+
+  PlayerData back;
+  std::string error;
+  std::vector<std::string> memberErrors;
+  ASSERT_TRUE(PlayerData::FromJsonText(text, &back, &error, &memberErrors)) << error;
+  EXPECT_TRUE(memberErrors.empty());
+  EXPECT_EQ(back.ToJsonText(), text);
+  EXPECT_EQ(back.NickName, "名字 \\ nick");
+  std::vector<int> order;
+  for (const auto& [k, v] : back.Steps) order.push_back(k);
+  EXPECT_EQ(order, (std::vector<int>{12, 3, 100}));
+}
+
+TEST_F(PlayerRecordTest, MissingMembersKeepDefaultsAndStoredCollectionsReplaceThem) {
+  // An older record: no spin members, no challenge maps; a short owned list and two steps.
+  store().SetString(GameModel::kStoreKey,
+                    R"({"Id":"p1","Coin":250,"NickName":"Ann","CurrentLevel":12,"CollectionDataIds":[1001,3001,2001,4001,2003],)"
+                    R"("Steps":{"5":9},"FirstOpenTimeStr":"2025-12-31","Unknown":{"x":1},"ChallengeInfo":{"3":1}})");
+  Model().LoadData();
+  const PlayerData& p = GameModel::Instance().PlayerData;
+  EXPECT_EQ(p.Coin, 250);
+  EXPECT_EQ(p.CurrentLevel, 12);
+  EXPECT_EQ(p.UndosLeft, 5);
+  EXPECT_EQ(p.BottleAddLeft, 2);
+  EXPECT_TRUE(p.OpenedAudio);
+  EXPECT_EQ(p.SpinOpenDay, 0);
+  EXPECT_EQ(p.SpinTimes, 0);
+  EXPECT_EQ(p.CollectionDataIds, (std::vector<int32_t>{1001, 3001, 2001, 4001, 2003}));
+  EXPECT_EQ(p.FirstOpenTimeStr, "2025-12-31");
+  // A stored map replaces the default one, it is not merged into it.
+  EXPECT_EQ(p.ChallengeInfo.size(), 1u);
+  EXPECT_EQ(p.ChallengeRewardInfo.size(), 12u);  // absent: the default
+  // Saved in full form: all 30 members, unknown member dropped.
+  ojson stored = ojson::parse(store().GetString(GameModel::kStoreKey));
+  EXPECT_EQ(stored.size(), 30u);
+  EXPECT_EQ(stored["SpinOpenDay"], 0);
+  EXPECT_FALSE(stored.contains("Unknown"));
+}
+
+TEST_F(PlayerRecordTest, CollectionIdOneIsRepairedToTheDefaults) {
+  struct Case {
+    const char* ids;
+    bool repaired;
+  };
+  const Case cases[] = {
+      {"[1]", true},
+      {"[1001,1,2005,3004]", true},
+      {"[2005,3004,1]", true},
+      {"[1001,3001,2001,4001,2005]", false},
+      {"[]", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ids);
+    store().SetString(GameModel::kStoreKey, std::string(R"({"Id":"p1","CollectionDataIds":)") + c.ids +
+                                                R"(,"ThemeId":1003,"TubeId":2005,"BallId":3004,"BGId":4002})");
+    Model().LoadData();
+    const PlayerData& p = GameModel::Instance().PlayerData;
+    if (c.repaired) {
+      EXPECT_EQ(p.CollectionDataIds, (std::vector<int32_t>{1001, 3001, 2001, 4001}));
+      EXPECT_EQ(p.ThemeId, 1001);
+      EXPECT_EQ(p.TubeId, 2001);
+      EXPECT_EQ(p.BallId, 3001);
+      EXPECT_EQ(p.BGId, 4001);
+      EXPECT_NE(store().GetString(GameModel::kStoreKey).find(R"("CollectionDataIds":[1001,3001,2001,4001],)"
+                                                             R"("ThemeId":1001,"TubeId":2001,"BallId":3001,"BGId":4001)"),
+                std::string::npos);
+    } else {
+      EXPECT_EQ(p.ThemeId, 1003);
+      EXPECT_EQ(p.TubeId, 2005);
+    }
+    ResetSpine();
+  }
+}
+
+TEST_F(PlayerRecordTest, RecordWithoutServerIdIsNeitherRepairedNorSaved) {
+  const std::string text = R"({"Id":"","Coin":40,"CollectionDataIds":[1],"FirstOpenTimeStr":"0"})";
+  store().SetString(GameModel::kStoreKey, text);
+  Model().LoadData();
+  EXPECT_EQ(GameModel::Instance().PlayerData.Coin, 40);
+  EXPECT_EQ(GameModel::Instance().PlayerData.CollectionDataIds, (std::vector<int32_t>{1}));
+  EXPECT_EQ(store().GetString(GameModel::kStoreKey), text);
+}
+
+TEST_F(PlayerRecordTest, UnreadableRecordIsKeptAsideLoggedAndReplaced) {
+  struct Case {
+    const char* text;
+    const char* logged;
+    bool keepsRest;  // parsed as an object: the members that are fine are kept
+  };
+  const Case cases[] = {
+      {R"({"Id":"p1","Coin":12)", "not valid JSON", false},
+      {R"([1,2,3])", "not a JSON object", false},
+      {"\"PlayerData\"", "not a JSON object", false},
+      {R"({"Id":"p1","Coin":"lots","CurrentLevel":7,"Steps":{"x":1}})", "Coin: expected an integer", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    store().DeleteAll();
+    store().SetString(GameModel::kStoreKey, c.text);
+    eng::LogCapture log;
+    Model().LoadData();
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Error, c.logged));
+    const std::string aside = std::string("PlayerData.corrupt.") + std::to_string(static_cast<long long>(kNow));
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Error, aside));
+    EXPECT_EQ(store().GetString(aside, "<none>"), c.text);
+    const PlayerData& p = GameModel::Instance().PlayerData;
+    if (c.keepsRest) {
+      EXPECT_EQ(p.Id, "p1");
+      EXPECT_EQ(p.CurrentLevel, 7);
+      EXPECT_EQ(p.Coin, 0);
+      EXPECT_TRUE(p.Steps.empty());
+      EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "Steps: key \"x\" is not a decimal integer"));
+    } else {
+      EXPECT_EQ(store().GetString(GameModel::kStoreKey), NewRecordText("2026-03-07"));
+    }
+    ResetSpine();
+  }
+  // A second bad record in the same second does not overwrite the first one kept aside.
+  store().DeleteAll();
+  store().SetString(GameModel::kStoreKey, "first bad");
+  Model().LoadData();
+  ResetSpine();
+  store().SetString(GameModel::kStoreKey, "second bad");
+  Model().LoadData();
+  const std::string aside = std::string("PlayerData.corrupt.") + std::to_string(static_cast<long long>(kNow));
+  EXPECT_EQ(store().GetString(aside), "first bad");
+  EXPECT_EQ(store().GetString(aside + "-2"), "second bad");
+}
+
+TEST_F(PlayerRecordTest, AddCoinChangesAnnouncesThenSaves) {
+  store().SetString(GameModel::kStoreKey, R"({"Id":"p1","Coin":100})");
+  GameModel& m = Model();
+  m.LoadData();
+  std::vector<int32_t> storedWhenAnnounced;
+  app_->events().Register(EventId::RefreshUserCoin, [&](int, const eng::EventArgs&) {
+    storedWhenAnnounced.push_back(ojson::parse(store().GetString(GameModel::kStoreKey))["Coin"].get<int32_t>());
+    EXPECT_EQ(GameModel::Instance().PlayerData.Coin, -200);
+  });
+  app_->events().Send(EventId::AddCoin, {int32_t{-300}});
+  EXPECT_EQ(m.PlayerData.Coin, -200);
+  EXPECT_EQ(storedWhenAnnounced, (std::vector<int32_t>{100}));  // announced before the save
+  EXPECT_EQ(ojson::parse(store().GetString(GameModel::kStoreKey))["Coin"], -200);
+
+  // Wrong argument types change nothing.
+  eng::LogCapture log;
+  app_->events().Send(EventId::AddCoin, {std::string("50")});
+  app_->events().Send(EventId::AddCoin, {});
+  EXPECT_EQ(m.PlayerData.Coin, -200);
+  EXPECT_EQ(log.Count(eng::LogLevel::Warning), 2);
+}
+
+TEST_F(PlayerRecordTest, SettingTogglesWaitForTheNextSavePoint) {
+  store().SetString(GameModel::kStoreKey, R"({"Id":"p1"})");
+  GameModel& m = Model();
+  m.LoadData();
+  std::string before = store().GetString(GameModel::kStoreKey);
+  app_->events().Send(EventId::UpdateAudioSetting);
+  EXPECT_FALSE(m.PlayerData.OpenedAudio);
+  app_->events().Send(EventId::UpdateAudioSetting);
+  app_->events().Send(EventId::UpdateShakeSetting);
+  EXPECT_TRUE(m.PlayerData.OpenedAudio);
+  EXPECT_FALSE(m.PlayerData.OpenedShake);
+  EXPECT_EQ(store().GetString(GameModel::kStoreKey), before);
+  // Going to the background is a save point and reports "level_out".
+  m.OnApplicationPause(false);
+  EXPECT_EQ(store().GetString(GameModel::kStoreKey), before);
+  m.OnApplicationPause(true);
+  EXPECT_EQ(ojson::parse(store().GetString(GameModel::kStoreKey))["OpenedShake"], false);
+  const ReportedEvent* out = GameFireBaseReport::Last("level_out");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->paramNames, (std::vector<std::string>{"level"}));
+  EXPECT_EQ(out->params, (std::vector<std::string>{"1"}));
+  EXPECT_EQ(out->paramTypes, (std::vector<std::string>{"1"}));
+}
+
+TEST_F(PlayerRecordTest, PurchasesDeliverCoinsAtOnceAndPropsAtTheNextSave) {
+  LoadTable::Instance().LoadShopData();
+  store().SetString(GameModel::kStoreKey, R"({"Id":"p1","Coin":10})");
+  GameModel& m = Model();
+  m.LoadData();
+  app_->events().Send(EventId::BuyProductSuccessed, {std::string("mega_pack")});
+  EXPECT_EQ(m.PlayerData.Coin, 1510);
+  EXPECT_EQ(m.PlayerData.UndosLeft, 10);
+  EXPECT_EQ(m.PlayerData.BottleAddLeft, 7);
+  ojson stored = ojson::parse(store().GetString(GameModel::kStoreKey));
+  EXPECT_EQ(stored["Coin"], 1510);
+  EXPECT_EQ(stored["UndosLeft"], 5);
+  EXPECT_EQ(stored["BottleAddLeft"], 2);
+
+  app_->events().Send(EventId::BuyProductSuccessed, {std::string("no_ads")});
+  EXPECT_TRUE(m.PlayerData.NoADS);
+  EXPECT_EQ(m.PlayerData.Coin, 1510);
+
+  eng::LogCapture log;
+  app_->events().Send(EventId::BuyProductSuccessed, {std::string("free_money")});
+  app_->events().Send(EventId::BuyProductSuccessed, {int32_t{4}});
+  EXPECT_EQ(m.PlayerData.Coin, 1510);
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "unknown product id \"free_money\""));
+}
+
+TEST_F(PlayerRecordTest, AccountAndRankingAnswersFillTheRecordAndCaches) {
+  GameModel& m = Model();
+  m.LoadData();
+  int refreshes = 0;
+  app_->events().Register(EventId::RefreshUserCoin, [&](int, const eng::EventArgs&) { ++refreshes; });
+
+  auto empty = std::make_shared<PlayerDataJson>();
+  app_->events().Send(EventId::CreateAccount, {std::shared_ptr<eng::EventRecord>(empty)});
+  app_->events().Send(EventId::CreateAccount, {});
+  EXPECT_EQ(m.PlayerData.Id, "");
+  EXPECT_EQ(refreshes, 0);
+
+  auto answer = std::make_shared<PlayerDataJson>();
+  answer->hasData = true;
+  answer->data.id = "srv-42";
+  answer->data.nickname = "Player123456";
+  app_->events().Send(EventId::CreateAccount, {std::shared_ptr<eng::EventRecord>(answer)});
+  EXPECT_EQ(m.PlayerData.Id, "srv-42");
+  EXPECT_EQ(m.PlayerData.NickName, "Player123456");
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(rankRequests_, 1);
+  ojson stored = ojson::parse(store().GetString(GameModel::kStoreKey));
+  EXPECT_EQ(stored["Id"], "srv-42");
+  EXPECT_EQ(stored["NickName"], "Player123456");
+
+  auto rank = std::make_shared<PlayerRankJson>();
+  rank->hasData = true;
+  rank->data.topRanks.resize(3);
+  rank->data.myRanks.resize(1);
+  app_->events().Send(EventId::UpdateRankData, {std::shared_ptr<eng::EventRecord>(rank)});
+  EXPECT_EQ(m.TopRanks.size(), 3u);
+  EXPECT_EQ(m.MyRanks.size(), 1u);
+  app_->events().Send(EventId::UpdateRankData, {});
+  app_->events().Send(EventId::UpdateRankData, {std::shared_ptr<eng::EventRecord>(std::make_shared<PlayerRankJson>())});
+  EXPECT_EQ(m.TopRanks.size(), 3u);
+
+  auto week = std::make_shared<PlayerWeekRankJson>();
+  week->hasData = true;
+  app_->events().Send(EventId::UpdateWeekRankData, {std::shared_ptr<eng::EventRecord>(week)});
+  EXPECT_EQ(m.weekRanks, week);
+}
+
+TEST_F(PlayerRecordTest, SpinsRefillOncePerDayFromLevelTen) {
+  GameModel& m = Model();
+  m.LoadData();
+  m.PlayerData.CurrentLevel = 9;
+  EXPECT_FALSE(m.SpinPanelCanOpen());
+  EXPECT_EQ(m.PlayerData.SpinTimes, 0);
+  EXPECT_EQ(m.PlayerData.SpinOpenDay, 0);
+  m.PlayerData.CurrentLevel = 10;
+  EXPECT_TRUE(m.SpinPanelCanOpen());
+  EXPECT_EQ(m.PlayerData.SpinTimes, 3);
+  EXPECT_EQ(m.PlayerData.SpinOpenDay, 7);
+  m.PlayerData.SpinTimes = 1;
+  EXPECT_FALSE(m.SpinPanelCanOpen());
+  EXPECT_EQ(m.PlayerData.SpinTimes, 1);
+  m.now = [] { return kNow + 86400; };
+  EXPECT_TRUE(m.SpinPanelCanOpen());
+  EXPECT_EQ(m.PlayerData.SpinOpenDay, 8);
+}
+
+TEST_F(PlayerRecordTest, SoundAndVibrationFollowTheSettingsAtEveryCall) {
+  Model().LoadData();
+  PlayerData& p = GameModel::Instance().PlayerData;
+  AudioManager& audio = AudioManager::Instance();
+  app_->audio().ClearHistory();
+  audio.PlaySound(AudioConst::Spin);
+  audio.PlaySound(AudioConst::ButtonClick);
+  p.OpenedAudio = false;
+  audio.PlaySound(AudioConst::Undo);
+  EXPECT_EQ(app_->audio().played(), (std::vector<std::string>{"undo", "button"}));
+
+  eng::LogCapture log;
+  audio.Shake();
+  audio.ShortShake();
+  p.OpenedShake = false;
+  audio.Shake();
+  audio.ShortShake();
+  int vibrations = 0;
+  for (const auto& line : log.lines()) vibrations += line.find("点击震动按钮了") != std::string::npos;
+  EXPECT_EQ(vibrations, 2);
+}
+
+TEST_F(PlayerRecordTest, FirstOpenDateFormRoundTrips) {
+  EXPECT_EQ(PlayerData::FormatDate(kNow), "2026-03-07");
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  const Case cases[] = {{"2026-03-07", true}, {"2024-02-29", true}, {"2025-02-29", false}, {"2026-13-01", false},
+                        {"3/7/2026", false},  {"0", false},         {"", false},           {"2026-03-07x", false}};
+  for (const Case& c : cases) {
+    int y, m, d;
+    EXPECT_EQ(PlayerData::ParseDate(c.text, &y, &m, &d), c.ok) << c.text;
+  }
+  PlayerData p;
+  p.FirstOpenTimeStr = PlayerData::FormatDate(kNow);
+  std::time_t midnight = 0;
+  ASSERT_TRUE(p.FirstOpenMidnight(&midnight));
+  EXPECT_EQ(kNow - midnight, 12 * 3600);
+}
+
+TEST_F(PlayerRecordTest, RewardTextsAreGrantedPairByPair) {
+  store().SetString(GameModel::kStoreKey, R"({"Id":"p1","Coin":0})");
+  GameModel& m = Model();
+  m.LoadData();
+  eng::LogCapture log;
+  EXPECT_EQ(m.GrantRewards("Coin,100;Tube,1;Gem,5;Undo,x;Undo,2"), 3);
+  EXPECT_EQ(m.PlayerData.Coin, 100);
+  EXPECT_EQ(m.PlayerData.BottleAddLeft, 3);
+  EXPECT_EQ(m.PlayerData.UndosLeft, 7);
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "unknown reward \"Gem\""));
+  EXPECT_EQ(ojson::parse(store().GetString(GameModel::kStoreKey))["Coin"], 100);
+}
+
+// A child process saves the record in a loop and is killed at a random moment; whatever is on
+// disk afterwards must load as a record.
+TEST_F(PlayerRecordTest, KilledInTheMiddleOfSavesLeavesALoadableRecord) {
+  for (int round = 0; round < 5; ++round) {
+    CloseStore();
+    std::filesystem::remove(dbFile());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      eng::KeyValueStore s;
+      if (!s.Open(dbFile())) _exit(3);
+      PlayerData p("p1", "kill");
+      for (int i = 0;; ++i) {
+        p.Coin = i;
+        p.Steps[i % 500 + 1] = i;
+        s.SetString(GameModel::kStoreKey, p.ToJsonText());
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(40 + 25 * round));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    std::string text = store().GetString(GameModel::kStoreKey, "");
+    PlayerData back;
+    std::string error;
+    std::vector<std::string> memberErrors;
+    if (!text.empty()) {
+      EXPECT_TRUE(PlayerData::FromJsonText(text, &back, &error, &memberErrors)) << error;
+      EXPECT_TRUE(memberErrors.empty());
+      EXPECT_EQ(back.Id, "p1");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace prismora::testing

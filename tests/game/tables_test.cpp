@@ -1,0 +1,197 @@
+// Content tables: defaults, duplicates, row order, the A/B choice, the catalogue structures,
+// reward texts, and malformed tables (logged by name, nothing else changes).
+#include <gtest/gtest.h>
+
+#include "spine_fixture.h"
+
+namespace prismora::testing {
+namespace {
+
+class TablesTest : public SpineTest {
+ protected:
+  LoadTable& Tables(int ab = 0) {
+    LoadTable& t = LoadTable::Instance();
+    t.abTestValue = [ab](const std::string& key, int def) {
+      EXPECT_EQ(key, "levelDifficulty");
+      EXPECT_EQ(def, 0);
+      return ab;
+    };
+    return t;
+  }
+};
+
+TEST_F(TablesTest, LevelTablesTakeDefaultsLaterDuplicatesAndRowOrder) {
+  LoadTable& t = Tables();
+  eng::LogCapture log;
+  ASSERT_TRUE(t.LoadData());
+  EXPECT_EQ(log.Count(eng::LogLevel::Error), 0);
+
+  ASSERT_EQ(t.levels.size(), 3u);
+  auto l2 = t.Level(2);
+  ASSERT_TRUE(l2);
+  EXPECT_EQ(l2->BottleCount, 5);
+  EXPECT_EQ(l2->BottleHeight, 4);  // absent
+  EXPECT_EQ(l2->StepLimit, -1);    // absent
+  EXPECT_EQ(l2->LevelDiff, 0);
+  EXPECT_EQ(l2->Rows.size(), 4u);
+  EXPECT_EQ(l2->Rows[0], (std::vector<int>{2, 1, 0}));
+  // Two rows with Id 3: the later one is kept.
+  EXPECT_EQ(t.Level(3)->LevelDiff, 4);
+  EXPECT_EQ(t.Level(3)->LevelType, 0);
+
+  // Special levels in table row order; the last row is the highest special level on offer.
+  std::vector<int> ids;
+  for (const auto& [id, rec] : t.specialLevels) ids.push_back(id);
+  EXPECT_EQ(ids, (std::vector<int>{7, 2, 5}));
+  EXPECT_EQ(t.specialLevels.back().first, 5);
+  EXPECT_EQ(t.SpecialLevel(2)->BottleHeight, 6);
+  EXPECT_EQ(t.SpecialLevel(2)->StepLimit, 40);
+  EXPECT_EQ(t.SpecialLevel(5)->StepLimit, -1);
+  EXPECT_EQ(t.SpecialLevel(9), nullptr);
+
+  ASSERT_EQ(t.dailyLevelDatas.size(), 2u);
+  EXPECT_EQ(t.DailyLevel(1)->LevelType, 1);
+  EXPECT_EQ(t.DailyLevel(2)->LevelType, 0);
+  EXPECT_EQ(t.DailyLevel(2)->Rows.size(), 5u);
+}
+
+TEST_F(TablesTest, AbValueChoosesTheLevelTable) {
+  const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {-1, 0}, {7, 0}};
+  for (auto [ab, diff] : cases) {
+    SCOPED_TRACE(ab);
+    LoadTable::ResetForTests();
+    LoadTable& t = Tables(ab);
+    ASSERT_TRUE(t.LoadLevel());
+    EXPECT_EQ(t.Level(1)->LevelDiff, diff);
+  }
+  EXPECT_EQ(LoadTable::LevelTableName(3), "Level");
+}
+
+TEST_F(TablesTest, CatalogueTables) {
+  LoadTable& t = Tables();
+  ASSERT_TRUE(t.LoadData());
+  // Collections: by id, and per kind in row order.
+  ASSERT_EQ(t.collectionAllDatas.size(), 6u);
+  ASSERT_NE(t.Collection(2003), nullptr);
+  EXPECT_EQ(t.Collection(2003)->UnlockCoin, 500);
+  const auto& tubes = t.collectionDatas.at(CollectionButtonType::Tube);
+  ASSERT_EQ(tubes.size(), 2u);
+  EXPECT_EQ(tubes[0].Id, 2001);
+  EXPECT_EQ(tubes[1].Id, 2003);
+  EXPECT_EQ(t.collectionDatas.at(CollectionButtonType::Ball).size(), 2u);
+  EXPECT_EQ(t.collectionDatas.at(CollectionButtonType::BG).size(), 1u);
+  // Shop by id, spins and boxes in row order.
+  EXPECT_EQ(t.shopDatas.size(), 7u);
+  EXPECT_EQ(t.Shop(4)->ProductId, "no_ads");
+  EXPECT_EQ(t.Shop(2)->PropCount, "5,5");
+  ASSERT_TRUE(t.spins);
+  ASSERT_EQ(t.spins->size(), 4u);
+  EXPECT_EQ((*t.spins)[3].Reward, "Coin,100;Tube,1;Undo,2");
+  EXPECT_EQ((*t.spins)[3].Weight, 5);
+  ASSERT_TRUE(t.ChallengeRewardDatas);
+  EXPECT_EQ(t.ChallengeRewardDatas->back().Num, 28);
+}
+
+TEST_F(TablesTest, EmptyTables) {
+  for (const char* name : {"Collection", "Shop", "Spin", "ChallengeReward", "SpecialLevel"}) WriteTable(name, "[]");
+  WriteTable("Daily", "null");
+  LoadTable& t = Tables();
+  ASSERT_TRUE(t.LoadData());
+  EXPECT_FALSE(t.spins.has_value());
+  EXPECT_FALSE(t.ChallengeRewardDatas.has_value());
+  EXPECT_TRUE(t.shopDatas.empty());
+  EXPECT_TRUE(t.specialLevels.empty());
+  EXPECT_TRUE(t.dailyLevelDatas.empty());
+  ASSERT_EQ(t.collectionDatas.size(), 4u);  // the four lists exist, empty
+  for (const auto& [kind, list] : t.collectionDatas) EXPECT_TRUE(list.empty());
+}
+
+TEST_F(TablesTest, MalformedTableIsLoggedByNameAndChangesNothingElse) {
+  struct Case {
+    const char* table;
+    const char* text;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"Level", "[{\"Id\": 1,", "table Level: not valid JSON"},
+      {"Level", "{\"Id\": 1}", "table Level: expected a JSON array of records, found object"},
+      {"Level", "[{\"Id\": 1, \"Rows\": [[1, \"a\"]]}]", "table Level: row 1 (Id 1): Rows: [0][1]: expected an integer"},
+      {"Level", "[{\"Id\": 1}, 5]", "table Level: row 2: expected an object"},
+      {"SpecialLevel", "[{\"Id\": 2, \"StepLimit\": \"ten\"}]", "table SpecialLevel: row 1 (Id 2): StepLimit: expected an integer"},
+      {"Daily", "[{\"Id\": 1, \"Rows\": 3}]", "table Daily: row 1 (Id 1): Rows: expected an array"},
+      {"Shop", "[{\"Id\": 4, \"ProductId\": 12}]", "table Shop: row 1 (Id 4): ProductId: expected a string"},
+      {"Spin", "[{\"Id\": 1, \"Weight\": 1.5}]", "table Spin: row 1 (Id 1): Weight: expected an integer"},
+      {"Collection", "[{\"Id\": 1001}, {\"Id\": 5001}]", "table Collection: row 2 (Id 5001): Id must lie in 1001..4999"},
+      {"Collection", "[{\"Id\": 12}]", "table Collection: row 1 (Id 12): Id must lie in 1001..4999"},
+      {"ChallengeReward", "", "table ChallengeReward: not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + ": " + c.text);
+    // Everything loaded from good tables first, then the table goes bad and all are reloaded.
+    SetUpTables();
+    LoadTable& t = Tables();
+    ASSERT_TRUE(t.LoadData());
+    auto levelsBefore = t.levels;
+    size_t special = t.specialLevels.size(), daily = t.dailyLevelDatas.size(), shop = t.shopDatas.size(),
+           spins = t.spins->size(), boxes = t.ChallengeRewardDatas->size(), all = t.collectionAllDatas.size();
+    WriteTable(c.table, c.text);
+    eng::LogCapture log;
+    EXPECT_FALSE(t.LoadData());
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Error, c.logged)) << (log.lines().empty() ? "" : log.lines()[0]);
+    EXPECT_EQ(log.Count(eng::LogLevel::Error), 1);
+    ASSERT_EQ(t.errors().size(), 1u);
+    EXPECT_EQ(t.errors()[0].rfind(std::string(c.table) + ": ", 0), 0u);
+    // The broken table keeps the very records it had; the others are read again in full.
+    if (std::string(c.table) == "Level")
+      EXPECT_EQ(t.levels, levelsBefore);
+    else
+      EXPECT_EQ(t.levels.size(), levelsBefore.size());
+    EXPECT_EQ(t.specialLevels.size(), special);
+    EXPECT_EQ(t.dailyLevelDatas.size(), daily);
+    EXPECT_EQ(t.shopDatas.size(), shop);
+    EXPECT_EQ(t.spins->size(), spins);
+    EXPECT_EQ(t.ChallengeRewardDatas->size(), boxes);
+    EXPECT_EQ(t.collectionAllDatas.size(), all);
+    EXPECT_EQ(t.collectionDatas.size(), 4u);
+  }
+}
+
+TEST_F(TablesTest, MissingTableAtFirstLoadLeavesItEmptyAndLoadsTheRest) {
+  std::filesystem::remove(assetsDir_ / "tables" / "Shop.json");
+  LoadTable& t = Tables();
+  eng::LogCapture log;
+  EXPECT_FALSE(t.LoadData());
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "table Shop: cannot read tables/Shop.json"));
+  EXPECT_TRUE(t.shopDatas.empty());
+  EXPECT_EQ(t.levels.size(), 3u);
+  EXPECT_TRUE(t.ChallengeRewardDatas.has_value());
+}
+
+TEST(RewardTextTest, Pairs) {
+  struct Case {
+    const char* text;
+    std::vector<RewardItem> items;
+    const char* fault;  // "" when none
+  };
+  const Case cases[] = {
+      {"Coin,100;Tube,1", {{"Coin", 100}, {"Tube", 1}}, ""},
+      {"Undo,2", {{"Undo", 2}}, ""},
+      {" Coin , 50 ; Undo,1;", {{"Coin", 50}, {"Undo", 1}}, ""},
+      {"", {}, ""},
+      {"Coin100", {}, "no comma"},
+      {"Gem,5;Coin,5", {{"Coin", 5}}, "unknown reward \"Gem\""},
+      {"Coin,ten", {}, "not a decimal integer"},
+      {"Coin,99999999999", {}, "not a decimal integer"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(ParseRewardText(c.text, &error), c.items) << c.text;
+    if (*c.fault)
+      EXPECT_NE(error.find(c.fault), std::string::npos) << c.text << " -> " << error;
+    else
+      EXPECT_EQ(error, "") << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace prismora::testing

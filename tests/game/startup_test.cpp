@@ -188,29 +188,26 @@ TEST_F(StartupTest, MalformedTableAtStartIsLoggedAndTheRestStarts) {
 
 TEST_F(StartupTest, BackgroundAndQuitAreSavePoints) {
   ASSERT_TRUE(StartGame(*app_, Options(true)));
-  GameModel::Instance().PlayerData.UndosLeft = 42;
-  app_->on_background(false);
-  StopGame();  // (quitting) would save; check the background path first on a new run
-  ojson j = ojson::parse(StoredRecord());
-  EXPECT_EQ(j["UndosLeft"], 42);  // saved by quitting
-
-  Restart();
-  ASSERT_TRUE(StartGame(*app_, Options(true)));
-  GameModel::Instance().PlayerData.BottleAddLeft = 9;
+  auto storedField = [&](const char* name) {
+    eng::KeyValueStore s;
+    EXPECT_TRUE(s.Open(dbFile()));
+    return ojson::parse(s.GetString(GameModel::kStoreKey))[name].get<int>();
+  };
+  PlayerData& p = GameModel::Instance().PlayerData;
+  p.BottleAddLeft = 9;
+  app_->on_background(false);  // coming back saves nothing
+  EXPECT_EQ(storedField("BottleAddLeft"), 2);
+  EXPECT_EQ(GameFireBaseReport::Last("level_out"), nullptr);
   app_->on_background(true);
-  {
-    eng::KeyValueStore s;
-    ASSERT_TRUE(s.Open(dbFile()));
-    EXPECT_EQ(ojson::parse(s.GetString(GameModel::kStoreKey))["BottleAddLeft"], 9);
-  }
+  EXPECT_EQ(storedField("BottleAddLeft"), 9);
   EXPECT_NE(GameFireBaseReport::Last("level_out"), nullptr);
-  GameModel::Instance().PlayerData.BottleAddLeft = 11;
+  p.BottleAddLeft = 11;
   app_->on_quit();
-  {
-    eng::KeyValueStore s;
-    ASSERT_TRUE(s.Open(dbFile()));
-    EXPECT_EQ(ojson::parse(s.GetString(GameModel::kStoreKey))["BottleAddLeft"], 11);
-  }
+  EXPECT_EQ(storedField("BottleAddLeft"), 11);
+  p.BottleAddLeft = 12;
+  StopGame();
+  EXPECT_EQ(storedField("BottleAddLeft"), 12);
+  app_->on_quit();  // after the stop: nothing to save into, and no error
 }
 
 }  // namespace

@@ -91,6 +91,10 @@ std::shared_ptr<HttpManager::Pending> HttpManager::Send(eng::HttpRequest request
   return slot;
 }
 
+eng::WaitUntil HttpManager::Answered(std::shared_ptr<Pending> pending) {
+  return eng::WaitUntil([pending] { return pending->done; });
+}
+
 void HttpManager::Start(eng::Routine routine) {
   EnsureHooked();
   eng::StartRoutine(eng::Owner(alive_), std::move(routine));
@@ -153,11 +157,11 @@ eng::Routine HttpManager::CreateAccountRoutine() {
   request.url = url;
   request.headers = {{"Content-Type", kContentType}};
   request.body = data.ToJson();
-  auto pending = Send(std::move(request));
-  co_await eng::WaitUntil([pending] { return pending->done; });
+  std::shared_ptr<Pending> pending = Send(std::move(request));
+  co_await Answered(pending);
   --running_;
 
-  const eng::HttpResponse& r = pending->response;
+  const eng::HttpResponse r = pending->response;
   if (!r.transportOk) {
     eng::LogError(r.error);
     eng::LogInfo("创建用户失败");
@@ -182,11 +186,11 @@ eng::Routine HttpManager::RequestPlayerDataRoutine(std::string userId) {
   request.method = "GET";
   request.url = Url() + requestRankAddress;
   request.headers = {{"X-Player", userId}};
-  auto pending = Send(std::move(request));
-  co_await eng::WaitUntil([pending] { return pending->done; });
+  std::shared_ptr<Pending> pending = Send(std::move(request));
+  co_await Answered(pending);
   --running_;
 
-  const eng::HttpResponse& r = pending->response;
+  const eng::HttpResponse r = pending->response;
   if (!r.transportOk) {
     eng::LogWarning(r.error);
     eng::EventBus::Instance().Send(EventId::UpdateRankData, {});
@@ -222,11 +226,11 @@ eng::Routine HttpManager::PutPlayerDataRoutine(std::string userId, int32_t level
   request.url = Url() + createAddress;
   request.headers = {{"X-Player", userId}, {"Content-Type", kContentType}};
   request.body = body;
-  auto pending = Send(std::move(request));
-  co_await eng::WaitUntil([pending] { return pending->done; });
+  std::shared_ptr<Pending> pending = Send(std::move(request));
+  co_await Answered(pending);
   --running_;
 
-  const eng::HttpResponse& r = pending->response;
+  const eng::HttpResponse r = pending->response;
   if (!r.transportOk) {
     eng::LogError(r.error);
     co_return;

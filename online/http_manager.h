@@ -95,6 +95,8 @@ class HttpManager {
                                     int32_t step);
   // Sends and returns the shared slot its response lands in.
   std::shared_ptr<Pending> Send(eng::HttpRequest request);
+  // Awaitable: resumes once the request's answer (or failure) has arrived.
+  static eng::WaitUntil Answered(std::shared_ptr<Pending> pending);
   void Start(eng::Routine routine);
   void EnsureHooked();
 

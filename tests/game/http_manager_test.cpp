@@ -1,0 +1,335 @@
+// The player server client against a cpp-httplib player server on loopback: the account request
+// and the ranking request that follows it, uploads, the debug server, and every bad answer.
+#include "online/http_manager.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/storage.h"
+#include "online/server_records.h"
+#include "platform_fixture.h"
+
+namespace prismora::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct SeenRequest {
+  std::string method, path, body, player, contentType;
+};
+
+// A player server on its own thread; each route answers with a status and body set by the test.
+class PlayerServer {
+ public:
+  struct Answer {
+    int status = 200;
+    std::string body;
+  };
+
+  PlayerServer() {
+    auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+      Answer a;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        seen_.push_back({req.method, req.path, req.body, req.get_header_value("X-Player"),
+                         req.get_header_value("Content-Type")});
+        a = answers_[req.method + " " + req.path];
+      }
+      res.status = a.status;
+      if (!a.body.empty()) res.set_content(a.body, "application/json");
+    };
+    server_.Post("/api/v1/player", handle);
+    server_.Put("/api/v1/player", handle);
+    server_.Get("/api/v1/rank/player", handle);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~PlayerServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  void Answer_(const std::string& route, int status, std::string body) {
+    std::lock_guard<std::mutex> lock(mu_);
+    answers_[route] = {status, std::move(body)};
+  }
+  std::vector<SeenRequest> seen() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return seen_;
+  }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mu_;
+  std::map<std::string, Answer> answers_;
+  std::vector<SeenRequest> seen_;
+};
+
+// A loopback port nobody listens on.
+int ClosedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+const char* kAccount = R"({"status":{"code":0,"message":"ok"},"data":{"id":"p-42","nickname":"Player77777",)"
+                       R"("level":4,"head":3,"c_time":1700000000000,"u_time":1700000000001}})";
+const char* kRanks = R"({"status":{"code":0,"message":"ok"},"data":{"topRanks":[{"id":"a","nickname":"Ann",)"
+                     R"("level":90,"head":2,"rank":1},{"id":"b","nickname":"Bo","level":80,"head":1,"rank":2}],)"
+                     R"("myRanks":[{"id":"p-42","nickname":"Player77777","level":4,"head":3,"rank":77}]}})";
+const char* kLevel = R"({"status":{"code":0},"data":{"id":"p-1","nickname":"x","level":7,"head":2,)"
+                     R"("levelRanks":[{"id":"p-1","nickname":"x","level":7,"head":2,"rank":1,"step":100}]}})";
+
+class HttpManagerTest : public PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    ASSERT_TRUE(store_.Open((dataDir_ / "prismora.db").string()));
+    GameModel::Instance().SetStore(&store_);
+    Point(server_.url());
+  }
+  void TearDown() override {
+    PlatformTest::TearDown();
+    store_.Close();
+  }
+
+  void Point(const std::string& liveUrl, const std::string& testUrl = "http://127.0.0.1:1") {
+    eng::Settings s;
+    s.liveServerUrl = liveUrl;
+    s.testServerUrl = testUrl;
+    HttpManager::Instance().Configure(s);
+  }
+
+  // Runs frames (as the game loop does) until done() or five seconds have passed.
+  bool Pump(const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + 5s;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      app().Frame(1.f / 60.f);
+      std::this_thread::sleep_for(1ms);
+    }
+    return done();
+  }
+  bool Settle() {
+    return Pump([] { return HttpManager::Instance().Running() == 0; });
+  }
+
+  PlayerServer server_;
+  eng::KeyValueStore store_;
+};
+
+TEST_F(HttpManagerTest, NewPlayerAccountThenRankingRequest) {
+  server_.Answer_("POST /api/v1/player", 200, kAccount);
+  server_.Answer_("GET /api/v1/rank/player", 200, kRanks);
+  auto& model = GameModel::Instance();
+  model.PlayerData.CurrentLevel = 4;
+  model.PlayerData.UserIcon = 3;
+
+  HttpManager::Instance().CreateAccount();
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "创建用户,url:" + server_.url() + "/api/v1/player"));
+  ASSERT_TRUE(Pump([&] { return !Seen(EventId::UpdateRankData).empty(); }));
+
+  auto seen = server_.seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].method, "POST");
+  EXPECT_EQ(seen[0].contentType, "application/json;charset=utf-8");
+  auto body = nlohmann::ordered_json::parse(seen[0].body);
+  std::vector<std::string> keys;
+  for (auto it = body.begin(); it != body.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"nickname", "level", "region", "head"}));
+  EXPECT_TRUE(std::regex_match(body["nickname"].get<std::string>(), std::regex("Player[0-9]{5,7}")));
+  EXPECT_EQ(body["level"], 4);
+  EXPECT_EQ(body["region"], "US");
+  EXPECT_EQ(body["head"], 3);
+  EXPECT_EQ(seen[0].body.find(' '), std::string::npos);  // compact
+
+  // The record took the id and nickname, and the ranking request followed with the id.
+  EXPECT_EQ(model.PlayerData.Id, "p-42");
+  EXPECT_EQ(model.PlayerData.NickName, "Player77777");
+  EXPECT_EQ(seen[1].method, "GET");
+  EXPECT_EQ(seen[1].path, "/api/v1/rank/player");
+  EXPECT_EQ(seen[1].player, "p-42");
+  auto* created = eng::ArgRecord<PlayerDataJson>(Seen(EventId::CreateAccount).at(0).args, 0);
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->data.c_time, 1700000000000);
+  auto* ranks = eng::ArgRecord<PlayerRankJson>(Seen(EventId::UpdateRankData).at(0).args, 0);
+  ASSERT_NE(ranks, nullptr);
+  ASSERT_EQ(ranks->data.topRanks.size(), 2u);
+  EXPECT_EQ(ranks->data.topRanks[1].nickname, "Bo");
+  EXPECT_EQ(ranks->data.myRanks.at(0).rank, 77);
+  EXPECT_EQ(model.TopRanks.size(), 2u);
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "Rank Url:" + server_.url() + "/api/v1/rank/player,X-Player:p-42"));
+}
+
+TEST_F(HttpManagerTest, UploadsEscapeTheNicknameAndFixTheStep) {
+  server_.Answer_("PUT /api/v1/player", 200, kLevel);
+  auto& http = HttpManager::Instance();
+  http.PutData("p-1", 7, "a\"b\\c", 2, 0);
+  EXPECT_EQ(http.client().Pending(), 0u);  // the upload waits one frame before it is sent
+  http.PutData("p-1", 7, "", 2, -1);
+  http.PutData("", 7, "nobody", 2, 5);  // no id: no upload
+  ASSERT_TRUE(Settle());
+
+  auto seen = server_.seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].method, "PUT");
+  EXPECT_EQ(seen[0].player, "p-1");
+  EXPECT_EQ(seen[0].contentType, "application/json;charset=utf-8");
+  EXPECT_EQ(seen[0].body, R"({"level":7,"head":"2","step":100,"nickname":"a\"b\\c"})");
+  EXPECT_EQ(seen[1].body, R"({"level":7,"head":"2","step":-1})");
+  auto levels = Seen(EventId::UpdateLevelRankData);
+  ASSERT_EQ(levels.size(), 2u);
+  auto* answer = eng::ArgRecord<PlayerLevelJson>(levels[0].args, 0);
+  ASSERT_NE(answer, nullptr);
+  ASSERT_EQ(answer->data.levelRanks.size(), 1u);
+  EXPECT_EQ(answer->data.levelRanks[0].step, 100);
+}
+
+TEST_F(HttpManagerTest, DebugModeUsesTheTestServer) {
+  Point("http://127.0.0.1:" + std::to_string(ClosedPort()), server_.url());
+  GameStart::Instance().isDebug = true;
+  GameModel::Instance().PlayerData.Id = "p-9";
+  auto& http = HttpManager::Instance();
+  EXPECT_EQ(http.Url(), server_.url());
+  http.CreateAccount();
+  http.UpdateRank();
+  http.PutData("p-9", 3, "n", 1, 4);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(server_.seen().size(), 3u);
+}
+
+TEST_F(HttpManagerTest, NoConnection) {
+  Point("http://127.0.0.1:" + std::to_string(ClosedPort()));
+  auto& http = HttpManager::Instance();
+  http.CreateAccount();
+  http.RequestPlayerData("p-1");
+  http.PutData("p-1", 2, "n", 1, 3);
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(Seen(EventId::CreateAccount).empty());
+  EXPECT_TRUE(Seen(EventId::UpdateLevelRankData).empty());
+  auto ranks = Seen(EventId::UpdateRankData);
+  ASSERT_EQ(ranks.size(), 1u);
+  EXPECT_TRUE(ranks[0].args.empty());  // only the ranking request reports the failure
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "创建用户失败"));
+  EXPECT_GE(log_.Count(eng::LogLevel::Warning), 1);
+  EXPECT_EQ(GameModel::Instance().PlayerData.Id, "");
+}
+
+TEST_F(HttpManagerTest, AnswersThatAreNotJsonObjectsSendNothing) {
+  auto& model = GameModel::Instance();
+  for (const char* body : {"", "<html>oops</html>", "[1,2,3]", "{\"data\":"}) {
+    SCOPED_TRACE(body);
+    seen_.clear();
+    log_.Clear();
+    for (const char* route : {"POST /api/v1/player", "PUT /api/v1/player", "GET /api/v1/rank/player"})
+      server_.Answer_(route, 200, body);
+    HttpManager::Instance().CreateAccount();
+    HttpManager::Instance().RequestPlayerData("p-1");
+    HttpManager::Instance().PutData("p-1", 2, "n", 1, 3);
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(seen_.empty());
+    EXPECT_EQ(model.PlayerData.Id, "");
+    if (std::string(body).empty()) {
+      EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "RequestPlayerData.error"));
+      EXPECT_FALSE(log_.Contains("RequestPlayerData: the server's answer"));
+    } else {
+      EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "RequestPlayerData: the server's answer (HTTP 200) is unusable"));
+    }
+    EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "CreateAccount: the server's answer (HTTP 200) is unusable"));
+    EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "PutPlayerData: the server's answer (HTTP 200) is unusable"));
+  }
+}
+
+TEST_F(HttpManagerTest, ServerErrorWithJsonBodyIsAnAnswer) {
+  const char* boom = R"({"status":{"code":500,"message":"boom"}})";
+  for (const char* route : {"POST /api/v1/player", "PUT /api/v1/player", "GET /api/v1/rank/player"})
+    server_.Answer_(route, 500, boom);
+  auto& model = GameModel::Instance();
+  model.TopRanks.push_back(Data{});
+  HttpManager::Instance().CreateAccount();
+  HttpManager::Instance().RequestPlayerData("p-1");
+  HttpManager::Instance().PutData("p-1", 2, "n", 1, 3);
+  ASSERT_TRUE(Settle());
+  auto* created = eng::ArgRecord<PlayerDataJson>(Seen(EventId::CreateAccount).at(0).args, 0);
+  ASSERT_NE(created, nullptr);
+  EXPECT_FALSE(created->hasData);
+  EXPECT_EQ(created->status.code, 500);
+  EXPECT_EQ(created->status.message, "boom");
+  EXPECT_NE(eng::ArgRecord<PlayerRankJson>(Seen(EventId::UpdateRankData).at(0).args, 0), nullptr);
+  EXPECT_NE(eng::ArgRecord<PlayerLevelJson>(Seen(EventId::UpdateLevelRankData).at(0).args, 0), nullptr);
+  // The receivers ignore answers without data.
+  EXPECT_EQ(model.PlayerData.Id, "");
+  EXPECT_EQ(model.TopRanks.size(), 1u);
+}
+
+TEST_F(HttpManagerTest, ARequestOutlivingTheManagerEndsQuietly) {
+  server_.Answer_("GET /api/v1/rank/player", 200, kRanks);
+  HttpManager::Instance().RequestPlayerData("p-1");
+  HttpManager::ResetForTests();
+  for (int i = 0; i < 30; ++i) {
+    app().Frame(1.f / 60.f);
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_TRUE(Seen(EventId::UpdateRankData).empty());
+}
+
+TEST(ServerRecordsTest, MembersOfTheWrongTypeAreReportedAndLeftEmpty) {
+  std::string error;
+  std::vector<std::string> warnings;
+  auto r = ParsePlayerRankJson(
+      R"({"status":"x","data":{"topRanks":[{"id":7,"nickname":"A","level":"9","rank":1,"extra":true},5],)"
+      R"("myRanks":null}})",
+      &error, &warnings);
+  ASSERT_TRUE(r.has_value()) << error;
+  ASSERT_EQ(r->data.topRanks.size(), 1u);
+  EXPECT_EQ(r->data.topRanks[0].id, "");
+  EXPECT_EQ(r->data.topRanks[0].nickname, "A");
+  EXPECT_EQ(r->data.topRanks[0].level, 0);
+  EXPECT_EQ(r->data.topRanks[0].rank, 1);
+  EXPECT_EQ(warnings, (std::vector<std::string>{"status: expected object", "data.topRanks[0].id: expected string",
+                                                "data.topRanks[0].level: expected whole number",
+                                                "data.topRanks[1]: expected object"}));
+  auto big = ParsePlayerDataJson(R"({"data":{"level":99999999999,"c_time":99999999999}})", &error, &warnings);
+  ASSERT_TRUE(big.has_value());
+  EXPECT_EQ(big->data.level, 0);
+  EXPECT_EQ(big->data.c_time, 99999999999);
+  EXPECT_FALSE(ParsePlayerLevelJson("", &error).has_value());
+  EXPECT_EQ(error, "empty body");
+}
+
+TEST(HttpManagerNames, RandomNameAndAccountBody) {
+  std::regex form("Player[0-9]{5,7}");
+  for (int i = 0; i < 200; ++i) {
+    std::string n = HttpManager::RandomName();
+    ASSERT_TRUE(std::regex_match(n, form)) << n;
+    int v = std::stoi(n.substr(6));
+    ASSERT_GE(v, 10000);
+    ASSERT_LE(v, 9999999);
+  }
+  HttpManager::Data d{"Q\"uote", 3, "US", 5};
+  EXPECT_EQ(d.ToJson(), R"({"nickname":"Q\"uote","level":3,"region":"US","head":5})");
+}
+
+}  // namespace
+}  // namespace prismora::testing

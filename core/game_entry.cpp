@@ -63,6 +63,8 @@ bool StartGame(eng::App& app, const LaunchOptions& opts) {
   start.startFirstLevel = [appPtr] { OpenPlaceholder(*appPtr, "the level screen"); };
   start.openHome = [appPtr] { OpenPlaceholder(*appPtr, "the home screen"); };
   start.Run(app, opts, *store);
+  // The device's performance tier decides the frame rate the loop aims at.
+  app.SetTargetFrameRate(start.targetFrameRate);
   return true;
 }
 

@@ -121,7 +121,13 @@ void App::Run() {
     last = now;
     // A long stall (debugger, dragged window) must not fling animations: cap the step.
     Frame(std::min(dt, 0.1f));
-    if (opts_.headless) SDL_Delay(16);
+    // Without a window nothing paces the loop; with one, vsync does unless a lower rate is set.
+    int fps = target_fps_ > 0 ? target_fps_ : (opts_.headless ? 60 : 0);
+    if (fps > 0) {
+      double spent = (SDL_GetPerformanceCounter() - now) / freq;
+      double wait = 1.0 / fps - spent;
+      if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
+    }
   }
 }
 

@@ -83,6 +83,9 @@ class App {
   void Run();
   // Runs n frames of exactly dt each.
   void Advance(float seconds, float dt = 1.f / 60.f);
+  // Frames per second Run() aims at (0: as fast as the display's vsync allows).
+  void SetTargetFrameRate(int fps) { target_fps_ = fps < 0 ? 0 : fps; }
+  int target_frame_rate() const { return target_fps_; }
   void Quit() { quit_ = true; }
   bool quitting() const { return quit_; }
 
@@ -132,6 +135,7 @@ class App {
   double game_time_ = 0, real_time_ = 0;
   int frame_count_ = 0;
   bool quit_ = false;
+  int target_fps_ = 0;
   Vec2 window_px_{540, 960};
 
   // pointer state

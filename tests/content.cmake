@@ -1,0 +1,76 @@
+# The shipped content tables: prismora-content verify must pass on assets/tables, and broken
+# copies (an unsolvable level, a colour count off by one, a duplicate id, a step limit below the
+# optimum, a wrong product id) must fail with a message naming the fault.
+if(NOT TARGET prismora-content)
+  return()
+endif()
+
+set(_content_dir ${CMAKE_CURRENT_BINARY_DIR}/content)
+file(MAKE_DIRECTORY ${_content_dir})
+
+add_test(NAME content_verify
+  COMMAND $<TARGET_FILE:prismora-content> verify ${CMAKE_SOURCE_DIR}/assets/tables --threads 2)
+set_tests_properties(content_verify PROPERTIES TIMEOUT 120)
+
+# Copies the tables into OUT, applies one change to TABLE row ROW (0-based) with string(JSON),
+# runs verify and expects exit code 1 and MATCH in its output.
+file(WRITE ${_content_dir}/broken.cmake [=[
+file(REMOVE_RECURSE ${OUT})
+file(COPY ${SRC}/ DESTINATION ${OUT})
+file(READ ${OUT}/${TABLE}.json text)
+if(KIND STREQUAL "unsolvable")
+  # Four full tubes and no empty one: no move is possible.
+  string(JSON text SET "${text}" ${ROW}
+    [==[{"Id": 5, "BottleCount": 4, "BottleHeight": 4, "LevelType": 0,
+       "Rows": [[0,1,2,3],[1,2,3,0],[2,3,0,1],[3,0,1,2]], "StepLimit": -1, "LevelDiff": 0}]==])
+elseif(KIND STREQUAL "colour")
+  # Rows[0][0] becomes another colour of the same layer: one colour 5 balls, one 3.
+  string(JSON first GET "${text}" ${ROW} Rows 0 0)
+  string(JSON width LENGTH "${text}" ${ROW} Rows 0)
+  math(EXPR last "${width} - 1")
+  foreach(i RANGE 1 ${last})
+    string(JSON other GET "${text}" ${ROW} Rows 0 ${i})
+    if(NOT other EQUAL first)
+      break()
+    endif()
+  endforeach()
+  string(JSON text SET "${text}" ${ROW} Rows 0 0 ${other})
+elseif(KIND STREQUAL "duplicate")
+  math(EXPR before "${ROW} - 1")
+  string(JSON prev GET "${text}" ${before} Id)
+  string(JSON text SET "${text}" ${ROW} Id ${prev})
+elseif(KIND STREQUAL "steplimit")
+  string(JSON text SET "${text}" ${ROW} StepLimit 5)
+elseif(KIND STREQUAL "product")
+  string(JSON text SET "${text}" ${ROW} ProductId "\"mega\"")
+endif()
+file(WRITE ${OUT}/${TABLE}.json "${text}")
+execute_process(COMMAND ${TOOL} verify ${OUT} --threads 2
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "exit code ${rc}, expected 1\nstdout: ${out}\nstderr: ${err}")
+endif()
+if(NOT "${out}${err}" MATCHES "${MATCH}")
+  message(FATAL_ERROR "output does not name the fault '${MATCH}'\nstdout: ${out}\nstderr: ${err}")
+endif()
+]=])
+
+function(prismora_content_broken name table row kind match)
+  add_test(NAME content_broken_${name}
+    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:prismora-content>
+            -DSRC=${CMAKE_SOURCE_DIR}/assets/tables -DOUT=${_content_dir}/${name}
+            -DTABLE=${table} -DROW=${row} -DKIND=${kind} "-DMATCH=${match}"
+            -P ${_content_dir}/broken.cmake)
+  set_tests_properties(content_broken_${name} PROPERTIES TIMEOUT 120)
+endfunction()
+
+prismora_content_broken(unsolvable Level 4 unsolvable
+  "FAULT: Level.json: row 5 \\(Id 5\\): unsolvable: ")
+prismora_content_broken(colour_count Level_A 6 colour
+  "FAULT: Level_A.json: row 7 \\(Id 7\\): colour [0-9]+ has [35] balls, expected 4")
+prismora_content_broken(duplicate_id Level_B 9 duplicate
+  "FAULT: Level_B.json: duplicate Id 9 \\(rows 9 and 10\\)")
+prismora_content_broken(step_limit SpecialLevel 3 steplimit
+  "FAULT: SpecialLevel.json: row 4 \\(Id 25\\): cannot be won within its StepLimit 5")
+prismora_content_broken(product_id Shop 1 product
+  "FAULT: Shop.json: row 2 \\(Id 2\\): ProductId 'mega', the purchase delivery expects 'mega_pack'")

@@ -1,0 +1,117 @@
+// The content builder: makes every packaged table (levels, special levels, daily levels and the
+// four catalogues) from fixed seeds, and checks a folder of tables the way the game reads them.
+//
+// Sections
+//   1. Grading      solving one record and measuring how hard it was
+//   2. Building     every table, deterministically (same bytes every build)
+//   3. Verifying    format, ids, colour counts, capacities, solvability, step limits
+//
+// How levels are made and graded is described in docs/CONTENT.md.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/puzzle/level_record.h"
+#include "core/puzzle/solver.h"
+
+namespace prismora::content {
+
+// ---------------------------------------------------------------------------------------------
+// 1. Grading
+// ---------------------------------------------------------------------------------------------
+
+struct Grade {
+  bool solved = false;     // a solution was found and replayed
+  bool optimal = false;    // `moves` is the fewest (exact search finished)
+  int moves = 0;           // length of the solution found
+  int lower_bound = 0;     // the solver's bound at the start
+  std::uint64_t expanded = 0;  // states the exact search expanded (0 when it was not run)
+  double seconds = 0;      // solver time spent on this record
+  double score = 0;        // measured difficulty (see Difficulty)
+  std::string why;         // when not solved: the solver's reason
+};
+
+// Measured difficulty from the optimal move count and the exact search's effort:
+// moves + 3 * log2(expanded / moves). A board whose bound meets the optimum scores about its
+// move count; every doubling of the extra search adds 3.
+double Difficulty(int moves, std::uint64_t expanded);
+
+// Exact search (bounded by `max_states`), falling back to the fast mode when the exact search
+// gives up. Every solution is replayed on the board before it counts.
+Grade GradeBoard(const puzzle::Board& board, std::size_t max_states = 3'000'000);
+
+// Runs fn(i) for i in 0..count-1 on `threads` worker threads (0: hardware threads).
+void ParallelFor(int count, int threads, const std::function<void(int)>& fn);
+
+// ---------------------------------------------------------------------------------------------
+// 2. Building
+// ---------------------------------------------------------------------------------------------
+
+inline constexpr int kLevelCount = 1000;
+inline constexpr int kDailyCount = 366;
+inline constexpr int kMinTubes = 4, kMaxTubes = 15;
+
+// The table names, in the order they are built and verified.
+const std::vector<std::string>& TableNames();
+
+struct BuildOptions {
+  int levels = kLevelCount;
+  int threads = 0;  // 0: hardware threads
+  // Called after each unit of work: (table, done, total).
+  std::function<void(const std::string&, int, int)> progress;
+};
+
+// One built table: its name, its text (what is written to NAME.json) and, for level tables,
+// the grade of every record in row order.
+struct BuiltTable {
+  std::string name;
+  std::string text;
+  std::vector<Grade> grades;
+};
+
+std::vector<BuiltTable> BuildAll(const BuildOptions& options);
+
+// A table's text: one record per line inside a JSON array (stable for diffs).
+std::string TableText(const std::vector<nlohmann::ordered_json>& rows);
+
+// ---------------------------------------------------------------------------------------------
+// 3. Verifying
+// ---------------------------------------------------------------------------------------------
+
+struct VerifyOptions {
+  int threads = 0;
+  // Folder of the sprites the collection ids must name ("" : not checked).
+  std::string sprites_dir;
+  std::function<void(const std::string&, int, int)> progress;
+};
+
+struct VerifyStats {
+  int records = 0;        // level records checked (all level tables)
+  int exact = 0;          // of them proven by a finished exact search
+  int fast = 0;           // proven by a fast-mode solution after the exact search gave up
+  double solver_seconds = 0;
+  double slowest_seconds = 0;
+  std::string slowest;    // "Level.json Id 812"
+};
+
+struct VerifyResult {
+  bool ok = true;
+  std::string fault;  // the first fault: "Level.json: Id 17: colour 3 has 5 balls, expected 4"
+  VerifyStats stats;
+};
+
+// Checks every table in `dir`; stops at the first table with a fault.
+VerifyResult VerifyAll(const std::string& dir, const VerifyOptions& options);
+
+// Checks one table's text (name as in TableNames(), e.g. "Level"); for the level tables also
+// `level_count`, the number of numbered levels, is used (special ids up to it).
+VerifyResult VerifyTable(const std::string& name, const std::string& text, int level_count,
+                         const VerifyOptions& options);
+
+}  // namespace prismora::content

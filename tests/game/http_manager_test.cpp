@@ -187,6 +187,7 @@ TEST_F(HttpManagerTest, UploadsEscapeTheNicknameAndFixTheStep) {
   auto& http = HttpManager::Instance();
   http.PutData("p-1", 7, "a\"b\\c", 2, 0);
   EXPECT_EQ(http.client().Pending(), 0u);  // the upload waits one frame before it is sent
+  ASSERT_TRUE(Settle());                   // one at a time: the server may take parallel ones in any order
   http.PutData("p-1", 7, "", 2, -1);
   http.PutData("", 7, "nobody", 2, 5);  // no id: no upload
   ASSERT_TRUE(Settle());

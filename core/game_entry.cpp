@@ -11,6 +11,7 @@
 #include "engine/storage.h"
 #include "online/http_manager.h"
 #include "platform/android_units.h"
+#include "platform/utils.h"
 #include "profile/game_model.h"
 
 namespace prismora {
@@ -55,6 +56,7 @@ bool StartGame(eng::App& app, const LaunchOptions& opts) {
     if (previousQuit) previousQuit();
   };
 
+  HostHelper::SetPersistentDataPath(opts.data_dir);
   HttpManager::Instance().Configure(opts.settings);
   AndroidUnits::Init(opts.settings);
 

@@ -162,6 +162,10 @@ struct NextFrame {
 };
 
 // Checks pred once per frame, starting with the next one; resumes when it returns true.
+// GCC 12 may destroy temporaries of a co_await expression twice: build the awaiter in a named
+// local first when its predicate captures anything with a destructor (a shared_ptr, a string):
+//   WaitUntil answered([pending] { return pending->done; });
+//   co_await answered;
 struct WaitUntil {
   std::function<bool()> pred;
   explicit WaitUntil(std::function<bool()> p) : pred(std::move(p)) {}

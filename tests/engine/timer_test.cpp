@@ -195,7 +195,8 @@ Routine Script(std::vector<std::string>* log, int* frame, bool* flag) {
   log->push_back("game@" + std::to_string(*frame));
   co_await WaitRealSeconds(0.5f);
   log->push_back("real@" + std::to_string(*frame));
-  co_await WaitUntil([flag] { return *flag; });
+  WaitUntil flagged([flag] { return *flag; });
+  co_await flagged;
   log->push_back("until@" + std::to_string(*frame));
   co_await Child(log);
   log->push_back("end@" + std::to_string(*frame));

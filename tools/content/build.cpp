@@ -144,7 +144,7 @@ struct Curve {
 const Curve kCurves[] = {
     {"Level", 1, 9, {9, 10, 11, 12, 10, 11, 12, 11, 12, 12}, 0.05, 0.75, 1.0},
     {"Level_A", 2, 14, {8, 9, 10, 11, 9, 10, 11, 10, 11, 12}, 0.0, 0.45, 0.8},
-    {"Level_B", 3, 6, {10, 11, 12, 12, 11, 12, 12, 11, 12, 12}, 0.25, 0.95, 1.0},
+    {"Level_B", 3, 8, {10, 11, 12, 12, 11, 12, 12, 11, 12, 12}, 0.25, 0.95, 1.0},
 };
 
 // Level 1 teaches the first move: tube 0 (red over blue) onto tube 1 (three reds) finishes red,
@@ -153,9 +153,9 @@ const Layers kTutorialRows = {{0}, {1, 0}, {1, 0}, {1, 0, 1}};
 constexpr int kTutorialTubes = 4;
 
 int ColoursFor(const Curve& c, int id) {
-  const int ramp = 3 + (id - 2) / c.ramp_every;
-  if (ramp < 12 || id < 12 * c.ramp_every) return std::min(ramp, 12);
-  return c.cycle[id % 10];
+  // During the ramp the cycle only caps the size, so no block is harder than the one after it.
+  const int ramp = std::min(12, 3 + (id - 2) / c.ramp_every);
+  return std::min(ramp, c.cycle[id % 10]);
 }
 
 bool IsHidden(int id) { return id >= 20 && id % 5 == 3; }  // 23, 28, 33, ...

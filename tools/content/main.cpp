@@ -63,9 +63,12 @@ void PrintSummary(const BuiltTable& t) {
   std::printf("%s: %zu records\n", t.name.c_str(), rows.size());
   std::printf("  %-11s %7s %7s %7s %9s %7s %6s %5s\n", "ids", "colours", "tubes", "moves",
               "expanded", "score", "hidden", "diff");
+  // Numbered tables: blocks of 10 for the first 50 levels (the gentle start), then of 100.
+  const bool numbered = t.name.rfind("Level", 0) == 0;
   const size_t block = t.name == "Daily" ? 61 : t.name == "SpecialLevel" ? 40 : 100;
-  for (size_t from = 0; from < rows.size(); from += block) {
-    const size_t to = std::min(rows.size(), from + block);
+  for (size_t from = 0; from < rows.size();) {
+    const size_t step = numbered && from < 50 ? 10 : (numbered && from == 50 ? 50 : block);
+    const size_t to = std::min(rows.size(), from + step);
     double colours = 0, tubes = 0, moves = 0, expanded = 0, score = 0;
     int hidden = 0, marked = 0;
     for (size_t i = from; i < to; ++i) {
@@ -85,6 +88,7 @@ void PrintSummary(const BuiltTable& t) {
     std::printf("  %4d-%-6d %7.1f %7.1f %7.1f %9.0f %7.1f %6d %5d\n",
                 rows[from]["Id"].get<int>(), rows[to - 1]["Id"].get<int>(), colours / n, tubes / n,
                 moves / n, expanded / n, score / n, hidden, marked);
+    from = to;
   }
 }
 

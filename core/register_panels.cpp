@@ -3,6 +3,7 @@
 #include "core/demo_panel.h"
 #include "engine/panels.h"
 #include "platform/android_handle.h"
+#include "profile/move_panel.h"
 
 namespace prismora {
 
@@ -10,6 +11,7 @@ namespace prismora {
 void RegisterAllPanels(eng::PanelManager& pm) {
   RegisterDemoPanels(pm);
   RegisterPlatformPanels(pm);  // QuickBreakPanel
+  pm.Register<MovePanel>(MovePanel::kType);
 }
 
 }  // namespace prismora

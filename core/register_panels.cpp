@@ -1,9 +1,14 @@
 #include "core/register_panels.h"
 
+#include "core/board_panels.h"
 #include "core/demo_panel.h"
 #include "engine/panels.h"
 #include "platform/android_handle.h"
+#include "online/level_rank_panel.h"
+#include "profile/get_reward_panel.h"
 #include "profile/move_panel.h"
+#include "profile/sp_level_panels.h"
+#include "profile/win_panel.h"
 
 namespace prismora {
 
@@ -11,7 +16,14 @@ namespace prismora {
 void RegisterAllPanels(eng::PanelManager& pm) {
   RegisterDemoPanels(pm);
   RegisterPlatformPanels(pm);  // QuickBreakPanel
+  RegisterBoardPanels(pm);     // GamePanel, LosePanel, TubeAddPanel, UndoAddPanel, GuideUIPanel
   pm.Register<MovePanel>(MovePanel::kType);
+  pm.Register<WinPanel>(WinPanel::kType);
+  pm.Register<GetRewardPanel>(GetRewardPanel::kType);
+  pm.Register<SPLevelStartPanel>(SPLevelStartPanel::kType);
+  pm.Register<SPTipPanel>(SPTipPanel::kType);
+  pm.Register<SPWinPanel>(SPWinPanel::kType);
+  pm.Register<LevelRanklPanel>(LevelRanklPanel::kType);
 }
 
 }  // namespace prismora

@@ -1,0 +1,84 @@
+// BottleController: one tube on the board (template assets/layouts/Bottle.json, node type
+// "bottle"). Its name is its index on the board ("0", "1", ...).
+//
+// Layout of the template (reference units, y up; the root's pivot is the tube's bottom centre):
+//   bottleBtn  the tap area, 130 wide and capacity * 122 + 42 high, over the whole tube
+//   mPosObj    the slot container: slots "0".."7", slot i centred 91 + 122 * i above the bottom
+//   Tx         particles played when the tube is finished
+// The tube art (TubeBG) is made from "GameTube_N" (N = PlayerData.TubeId % 1000) and drawn over
+// the slots, so the balls sit behind the glass.
+//
+// Logical contents (balls, ballsAmount, isDone) change at once; tweens follow.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/node.h"
+#include "engine/resources.h"
+#include "engine/widgets.h"
+#include "engine/widgets_extra.h"
+
+namespace prismora {
+
+class BallController;
+
+class BottleController : public eng::Node {
+ public:
+  static constexpr const char* kTemplate = "Bottle";
+  static constexpr int kMaxBalls = 8;
+  static constexpr float kSlotPitch = 122;   // distance between slot centres
+  static constexpr float kSlotBase = 91;     // slot 0 centre above the tube bottom
+  static constexpr float kTapWidth = 130;
+  static constexpr float kDoneEffectDelay = 0.3f;
+
+  explicit BottleController(std::string name = "");
+  ~BottleController() override;
+  const char* type_name() const override { return "bottle"; }
+  static void RegisterType();
+  // Makes a tube from the template (binds it and builds its art); null on failure (logged).
+  static BottleController* Create(eng::ResourceLoader& loader, eng::Node* parent, const std::string& name);
+
+  // ---- widgets and state ----
+  eng::Button* bottleBtn = nullptr;
+  std::array<BallController*, kMaxBalls> balls{};
+  int ballsAmount = 0;
+  eng::Node* mPosObj = nullptr;
+  std::array<eng::Node*, kMaxBalls> positions{};
+  bool isDone = false;
+  int TopPosIndex = 8;
+  eng::ParticleEffect* Tx = nullptr;
+  eng::Node* mSelectPos = nullptr;
+  eng::Node* TubeBG = nullptr;
+  std::array<eng::Image*, kMaxBalls> mBottleBgs{};
+  int UnknowType = 0;
+
+  // Finds the widgets and hooks the tap area; false when the template lacks one.
+  bool Bind(eng::ResourceLoader& loader);
+  void SetTubeBG();
+  void SetBottleInfo(int bottleType);
+  void SpawnBalls(const std::vector<int>& ballColors);
+  void SelectBall();
+  void UnselectBall();
+  std::vector<BallController*> GetBallsNeighbor(int reciveCount);
+  void ReceiveBall(BallController* ball, std::optional<eng::Vec2> firstPos, bool isLastBall, int index);
+  void ReceiveBallNoAni(BallController* ball);
+  void SetBallsAmount();
+  void VerifyIfIsDone();
+  int GetTopColor() const;
+  BallController* TopBall() const { return ballsAmount > 0 ? balls[ballsAmount - 1] : nullptr; }
+  bool AnyBallIsMoving() const;
+  // The tap: the tutorial step, then GameManager::BottleChoose.
+  void BottleClick();
+  // World position of the lift point.
+  eng::Vec2 SelectWorld() const;
+  // Height of the visible tube image (capacity * 122 + 42).
+  static float ImageHeight(int capacity) { return capacity * kSlotPitch + 42; }
+
+ private:
+  eng::ResourceLoader* loader_ = nullptr;
+};
+
+}  // namespace prismora

@@ -1,0 +1,420 @@
+#include "core/game_manager.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "core/ball_controller.h"
+#include "core/bottle_controller.h"
+#include "core/event_id.h"
+#include "core/game_panel.h"
+#include "core/level_end_records.h"
+#include "core/load_table.h"
+#include "core/lose_panel.h"
+#include "core/undo_add_panel.h"
+#include "engine/log.h"
+#include "engine/panels.h"
+#include "online/http_manager.h"
+#include "online/server_records.h"
+#include "platform/analytics.h"
+#include "platform/android_units.h"
+#include "platform/game_ad_tag_const.h"
+#include "platform/guide_ui_panel.h"
+#include "profile/audio_manager.h"
+#include "profile/game_const.h"
+#include "profile/game_model.h"
+
+namespace prismora {
+
+namespace {
+std::unique_ptr<GameManager>& Slot() {
+  static std::unique_ptr<GameManager> instance;
+  return instance;
+}
+
+eng::PanelManager* Panels() { return eng::PanelManager::Current(); }
+
+void ReportLevel(const char* event, int32_t level) {
+  GameFireBaseReport::ReportEvent(event, {FireBaseAnalyticConst::level}, std::vector<int32_t>{level},
+                                  {EventParamType::Int});
+}
+}  // namespace
+
+GameManager& GameManager::Instance() {
+  auto& s = Slot();
+  if (!s) s.reset(new GameManager());
+  return *s;
+}
+
+bool GameManager::Exists() { return Slot() != nullptr; }
+
+void GameManager::Dispose() { Slot().reset(); }
+
+GameManager::GameManager() {
+  ThemeColor = {
+      {1, {0.074f, 0.31f, 0.615f, 1}},   {2, {0.2f, 0.576f, 0.67f, 1}},    {3, {0.133f, 0.129f, 0.411f, 1}},
+      {4, {0.227f, 0.137f, 0.345f, 1}},  {5, {0.08f, 0.055f, 0.15f, 1}},   {100, {0.047f, 0.207f, 0.345f, 1}},
+      {101, {0.047f, 0.11f, 0.23f, 1}},  {102, {0.2f, 0.133f, 0.733f, 1}}, {103, {0.333f, 0.133f, 0.662f, 1}},
+      {104, {0.313f, 0.165f, 0.227f, 1}},
+  };
+  SetCollectionInfo();
+  bus_ = &eng::EventBus::Instance();
+  eng::OwnerToken owner = alive_;
+  handlers_.push_back(bus_->Register(
+      EventId::RefreshCollection, [this](int id, const eng::EventArgs& a) { OnRefreshCollection(id, a); }, owner));
+  handlers_.push_back(bus_->Register(
+      EventId::UpdateLevelRankData, [this](int id, const eng::EventArgs& a) { OnUpdateLevelRankData(id, a); },
+      owner));
+  EnsureClock();
+}
+
+GameManager::~GameManager() {
+  clock_.Cancel();
+  if (bus_ && bus_ == &eng::EventBus::Instance())
+    for (auto h : handlers_) bus_->Unregister(h);
+  alive_.reset();
+  loader_.Release();
+}
+
+void GameManager::EnsureClock() {
+  if (clock_.IsActive() || !eng::Scheduler::Current()) return;
+  clock_ = eng::Scheduler::Current()->Repeat(eng::Owner(std::weak_ptr<int>(alive_)), kClockInterval, -1, [this] {
+    if (!gamePause) ++GameTime;
+  });
+}
+
+void GameManager::SetCollectionInfo() {
+  int serial = GameModel::Instance().PlayerData.BallId % 1000;
+  std::string group = std::string(GameConst::ResBallBundleName) + std::to_string(serial);
+  eng::ResourceLoader fresh;
+  bool ok = true;
+  std::array<eng::SpriteRef, 12> pallet;
+  for (int i = 1; i <= 12; ++i) {
+    pallet[i - 1] = fresh.LoadSprite(group, "ball" + std::to_string(i));
+    if (!pallet[i - 1]) ok = false;
+  }
+  if (!ok && serial != 1) {
+    eng::LogError("ball set " + group + " is incomplete; using " + GameConst::ResBallBundleName + "1");
+    for (int i = 1; i <= 12; ++i)
+      pallet[i - 1] = fresh.LoadSprite(std::string(GameConst::ResBallBundleName) + "1", "ball" + std::to_string(i));
+  }
+  NormalImagePallet = pallet;
+  loader_.Release();
+  // Keep the sprites referenced by this instance's loader.
+  for (auto& s : NormalImagePallet)
+    if (s) loader_.LoadSprite(s->group, s->name);
+}
+
+eng::Color GameManager::ThemeColorFor(int themeId) const {
+  auto it = ThemeColor.find(themeId % 1000);
+  if (it != ThemeColor.end()) return it->second;
+  return ThemeColor.at(1);
+}
+
+GamePanel* GameManager::Panel() const {
+  eng::PanelManager* pm = Panels();
+  return pm ? pm->Get<GamePanel>() : nullptr;
+}
+
+eng::Owner GameManager::DelayOwner() const {
+  if (GamePanel* p = Panel()) return eng::Owner(p);
+  return eng::Owner(std::weak_ptr<int>(alive_));
+}
+
+void GameManager::NoMoveCheck() {
+  if (GamePanel* p = Panel()) p->IsNoMove();
+}
+
+void GameManager::ReportLevelStart() {
+  ReportLevel(LevelHeight < 5 ? FireBaseAnalyticConst::LevelStart : FireBaseAnalyticConst::SPLevelStart,
+              GameModel::Instance().PlayerData.CurrentLevel);
+}
+
+void GameManager::ResetAttempt() {
+  ReplayCount = 0;
+  TubeCount = 0;
+  GameTime = 0;
+  Step = 0;
+  undoDatas.clear();
+  FirstBottle = nullptr;
+  SecondBottle = nullptr;
+}
+
+// ---- level start ---------------------------------------------------------------------------
+
+void GameManager::StartLevel(bool refresh, int SPId, int selectLevel) {
+  EnsureClock();
+  const PlayerData& pd = GameModel::Instance().PlayerData;
+  const LoadTable& tables = LoadTable::Instance();
+  DailySelectDay = -1;
+  if (selectLevel == -1) selectLevel = pd.CurrentLevel;
+  const int count = static_cast<int>(tables.levels.size());
+  if (selectLevel > count) selectLevel = count;
+  gamePause = false;
+
+  std::shared_ptr<LevelData> record;
+  bool fresh = true;
+  if (refresh) {
+    record = SPId != 0 ? tables.SpecialLevel(SPId) : tables.Level(selectLevel);
+  } else if (mCurrentLevelData) {
+    record = mCurrentLevelData;
+    fresh = false;
+  } else {
+    record = tables.Level(selectLevel);
+  }
+  if (!record) {
+    if (SPId != 0) eng::LogError("StartLevel: special level " + std::to_string(SPId) + " is not in the table");
+    else eng::LogError("StartLevel: level " + std::to_string(selectLevel) + " is not in the table");
+    return;
+  }
+  mCurrentLevelData = record;
+  LevelHeight = record->BottleHeight;
+  if (fresh) {
+    isWin = false;
+    ResetAttempt();
+    StepLimit = record->StepLimit;
+  }
+  IsNoRewardLevel = selectLevel < pd.CurrentLevel;
+
+  eng::PanelManager* pm = Panels();
+  if (!pm) {
+    eng::LogError("StartLevel: no panel manager");
+    return;
+  }
+  GamePanel* panel = Panel();
+  if (!panel) {
+    ReportLevelStart();
+    pm->Open<GamePanel>(std::make_shared<GamePanelData>(record, -1), eng::PanelLayer::Base);
+  } else if (fresh) {
+    ReportLevelStart();
+    panel->RefreshLevel();
+  }
+}
+
+void GameManager::StartDailyLevel(bool refresh, int selectLevel) {
+  EnsureClock();
+  mCurrentLevelData = nullptr;
+  DailySelectDay = selectLevel;
+  undoDatas.clear();
+  FirstBottle = nullptr;
+  if (refresh) {
+    isWin = false;
+    ReplayCount = TubeCount = GameTime = Step = 0;
+  }
+  gamePause = false;
+  LevelHeight = (selectLevel % 2 != 0) ? 4 : 5;
+  StepLimit = -1;
+  IsNoRewardLevel = false;
+  eng::PanelManager* pm = Panels();
+  if (!pm) {
+    eng::LogError("StartDailyLevel: no panel manager");
+    return;
+  }
+  GamePanel* panel = Panel();
+  if (!panel) pm->Open<GamePanel>(std::make_shared<GamePanelData>(nullptr, selectLevel), eng::PanelLayer::Base);
+  else if (refresh) panel->RefreshDailyLevel(selectLevel);
+}
+
+void GameManager::RefreshLevel() {
+  if (mCurrentLevelData) StepLimit = mCurrentLevelData->StepLimit;
+  gamePause = false;
+  ResetAttempt();
+  ReportLevelStart();
+}
+
+void GameManager::OnRefreshCollection(int eventId, const eng::EventArgs&) {
+  if (eventId != EventId::RefreshCollection) return;
+  SetCollectionInfo();
+  if (GamePanel* p = Panel()) p->SetCollection();
+}
+
+void GameManager::OnUpdateLevelRankData(int eventId, const eng::EventArgs& args) {
+  if (eventId != EventId::UpdateLevelRankData || args.empty()) return;
+  if (eng::ArgRecord<PlayerLevelJson>(args, 0)) {
+    rankData = std::static_pointer_cast<PlayerLevelJson>(std::get<std::shared_ptr<eng::EventRecord>>(args[0]));
+  } else {
+    eng::LogWarning("UpdateLevelRankData: argument 0 is not a level-rank answer; ignored");
+  }
+}
+
+// ---- moves ---------------------------------------------------------------------------------
+
+void GameManager::BottleChoose(BottleController* bottle) {
+  if (!bottle) return;
+  BottleController* S = FirstBottle.get();
+  if (!S) {
+    if (bottle->ballsAmount > 0 && !bottle->AnyBallIsMoving()) {
+      FirstBottle = bottle;
+      bottle->SelectBall();
+    }
+    return;
+  }
+  if (S == bottle) {
+    bottle->UnselectBall();
+    ++Step;
+    --StepLimit;
+    if (GamePanel* p = Panel()) p->ShowStep();
+    FirstBottle = nullptr;
+  } else {
+    BottleController* T = bottle;
+    SecondBottle = T;
+    if (T->ballsAmount >= T->TopPosIndex || (T->ballsAmount > 0 && T->GetTopColor() != S->GetTopColor())) {
+      S->UnselectBall();
+      FirstBottle = T;
+      T->SelectBall();
+    } else {
+      UndoDatas entry;
+      std::vector<BallController*> run = S->GetBallsNeighbor(T->TopPosIndex - T->ballsAmount);
+      for (BallController* b : run) entry.LastPopBalls.emplace_back(b);
+      ++Step;
+      --StepLimit;
+      const eng::Vec2 lift = S->SelectWorld();
+      const int n = static_cast<int>(run.size());
+      for (int i = 0; i < n; ++i) {
+        eng::Vec2 d = run[i]->WorldPosition() - lift;
+        std::optional<eng::Vec2> firstPos;
+        if (d.x * d.x + d.y * d.y >= 1e-10f) firstPos = lift;
+        T->ReceiveBall(run[i], firstPos, i == n - 1, i);
+      }
+      entry.LastPopBottle = S;
+      entry.LastPushBottle = T;
+      if (GamePanel* p = Panel()) p->ShowStep();
+      undoDatas.push_back(std::move(entry));
+      FirstBottle = nullptr;
+    }
+    SecondBottle = nullptr;
+  }
+  CheckGameLose();
+}
+
+void GameManager::CheckGameLose() {
+  if (LevelHeight < 5 || isWin) return;
+  eng::EventBus::Instance().Send(EventId::StepRefresh, {static_cast<int32_t>(StepLimit)});
+  if (StepLimit != 0) return;
+  int32_t spId = mCurrentLevelData ? mCurrentLevelData->Id : 0;
+  eng::Delay(DelayOwner(), kDialogDelay, [this, spId] {
+    if (isWin) return;
+    if (eng::PanelManager* pm = Panels())
+      pm->Open(LosePanel::kType, std::make_shared<LosePanelData>(spId), eng::PanelLayer::Popup);
+  });
+}
+
+void GameManager::OnClickUndo() {
+  PlayerData& pd = GameModel::Instance().PlayerData;
+  if (pd.UndosLeft <= 0) {
+    if (eng::PanelManager* pm = Panels()) pm->Open(UndoAddPanel::kType, nullptr, eng::PanelLayer::Popup);
+    return;
+  }
+  if (undoDatas.empty()) return;
+  UndoDatas& top = undoDatas.back();
+  BottleController* T = top.LastPushBottle.get();
+  BottleController* S = top.LastPopBottle.get();
+  if (!T || !S) {
+    // The board was rebuilt under this entry: nothing to undo.
+    undoDatas.pop_back();
+    return;
+  }
+  if (T->AnyBallIsMoving() || T->ballsAmount == 0) return;
+  if (BottleController* sel = FirstBottle.get(); sel && sel != T) sel->UnselectBall();
+  UndoDatas entry = std::move(top);
+  undoDatas.pop_back();
+  while (!entry.LastPopBalls.empty()) {
+    BallController* ball = entry.LastPopBalls.back().get();
+    entry.LastPopBalls.pop_back();
+    T->SetBallsAmount();
+    S->ReceiveBallNoAni(ball);
+  }
+  AudioManager::Instance().PlaySound(AudioConst::Undo);
+  FirstBottle = nullptr;
+  GameFireBaseReport::ReportEvent(FireBaseAnalyticConst::UseUndo, {FireBaseAnalyticConst::level},
+                                  std::vector<std::string>{std::to_string(pd.CurrentLevel)},
+                                  {EventParamType::Int});
+  --pd.UndosLeft;
+}
+
+// ---- level end -----------------------------------------------------------------------------
+
+void GameManager::GameWin() {
+  isWin = true;
+  PlayerData& pd = GameModel::Instance().PlayerData;
+  if (!mCurrentLevelData) {
+    pd.ChallengeInfo[DailySelectDay] = 1;
+    eng::Delay(DelayOwner(), kDialogDelay, [this] { WinAD(); });
+    gamePause = true;
+    return;
+  }
+  const LevelData& rec = *mCurrentLevelData;
+  if (IsNoRewardLevel) {
+    const int32_t* best = pd.Steps.get(rec.Id);
+    if (!best || Step < *best) pd.Steps[rec.Id] = Step;
+    rankData = nullptr;
+    HttpManager::Instance().PutData(pd.Id, rec.Id, pd.NickName, pd.UserIcon, Step);
+    eng::Delay(DelayOwner(), kDialogDelay, [this] { WinAD(); });
+    gamePause = true;
+    return;
+  }
+  if (rec.Id == 1) {
+    if (eng::PanelManager* pm = Panels()) pm->Close(GuideUIPanel::kType);
+    pd.GuideId = 1;
+  }
+  if (LevelHeight == 4) {
+    pd.Steps[rec.Id] = Step;
+    pd.CurrentLevel += 1;
+    rankData = nullptr;
+    HttpManager::Instance().PutData(pd.Id, pd.CurrentLevel, pd.NickName, pd.UserIcon, Step);
+    const int lv = pd.CurrentLevel;
+    const char* passEvent = nullptr;
+    const char* passLog = nullptr;
+    if (lv == 9) passEvent = FireBaseAnalyticConst::PassLevel8, passLog = "PassLevel8";
+    if (lv == 11) passEvent = FireBaseAnalyticConst::PassLevel10, passLog = "PassLevel10";
+    if (lv == 13) passEvent = FireBaseAnalyticConst::PassLevel12, passLog = "PassLevel12";
+    if (lv == 16) passEvent = FireBaseAnalyticConst::PassLevel15, passLog = "PassLevel15";
+    std::time_t now = GameModel::Instance().now ? GameModel::Instance().now() : std::time(nullptr);
+    if (passEvent) {
+      std::time_t midnight = 0;
+      if (pd.FirstOpenMidnight(&midnight) && std::difftime(now, midnight) < 86400.0) {
+        eng::LogInfo(passLog);
+        ReportLevel(passEvent, lv);
+      }
+    }
+    if (lv == 10) {
+      pd.SpinTimes = 3;
+      pd.BonusTimes = 0;
+      pd.SpinSlider = 0;
+      std::tm tm{};
+      localtime_r(&now, &tm);
+      pd.SpinOpenDay = tm.tm_mday;
+    }
+  }
+  gamePause = true;
+  GameFireBaseReport::ReportEvent(
+      LevelHeight < 5 ? FireBaseAnalyticConst::LevelComplete : FireBaseAnalyticConst::SPLevelComplete,
+      {FireBaseAnalyticConst::level, FireBaseAnalyticConst::restart, FireBaseAnalyticConst::addtube,
+       FireBaseAnalyticConst::duration, FireBaseAnalyticConst::step},
+      std::vector<int32_t>{pd.CurrentLevel - 1, ReplayCount, TubeCount, GameTime, Step},
+      {EventParamType::Int, EventParamType::Int, EventParamType::Int, EventParamType::Int, EventParamType::Int});
+  eng::Delay(DelayOwner(), kDialogDelay, [this] { WinAD(); });
+}
+
+void GameManager::WinAD() {
+  eng::PanelManager* pm = Panels();
+  const PlayerData& pd = GameModel::Instance().PlayerData;
+  if (pd.CurrentLevel > GameConst::InterstitialUnlockLevel - 1) {
+    if (!mCurrentLevelData) {
+      AndroidUnits::ShowAD(GameAdTagConst::dailyLevelWin, true);
+      if (pm)
+        pm->Open(LevelEndPanels::DailyWinPanel, std::make_shared<DailyWinPanelData>(DailySelectDay),
+                 eng::PanelLayer::Popup);
+      return;
+    }
+    AndroidUnits::ShowAD(GameAdTagConst::levelWin, true);
+    if (LevelHeight != 4) {
+      if (pm) pm->Open(LevelEndPanels::SPWinPanel, nullptr, eng::PanelLayer::Popup);
+      return;
+    }
+  } else if (pd.CurrentLevel == GameConst::BannerUnlockLevel) {
+    AndroidUnits::ShowBanner(true);
+  }
+  if (pm) pm->Open(LevelEndPanels::WinPanel, nullptr, eng::PanelLayer::Popup);
+}
+
+}  // namespace prismora

@@ -1,0 +1,554 @@
+#include "core/game_panel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "core/ball_controller.h"
+#include "core/bottle_controller.h"
+#include "core/event_id.h"
+#include "core/game_manager.h"
+#include "core/game_start.h"
+#include "core/level_end_records.h"
+#include "core/load_table.h"
+#include "core/tube_add_panel.h"
+#include "engine/app.h"
+#include "engine/log.h"
+#include "engine/timer.h"
+#include "platform/analytics.h"
+#include "platform/android_units.h"
+#include "platform/game_ad_tag_const.h"
+#include "platform/guide_ui_panel.h"
+#include "profile/audio_manager.h"
+#include "profile/game_const.h"
+#include "profile/game_model.h"
+
+namespace prismora {
+
+namespace {
+PlayerData& Record() { return GameModel::Instance().PlayerData; }
+
+void ReportLevel(const char* event, int32_t level) {
+  GameFireBaseReport::ReportEvent(event, {FireBaseAnalyticConst::level}, std::vector<int32_t>{level},
+                                  {EventParamType::Int});
+}
+
+void Show(eng::Node* n, bool on) {
+  if (n) n->SetActive(on);
+}
+}  // namespace
+
+// ---- BoardLayout -----------------------------------------------------------------------------
+
+BoardLayout BoardLayout::Compute(int n, int capacity, bool twoRows, float maxScale, float areaWidth,
+                                 float areaHeight) {
+  BoardLayout l;
+  l.twoRows = twoRows;
+  const int rows = twoRows ? 2 : 1;
+  const int cols = twoRows ? (n + 1) / 2 : n;
+  l.topCount = cols;
+  const float slotH = SlotHeight(capacity);
+  float s = maxScale > 0 ? maxScale : 1;
+  if (cols > 0) s = std::min(s, areaWidth / (static_cast<float>(cols) * kSlotWidth));
+  s = std::min(s, areaHeight / (rows * slotH + (rows - 1) * kRowGap));
+  s = std::max(s, 0.05f);
+  l.scale = s;
+  l.rowHeight = slotH * s;
+  const float gap = kRowGap * s;
+  const float total = rows * l.rowHeight + (rows - 1) * gap;
+  const float top = areaHeight / 2 + total / 2;
+  for (int r = 0; r < rows; ++r) l.rowBottom.push_back(top - (r + 1) * l.rowHeight - r * gap);
+  for (int i = 0; i < n; ++i) {
+    const bool first = !twoRows || i < cols;
+    const int k = first ? cols : n - cols;  // tubes in this row
+    const int j = first ? i : i - cols;     // place in the row
+    l.tubeX.push_back(areaWidth / 2 + (static_cast<float>(j) - (k - 1) / 2.f) * kSlotWidth * s);
+  }
+  return l;
+}
+
+// ---- opening and closing ---------------------------------------------------------------------
+
+void GamePanel::OnOpen(std::shared_ptr<eng::PanelData> d) {
+  data = std::dynamic_pointer_cast<GamePanelData>(d);
+  if (!data) data = std::make_shared<GamePanelData>();
+  BottleController::RegisterType();
+  BindWidgets();
+  for (int i = 0; i < 4; ++i) mStartTipBg.push_back(loader().LoadSprite("UI", "StartTipBg_" + std::to_string(i)));
+  for (int i = 0; i < 3; ++i) mStartBg.push_back(loader().LoadSprite("UI", "StartBg_" + std::to_string(i)));
+  SetCollection();
+  bus_ = &eng::EventBus::Instance();
+  rewardHandler_ = bus_->Register(
+      EventId::RewardAd, [this](int id, const eng::EventArgs& a) { GetWatchAdReward(id, a); }, token());
+  InitLevel();
+  if (ReplayBtn) ReplayBtn->AddListener([this] { ReplayBtnClick(); });
+  if (UndoBtn) UndoBtn->AddListener([this] { UndoBtnClick(); });
+  if (AddBtn) AddBtn->AddListener([this] { AddBtnClick(); });
+  if (BackBtn) BackBtn->AddListener([this] { BackBtnClick(); });
+  Show(Test, false);
+  Show(JumpLevel, GameStart::Instance().isDebug);
+  InitProp();
+  if (eng::App* app = eng::App::Current()) {
+    keyListener_ = app->AddKeyListener(
+        [this](eng::Key k) {
+          if (!IsFrontScreen()) return false;
+          if (k == eng::Key::Escape && BackBtn && BackBtn->active_in_hierarchy()) {
+            BackBtnClick();
+            return true;
+          }
+          if (k == eng::Key::Undo && UndoBtn && UndoBtn->active_in_hierarchy()) {
+            UndoBtnClick();
+            return true;
+          }
+          return false;
+        },
+        token());
+  }
+}
+
+void GamePanel::OnShowAgain(std::shared_ptr<eng::PanelData> d) {
+  if (auto rec = std::dynamic_pointer_cast<GamePanelData>(d)) {
+    data = rec;
+    DestroyTubes();
+    InitLevel();
+  }
+}
+
+void GamePanel::OnClose() {
+  if (bus_ && rewardHandler_ && bus_ == &eng::EventBus::Instance()) bus_->Unregister(rewardHandler_);
+  rewardHandler_ = 0;
+  if (keyListener_)
+    if (eng::App* app = eng::App::Current()) app->RemoveKeyListener(keyListener_);
+  keyListener_ = 0;
+  loader().Release();
+}
+
+bool GamePanel::BindWidgets() {
+  ColorBg = FindAs<eng::Image>("ColorBg");
+  BG = FindAs<eng::Image>("BG");
+  ThemeBG = FindAs<eng::Image>("ThemeBG");
+  LevelBg = FindAs<eng::Image>("Top/LevelBg");
+  LevelText = FindAs<eng::Text>("Top/LevelBg/LevelText");
+  SPLevelBg = FindAs<eng::Image>("Top/SPLevelBg");
+  StepBg = FindAs<eng::Image>("Top/StepBg");
+  StepCount = FindAs<eng::Text>("Top/StepBg/StepCount");
+  DailyDate = Find("Top/DailyDate");
+  Day = FindAs<eng::Text>("Top/DailyDate/Day");
+  Month = FindAs<eng::Text>("Top/DailyDate/Month");
+  Year = FindAs<eng::Text>("Top/DailyDate/Year");
+  Center = Find("Center");
+  AreaTop = Find("Center/AreaTop");
+  AreaCenter = Find("Center/AreaCenter");
+  AreaBottom = Find("Center/AreaBottom");
+  ReplayBtn = FindAs<eng::Button>("Top/ReplayBtn");
+  BackBtn = FindAs<eng::Button>("Top/BackBtn");
+  UndoBtn = FindAs<eng::Button>("Bottom/UndoBtn");
+  AddBtn = FindAs<eng::Button>("Bottom/AddBtn");
+  UndoAD = FindAs<eng::Image>("Bottom/UndoBtn/UndoAD");
+  UndoCountBG = FindAs<eng::Image>("Bottom/UndoBtn/UndoCountBG");
+  UndoCount = FindAs<eng::Text>("Bottom/UndoBtn/UndoCountBG/UndoCount");
+  AddAD = FindAs<eng::Image>("Bottom/AddBtn/AddAD");
+  AddCountBG = FindAs<eng::Image>("Bottom/AddBtn/AddCountBG");
+  AddCount = FindAs<eng::Text>("Bottom/AddBtn/AddCountBG/AddCount");
+  NoMove = FindAs<eng::Text>("NoMove");
+  StartBg = FindAs<eng::Image>("StartBg");
+  GameStartBG = FindAs<eng::Image>("StartBg/GameStartBG");
+  LevelStarText = FindAs<eng::Text>("StartBg/GameStartBG/LevelStarText");
+  JumpLevel = Find("JumpLevel");
+  Test = Find("Test");
+  mFinishTx = FindAs<eng::ParticleEffect>("mFinishTx");
+  bool ok = Center && AreaTop && AreaCenter && AreaBottom;
+  if (!ok) eng::LogError("GamePanel layout: Center/AreaTop, AreaCenter or AreaBottom is missing");
+  return ok;
+}
+
+// ---- skins -----------------------------------------------------------------------------------
+
+void GamePanel::SetCollection() {
+  GameManager& gm = GameManager::Instance();
+  const PlayerData& pd = Record();
+  Show(ThemeBG, false);
+  if (ColorBg) ColorBg->color = gm.ThemeColorFor(pd.ThemeId);
+  if (BG)
+    if (auto s = loader().LoadSprite("BG", std::string(GameConst::ResBGName) + std::to_string(pd.BGId % 1000)))
+      BG->SetSprite(s);
+  if (pd.ThemeId != GameConst::DefaultTheme && ThemeBG) {
+    if (auto s = loader().LoadSprite("Theme", std::string(GameConst::ResThemeName) + std::to_string(pd.ThemeId % 1000))) {
+      ThemeBG->SetSprite(s);
+      ThemeBG->SetActive(true);
+    }
+  }
+  for (BottleController* tube : bottleControllers) {
+    for (int i = 0; i < tube->ballsAmount; ++i)
+      if (BallController* b = tube->balls[i]; b && b->ballColor && b->colorIndex >= 0 && b->colorIndex < 12)
+        b->ballColor->SetSprite(gm.NormalImagePallet[b->colorIndex]);
+    tube->SetTubeBG();
+    tube->SetBottleInfo(tube->TopPosIndex - 1);
+  }
+}
+
+// ---- board build -----------------------------------------------------------------------------
+
+void GamePanel::StartBanner() {
+  eng::Delay(this, kBannerDelay, [this] {
+    AudioManager::Instance().PlaySound(AudioConst::LevelStart);
+    Show(StartBg, true);
+    eng::Delay(this, kBannerTime, [this] {
+      Show(StartBg, false);
+      PlayerData& pd = Record();
+      if (data && data->mCurrentLevelData && data->mCurrentLevelData->BottleHeight > 4 && !pd.OpenSpTip) {
+        eng::PanelManager* pm = eng::PanelManager::Current();
+        // Marked as seen only once it was really shown.
+        if (pm && pm->Open(LevelEndPanels::SPTipPanel, nullptr, eng::PanelLayer::Popup)) pd.OpenSpTip = true;
+      }
+    });
+  });
+}
+
+void GamePanel::InitLevel() {
+  GameManager& gm = GameManager::Instance();
+  PlayerData& pd = Record();
+  Show(StartBg, false);
+  if (pd.CurrentLevel > 1) StartBanner();
+  auto setBanner = [this](int tip, int band) {
+    if (GameStartBG && tip < static_cast<int>(mStartTipBg.size()) && mStartTipBg[tip])
+      GameStartBG->SetSprite(mStartTipBg[tip]);
+    if (StartBg && band < static_cast<int>(mStartBg.size()) && mStartBg[band]) StartBg->SetSprite(mStartBg[band]);
+  };
+  std::shared_ptr<LevelData> rec = data ? data->mCurrentLevelData : nullptr;
+  mBottleAddIndex = 0;
+  bottleControllers.clear();
+  if (rec) {
+    const int bh = rec->BottleHeight;
+    float factor = bh == 8 ? 0.6f : bh == 7 ? 0.7f : bh == 6 ? 0.75f : bh == 5 ? 0.8f : 1.f;
+    chazhi = GameStart::chazhi * factor;
+    Show(DailyDate, false);
+    Show(LevelBg, bh < 5);
+    Show(StepBg, bh < 5);
+    Show(SPLevelBg, bh > 4);
+    setBanner(0, 0);
+    ShowStep();
+    if (bh >= 5) {
+      if (LevelStarText) LevelStarText->SetText("Special Level");
+      setBanner(3, 0);
+    } else {
+      if (LevelStarText) LevelStarText->SetText("LEVEL " + std::to_string(rec->Id));
+      if (rec->LevelDiff == 3) setBanner(1, 1);
+      if (rec->LevelDiff == 4) setBanner(2, 2);
+    }
+    if (GameStartBG) GameStartBG->SetNativeSize();
+    const bool props = pd.CurrentLevel > 1;
+    Show(ReplayBtn, props);
+    Show(UndoBtn, props);
+    Show(AddBtn, props);
+    Show(BackBtn, props);
+    if (LevelText) LevelText->SetText("LEVEL " + std::to_string(rec->Id));
+    height = bh - 1;
+    BuildTubes(rec->Rows, rec->BottleCount);
+    eng::Delay(this, kGuideDelay, [this] {
+      if (Record().GuideId != 0 || bottleControllers.empty()) return;
+      if (eng::PanelManager* pm = eng::PanelManager::Current())
+        pm->Open<GuideUIPanel>(std::make_shared<GuideUIPanelData>(bottleControllers[0]->bottleBtn, 0),
+                               eng::PanelLayer::Popup);
+    });
+    return;
+  }
+  // Daily level.
+  const int day = data ? data->DailySelectDay : -1;
+  chazhi = GameStart::chazhi * (gm.LevelHeight == 5 ? 0.8f : 1.f);
+  Show(LevelBg, false);
+  Show(SPLevelBg, false);
+  Show(StepBg, false);
+  Show(DailyDate, true);
+  Show(ReplayBtn, true);
+  Show(UndoBtn, true);
+  Show(AddBtn, true);
+  Show(BackBtn, true);
+  std::time_t t = std::chrono::system_clock::to_time_t(GameStart::Instance().TimeNow);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  if (Year) Year->SetText(std::to_string(tm.tm_year + 1900));
+  if (Month) Month->SetText(GameConst::Moths[tm.tm_mon]);
+  if (Day) Day->SetText(std::to_string(tm.tm_mday + day - (tm.tm_yday + 1)));
+  if (LevelStarText) LevelStarText->SetText("DAILYCHALLENGE");
+  setBanner(0, 0);
+  if (GameStartBG) GameStartBG->SetNativeSize();
+  auto daily = LoadTable::Instance().DailyLevel(day);
+  if (!daily) {
+    eng::LogError("daily level for day " + std::to_string(day) + " is not in the table; no board built");
+    return;
+  }
+  if (daily->Rows.empty()) {
+    eng::LogError("daily level for day " + std::to_string(day) + " has no layers; no board built");
+    return;
+  }
+  height = daily->LevelType == 1 ? 3 : 4;
+  BuildTubes(daily->Rows, static_cast<int>(daily->Rows[0].size()) + 2);
+}
+
+void GamePanel::BuildTubes(const std::vector<std::vector<int>>& rows, int n) {
+  if (n > 16) {
+    eng::LogError("level with " + std::to_string(n) + " tubes; only 16 are shown");
+    n = 16;
+  }
+  const bool twoRows = n >= 8;
+  const int top = (n + 1) / 2;
+  for (int i = 0; i < n; ++i) {
+    eng::Node* parent = !twoRows ? AreaCenter : (i < top ? AreaTop : AreaBottom);
+    BottleController* tube = BottleController::Create(loader(), parent, std::to_string(i));
+    if (!tube) return;
+    tube->SetBottleInfo(height);
+    bottleControllers.push_back(tube);
+  }
+  LayoutBoard(false);
+  for (int t = 0; t < static_cast<int>(bottleControllers.size()); ++t) {
+    std::vector<int> colours;
+    for (int layer = static_cast<int>(rows.size()) - 1; layer >= 0; --layer)
+      if (t < static_cast<int>(rows[layer].size())) colours.push_back(rows[layer][t]);
+    bottleControllers[t]->SpawnBalls(colours);
+  }
+}
+
+eng::Rect GamePanel::BoardArea() const {
+  if (!Center) return {};
+  return Center->WorldRect();
+}
+
+void GamePanel::LayoutBoard(bool scaleOneRow) {
+  if (!Center) return;
+  Center->Stretch(kSideMargin, kBottomReserve, kSideMargin, kTopReserve);
+  const int n = static_cast<int>(bottleControllers.size());
+  const bool twoRows = n > 7;
+  const float maxScale = (twoRows || scaleOneRow) ? chazhi : 1.f;
+  const eng::Vec2 area = Center->RectSize();
+  layout = BoardLayout::Compute(n, height + 1, twoRows, maxScale, area.x, area.y);
+  eng::Node* rowNodes[3] = {AreaTop, AreaCenter, AreaBottom};
+  for (eng::Node* row : rowNodes) {
+    row->anchor_min = {0, 0};
+    row->anchor_max = {1, 0};
+    row->pivot = {0.5f, 0};
+    row->size = {0, layout.rowHeight};
+  }
+  Show(AreaCenter, !twoRows);
+  Show(AreaTop, twoRows);
+  Show(AreaBottom, twoRows);
+  if (twoRows) {
+    AreaTop->position = {0, layout.rowBottom[0]};
+    AreaBottom->position = {0, layout.rowBottom[1]};
+  } else {
+    AreaCenter->position = {0, layout.rowBottom[0]};
+  }
+  for (int i = 0; i < n; ++i) {
+    BottleController* tube = bottleControllers[i];
+    const bool first = !twoRows || i < layout.topCount;
+    eng::Node* parent = !twoRows ? AreaCenter : (first ? AreaTop : AreaBottom);
+    if (tube->parent() != parent) tube->SetParent(parent, false);
+    tube->SetSiblingIndex(first ? i : i - layout.topCount);
+    tube->SetAnchor({0, 0});
+    tube->pivot = {0.5f, 0};
+    tube->position = {layout.tubeX[i], 0};
+    tube->size.x = BoardLayout::kSlotWidth * layout.scale;
+    tube->scale = {layout.scale, layout.scale};
+  }
+}
+
+void GamePanel::DestroyTubes() {
+  for (eng::Node* row : {AreaCenter, AreaTop, AreaBottom})
+    if (row) row->DestroyChildren();
+  bottleControllers.clear();
+}
+
+void GamePanel::RefreshLevel() {
+  if (!data) data = std::make_shared<GamePanelData>();
+  data->mCurrentLevelData = GameManager::Instance().mCurrentLevelData;
+  DestroyTubes();
+  InitLevel();
+  IsNoMove();
+}
+
+void GamePanel::RefreshDailyLevel(int selectDay) {
+  if (!data) data = std::make_shared<GamePanelData>();
+  data->mCurrentLevelData = nullptr;
+  data->DailySelectDay = selectDay;
+  DestroyTubes();
+  InitLevel();
+  IsNoMove();
+}
+
+BottleController* GamePanel::Bottle(int i) const {
+  if (i < 0 || i >= static_cast<int>(bottleControllers.size())) return nullptr;
+  return bottleControllers[i];
+}
+
+// ---- HUD -------------------------------------------------------------------------------------
+
+void GamePanel::ShowStep() {
+  if (StepCount) StepCount->SetText(std::to_string(GameManager::Instance().Step));
+}
+
+void GamePanel::InitProp() {
+  const PlayerData& pd = Record();
+  Show(UndoAD, pd.UndosLeft <= 0);
+  Show(UndoCountBG, pd.UndosLeft > 0);
+  if (UndoCount) UndoCount->SetText(std::to_string(pd.UndosLeft));
+  Show(AddAD, pd.BottleAddLeft <= 0);
+  Show(AddCountBG, pd.BottleAddLeft > 0);
+  if (AddCount) AddCount->SetText(std::to_string(pd.BottleAddLeft));
+}
+
+bool GamePanel::IsFrontScreen() const {
+  if (!active_in_hierarchy() || !parent()) return false;
+  if (parent()->children().empty() || parent()->children().back().get() != this) return false;
+  if (eng::PanelManager* pm = eng::PanelManager::Current())
+    for (eng::Panel* p : pm->OpenPanels())
+      if (p->layer() == eng::PanelLayer::Popup && p->active_in_hierarchy()) return false;
+  return true;
+}
+
+void GamePanel::Restart() {
+  GameManager::Instance().RefreshLevel();
+  RefreshLevel();
+}
+
+void GamePanel::ReplayBtnClick() {
+  GameManager& gm = GameManager::Instance();
+  if (gm.ReplayCount != 0 || !AndroidUnits::ShowAD(GameAdTagConst::levelRestart, true)) Restart();
+  // Otherwise the advert is showing and the restart follows its RewardAd.
+  gm.ReplayCount += 1;
+  ReportLevel(FireBaseAnalyticConst::LevelReStart, Record().CurrentLevel);
+}
+
+void GamePanel::BackBtnClick() {
+  AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+  GameManager& gm = GameManager::Instance();
+  eng::PanelManager* pm = eng::PanelManager::Current();
+  if (data && data->mCurrentLevelData) {
+    if (pm) pm->Open(LevelEndPanels::HomePanelNew, std::make_shared<HomePanelNewData>(), eng::PanelLayer::Base);
+    gm.gamePause = true;
+    GameFireBaseReport::ReportEvent(FireBaseAnalyticConst::QuitHome, {FireBaseAnalyticConst::level},
+                                    std::vector<std::string>{std::to_string(Record().CurrentLevel)},
+                                    {EventParamType::Int});
+  } else {
+    AndroidUnits::ShowAD(GameAdTagConst::dailyLevelBack, true);
+    auto home = std::make_shared<HomePanelNewData>();
+    home->isDaily = true;
+    if (pm) pm->Open(LevelEndPanels::HomePanelNew, home, eng::PanelLayer::Base);
+  }
+}
+
+void GamePanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {
+  if (eventId != EventId::RewardAd || args.size() < 2) return;
+  const bool* ok = eng::ArgBool(args, 0);
+  const std::string* tag = eng::ArgText(args, 1);
+  if (!ok || !tag) return;
+  if (*tag == GameAdTagConst::levelRestart) {
+    Restart();
+  } else if (*tag == GameAdTagConst::getTube) {
+    if (*ok) eng::Delay(this, kRewardFollowUp, [this] { AddBtnClick(); });
+  } else if (*tag == GameAdTagConst::getUndo) {
+    eng::Delay(this, kRewardFollowUp, [this] { InitProp(); });
+  }
+}
+
+// ---- props -----------------------------------------------------------------------------------
+
+void GamePanel::UndoBtnClick() {
+  AudioManager::Instance().ShortShake();
+  GameManager::Instance().OnClickUndo();
+  InitProp();
+}
+
+void GamePanel::AddBtnClick() {
+  AudioManager::Instance().ShortShake();
+  AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+  if (mBottleAddIndex == height + 1) return;
+  PlayerData& pd = Record();
+  GameManager& gm = GameManager::Instance();
+  if (pd.BottleAddLeft <= 0) {
+    if (eng::PanelManager* pm = eng::PanelManager::Current())
+      pm->Open(TubeAddPanel::kType, nullptr, eng::PanelLayer::Popup);
+    return;
+  }
+  pd.BottleAddLeft -= 1;
+  gm.TubeCount += 1;
+  GameFireBaseReport::ReportEvent(FireBaseAnalyticConst::UseTube, {FireBaseAnalyticConst::level},
+                                  std::vector<std::string>{std::to_string(pd.CurrentLevel)}, {EventParamType::Int});
+  AudioManager::Instance().PlaySound(AudioConst::AddTube);
+  InitProp();
+  if (mBottleAddIndex != 0 && !bottleControllers.empty()) {
+    bottleControllers.back()->SetBottleInfo(mBottleAddIndex);
+    mBottleAddIndex += 1;
+  } else {
+    const int n = static_cast<int>(bottleControllers.size());
+    BottleController* tube = BottleController::Create(loader(), n + 1 > 7 ? AreaBottom : AreaCenter, std::to_string(n));
+    if (tube) {
+      tube->SetBottleInfo(gm.LevelHeight >= 5 ? height : mBottleAddIndex);
+      bottleControllers.push_back(tube);
+      LayoutBoard(true);
+    }
+    mBottleAddIndex = gm.LevelHeight >= 5 ? gm.LevelHeight : mBottleAddIndex + 1;
+  }
+  IsNoMove();
+}
+
+// ---- level end -------------------------------------------------------------------------------
+
+void GamePanel::VerifyIfLevelIsDone() {
+  GameManager& gm = GameManager::Instance();
+  if (gm.isWin) return;  // a level ends once
+  for (BottleController* t : bottleControllers)
+    if (!t->isDone && t->ballsAmount != 0) return;
+  gm.GameWin();
+  if (mFinishTx) mFinishTx->Play();
+}
+
+bool GamePanel::CheckGameOver() {
+  for (BottleController* t : bottleControllers)
+    if (t->ballsAmount == 0) return false;
+  const int n = static_cast<int>(bottleControllers.size());
+  for (int i = 0; i < n; ++i) {
+    BottleController* S = bottleControllers[i];
+    const int c = S->GetTopColor();
+    for (int j = 0; j < n; ++j) {
+      if (j == i) continue;
+      BottleController* T = bottleControllers[j];
+      if (T->GetTopColor() != c) continue;
+      samecolorcount = 0;
+      for (int k = S->ballsAmount - 1; k >= 0 && S->balls[k]->colorIndex == c; --k) ++samecolorcount;
+      reciveCount = T->TopPosIndex - T->ballsAmount;
+      ballsAmount = T->ballsAmount;
+      if (reciveCount >= samecolorcount) {
+        eng::LogWarning("removeTubeID" + std::to_string(i) + ",reciveTubeID" + std::to_string(j) + ",reciveCount" +
+                        std::to_string(reciveCount) + ",samecolorcount" + std::to_string(samecolorcount));
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void GamePanel::StopNoMoveTip() {
+  mNoMoveTipAni.Kill();
+  noMoveTipPlaying = false;
+  if (AddBtn) AddBtn->scale = {1, 1};
+}
+
+void GamePanel::IsNoMove() {
+  if (Record().CurrentLevel <= 9) return;
+  if (CheckGameOver()) {
+    if (mBottleAddIndex < GameManager::Instance().LevelHeight) {
+      if (!noMoveTipPlaying && AddBtn) {
+        mNoMoveTipAni = eng::Scale(AddBtn, 1.15f, 0.4f).SetEase(eng::Ease::InOutQuad).SetLoops(-1, eng::LoopType::Yoyo);
+        noMoveTipPlaying = true;
+      }
+    } else {
+      StopNoMoveTip();
+    }
+    Show(NoMove, true);
+  } else {
+    StopNoMoveTip();
+    Show(NoMove, false);
+  }
+}
+
+}  // namespace prismora

@@ -1,0 +1,151 @@
+// GamePanel: the level screen (Base layer, template assets/layouts/GamePanel.json).
+//
+// Sections
+//   GamePanelData  the record it is opened with
+//   BoardLayout    pure placement of the tubes in one or two rows (tested on its own)
+//   GamePanel      skins, board build, HUD (plate, step counter, daily date, banner), replay,
+//                  back, props (extra tube, undo), the level check and the no-move hint
+//
+// The tubes live under Center/AreaCenter (one row, fewer than 8 tubes) or Center/AreaTop and
+// Center/AreaBottom (two rows from 8 tubes; the first ceil(n / 2) on top), named by their index,
+// so "GamePanel/Center/AreaTop/0" is tube 0 of a two-row board.
+//
+// Keys: Escape is the back button, Ctrl+Z the undo button (only while the screen is the one the
+// player sees: no popup open and nothing opened over it).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/events.h"
+#include "engine/panels.h"
+#include "engine/tween.h"
+#include "engine/widgets.h"
+#include "engine/widgets_extra.h"
+
+namespace prismora {
+
+struct LevelData;
+class BottleController;
+
+struct GamePanelData : eng::PanelData {
+  GamePanelData() = default;
+  GamePanelData(std::shared_ptr<LevelData> level, int day) : mCurrentLevelData(std::move(level)), DailySelectDay(day) {}
+  std::shared_ptr<LevelData> mCurrentLevelData;  // none: a daily level
+  int DailySelectDay = -1;
+};
+
+// Where the tubes of a board go. All numbers in reference units inside the board area (the
+// rectangle between the top HUD and the bottom buttons; origin its bottom-left corner).
+struct BoardLayout {
+  // Width of one tube's place in a row (the 140-wide image plus a gap), before scaling.
+  static constexpr float kSlotWidth = 150;
+  // Room above a tube for the lifted ball (lift point 90 above the image, ball radius 56).
+  static constexpr float kHeadRoom = 150;
+  // Gap between two rows, before scaling.
+  static constexpr float kRowGap = 40;
+  // Height a tube of this capacity needs: image plus head room.
+  static float SlotHeight(int capacity) { return capacity * 122.f + 42.f + kHeadRoom; }
+
+  float scale = 1;             // the tubes' scale
+  bool twoRows = false;
+  int topCount = 0;            // tubes in the first row (all of them in one row)
+  float rowHeight = 0;         // scaled slot height
+  std::vector<float> rowBottom;  // bottom of each row (1 or 2 entries), board-area units
+  std::vector<float> tubeX;      // centre x of every tube, board-area units
+
+  // n tubes of `capacity`; twoRows as the board asks; maxScale: the scale the rules give
+  // (1 unscaled, or chazhi). The scale is lowered further when the tubes would not fit the area.
+  static BoardLayout Compute(int n, int capacity, bool twoRows, float maxScale, float areaWidth, float areaHeight);
+};
+
+class GamePanel : public eng::Panel {
+ public:
+  static constexpr const char* kType = "GamePanel";
+  // Reserved at the top (HUD) and bottom (prop buttons) of the screen; the board goes between.
+  static constexpr float kTopReserve = 340;
+  static constexpr float kBottomReserve = 270;
+  static constexpr float kSideMargin = 15;
+  static constexpr float kGuideDelay = 0.3f;
+  static constexpr float kBannerDelay = 0.2f;
+  static constexpr float kBannerTime = 1.5f;
+  static constexpr float kRewardFollowUp = 0.2f;
+
+  // ---- state ----
+  std::shared_ptr<GamePanelData> data;
+  std::vector<eng::SpriteRef> mStartTipBg;  // 0 normal, 1 LevelDiff 3, 2 LevelDiff 4, 3 special
+  std::vector<eng::SpriteRef> mStartBg;
+  std::vector<BottleController*> bottleControllers;
+  eng::ParticleEffect* mFinishTx = nullptr;
+  eng::TweenHandle mNoMoveTipAni;
+  bool noMoveTipPlaying = false;
+  int mBottleAddIndex = 0;
+  int height = 4;
+  float chazhi = 1;
+  int samecolorcount = 0, reciveCount = 0, ballsAmount = 0;
+  // The layout in use (for tests and the re-layout).
+  BoardLayout layout;
+
+  // ---- widgets ----
+  eng::Image *ColorBg = nullptr, *BG = nullptr, *ThemeBG = nullptr;
+  eng::Image* LevelBg = nullptr;
+  eng::Text* LevelText = nullptr;
+  eng::Image* SPLevelBg = nullptr;
+  eng::Image* StepBg = nullptr;
+  eng::Text* StepCount = nullptr;
+  eng::Node* DailyDate = nullptr;
+  eng::Text *Day = nullptr, *Month = nullptr, *Year = nullptr;
+  eng::Node* Center = nullptr;
+  eng::Node *AreaTop = nullptr, *AreaCenter = nullptr, *AreaBottom = nullptr;
+  eng::Button *ReplayBtn = nullptr, *BackBtn = nullptr, *UndoBtn = nullptr, *AddBtn = nullptr;
+  eng::Image *UndoAD = nullptr, *UndoCountBG = nullptr, *AddAD = nullptr, *AddCountBG = nullptr;
+  eng::Text *UndoCount = nullptr, *AddCount = nullptr;
+  eng::Text* NoMove = nullptr;
+  eng::Image *StartBg = nullptr, *GameStartBG = nullptr;
+  eng::Text* LevelStarText = nullptr;
+  eng::Node *JumpLevel = nullptr, *Test = nullptr;
+
+  // ---- operations ----
+  void SetCollection();
+  void InitLevel();
+  void RefreshLevel();
+  void RefreshDailyLevel(int selectDay);
+  void InitProp();
+  void ReplayBtnClick();
+  void BackBtnClick();
+  void UndoBtnClick();
+  void AddBtnClick();
+  void GetWatchAdReward(int eventId, const eng::EventArgs& args);
+  void VerifyIfLevelIsDone();
+  bool CheckGameOver();
+  void IsNoMove();
+  // Shows the play state's Step on the counter.
+  void ShowStep();
+  // Tube i of the board, or null.
+  BottleController* Bottle(int i) const;
+  // Places every tube of bottleControllers: two rows above 7 tubes; scaleOneRow: a one-row board
+  // is scaled by chazhi (after an extra tube) instead of left unscaled (first build).
+  void LayoutBoard(bool scaleOneRow);
+  // The board area in world units.
+  eng::Rect BoardArea() const;
+
+ protected:
+  void OnOpen(std::shared_ptr<eng::PanelData> d) override;
+  void OnShowAgain(std::shared_ptr<eng::PanelData> d) override;
+  void OnClose() override;
+
+ private:
+  bool BindWidgets();
+  void DestroyTubes();
+  void BuildTubes(const std::vector<std::vector<int>>& rows, int n);
+  void StartBanner();
+  void StopNoMoveTip();
+  bool IsFrontScreen() const;
+  void Restart();
+  eng::EventBus::HandlerId rewardHandler_ = 0;
+  eng::EventBus* bus_ = nullptr;
+  int keyListener_ = 0;
+};
+
+}  // namespace prismora

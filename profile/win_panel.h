@@ -103,6 +103,7 @@ class WinPanel : public eng::Panel {
 
   std::shared_ptr<WinPanelData> data_;
   std::vector<eng::EventBus::HandlerId> handlers_;
+  bool collectionDone_ = true;  // the collection bar's routine has ended (or never ran)
 };
 
 // "{0}/{1}".

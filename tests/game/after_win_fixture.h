@@ -45,6 +45,8 @@ class AfterWinTest : public SpineTest {
     m.PlayerData.Id = "p-1";
     m.PlayerData.NickName = "Me";
     m.PlayerData.Coin = 100;
+    m.PlayerData.GuideId = 1;     // past the tutorial
+    m.PlayerData.OpenSpTip = true;  // the special-level tip has been seen
   }
 
   void TearDown() override {

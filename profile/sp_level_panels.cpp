@@ -1,0 +1,148 @@
+#include "profile/sp_level_panels.h"
+
+#include <string>
+
+#include "core/event_id.h"
+#include "core/game_manager.h"
+#include "engine/log.h"
+#include "engine/timer.h"
+#include "engine/tween.h"
+#include "platform/analytics.h"
+#include "platform/android_units.h"
+#include "platform/game_ad_tag_const.h"
+#include "profile/audio_manager.h"
+#include "profile/game_const.h"
+#include "profile/game_model.h"
+#include "profile/move_panel.h"
+
+namespace prismora {
+
+namespace {
+void OpenShop() {
+  if (auto* pm = eng::PanelManager::Current()) pm->Open("ShopPanel", nullptr, eng::PanelLayer::Popup);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------- SPLevelStartPanel
+
+void SPLevelStartPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
+  auto d = std::dynamic_pointer_cast<SPLevelStartPanelData>(data);
+  if (!d) eng::LogWarning("SPLevelStartPanel: opened without a special level id");
+  SPId = d ? d->SPId : 0;
+  SkipBtn = dynamic_cast<eng::Button*>(FindDeep("SkipBtn"));
+  PlayBtn = dynamic_cast<eng::Button*>(FindDeep("PlayBtn"));
+  if (!SkipBtn || !PlayBtn) eng::LogError("SPLevelStartPanel: layout lacks SkipBtn or PlayBtn");
+  if (SkipBtn) {
+    SkipBtn->RemoveAllListeners();
+    SkipBtn->AddListener([this] { SkipBtnClick(); });
+  }
+  if (PlayBtn) {
+    PlayBtn->RemoveAllListeners();
+    PlayBtn->AddListener([this] { PlayBtnClick(); });
+  }
+  if (auto* title = dynamic_cast<eng::Text*>(FindDeep("LevelText")))
+    title->SetText("SPECIAL LEVEL " + std::to_string(SPId));
+}
+
+void SPLevelStartPanel::PlayBtnClick() {
+  if (SPId == 0) {
+    // Without an id StartLevel would start a numbered level; say so instead of pretending.
+    eng::LogWarning("SPLevelStartPanel: no special level to play; starting the current level");
+  }
+  GameManager::Instance().StartLevel(true, SPId, -1);
+  Close();
+}
+
+void SPLevelStartPanel::SkipBtnClick() {
+  GameFireBaseReport::ReportEvent(FireBaseAnalyticConst::SPLevelSkip, {FireBaseAnalyticConst::level},
+                                  std::vector<std::string>{std::to_string(SPId)}, {EventParamType::Int});
+  AndroidUnits::ShowAD(GameAdTagConst::skipSP, true);
+  GameManager::Instance().StartLevel(true, 0, -1);
+  Close();
+}
+
+// ---------------------------------------------------------------------------- SPTipPanel
+
+void SPTipPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
+  PlayBtn = dynamic_cast<eng::Button*>(FindDeep("PlayBtn"));
+  if (!PlayBtn) {
+    eng::LogError("SPTipPanel: layout lacks PlayBtn");
+    return;
+  }
+  PlayBtn->AddListener([this] { Close(); });
+}
+
+// ---------------------------------------------------------------------------- SPWinPanel
+
+void SPWinPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
+  Content = FindDeep("Content");
+  glow01 = dynamic_cast<eng::ParticleEffect*>(FindDeep("glow01"));
+  HG = dynamic_cast<eng::Image*>(FindDeep("HG"));
+  Coin = dynamic_cast<eng::Image*>(FindDeep("Coin"));
+  CoinText = dynamic_cast<eng::Text*>(FindDeep("CoinText"));
+  CoinBtn = dynamic_cast<eng::Button*>(FindDeep("CoinBtn"));
+  CoinCount = dynamic_cast<eng::Text*>(FindDeep("CoinCount"));
+  Bottom = FindDeep("Bottom");
+  ADClaim = dynamic_cast<eng::Button*>(FindDeep("ADClaim"));
+  Text = dynamic_cast<eng::Text*>(FindDeep("Text"));
+  Claim = dynamic_cast<eng::Button*>(FindDeep("Claim"));
+  if (!Coin || !CoinBtn || !CoinCount || !Bottom || !ADClaim || !Claim)
+    eng::LogError("SPWinPanel: layout lacks Coin, CoinBtn, CoinCount, Bottom, ADClaim or Claim");
+
+  auto& bus = eng::EventBus::Instance();
+  handlers_.push_back(bus.Register(EventId::RefreshUserCoin, [this](int id, const eng::EventArgs& a) { RefreshCoin(id, a); }, token()));
+  handlers_.push_back(bus.Register(EventId::RewardAd, [this](int id, const eng::EventArgs& a) { GetWatchAdReward(id, a); }, token()));
+
+  if (HG) eng::Rotate(HG, -360.f, 4.5f).SetRelative().SetEase(eng::Ease::Linear).SetLoops(-1, eng::LoopType::Restart);
+  eng::Delay(this, 0.2f, [this] {
+    AudioManager::Instance().PlaySound(AudioConst::LevelWin);
+    if (glow01) glow01->Play();
+  });
+  if (CoinBtn) CoinBtn->AddListener([] { OpenShop(); });
+  if (Claim) Claim->AddListener([this] { ClaimBtnClick(); });
+  if (ADClaim) ADClaim->AddListener([this] { ADClaimBtnClick(); });
+  if (CoinCount) CoinCount->SetText(std::to_string(GameModel::Instance().PlayerData.Coin));
+}
+
+void SPWinPanel::OnClose() {
+  auto& bus = eng::EventBus::Instance();
+  for (auto h : handlers_) bus.Unregister(h);
+  handlers_.clear();
+  GameManager::Instance().StartLevel(true, 0, -1);
+}
+
+void SPWinPanel::ClaimBtnClick() {
+  AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+  eng::EventBus::Instance().Send(EventId::AddCoin, {int32_t{GameConst::SPWinCoinCount}});
+  if (Bottom) Bottom->SetActive(false);
+}
+
+void SPWinPanel::ADClaimBtnClick() {
+  AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+  if (AndroidUnits::ShowAD(GameAdTagConst::multiCoin, false) && Bottom) Bottom->SetActive(false);
+}
+
+void SPWinPanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {
+  eng::LogInfo("收到消息");
+  if (eventId != EventId::RewardAd || args.size() < 2) return;
+  const bool* ok = eng::ArgBool(args, 0);
+  const std::string* tag = eng::ArgText(args, 1);
+  if (!ok || !tag || *tag != GameAdTagConst::multiCoin) return;
+  if (*ok) {
+    eng::EventBus::Instance().Send(EventId::AddCoin, {int32_t{kAdvertCoins}});
+  } else if (Bottom) {
+    Bottom->SetActive(true);
+  }
+}
+
+void SPWinPanel::RefreshCoin(int eventId, const eng::EventArgs&) {
+  if (eventId != EventId::RefreshUserCoin) return;
+  OpenCoinFlight(Coin, CoinBtn, 8);
+  const int32_t final = GameModel::Instance().PlayerData.Coin;
+  const int32_t shown = ShownCoins(CoinCount, final);
+  if (CoinText) CoinText->SetText(std::to_string(static_cast<int64_t>(final) - shown));
+  StartCoinCountUp(this, CoinCount, final);
+  eng::Delay(this, kCloseDelay, [this] { Close(); });
+}
+
+}  // namespace prismora

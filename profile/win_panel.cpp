@@ -1,0 +1,298 @@
+#include "profile/win_panel.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/event_id.h"
+#include "core/game_manager.h"
+#include "core/load_table.h"
+#include "engine/animation.h"
+#include "engine/log.h"
+#include "engine/tween.h"
+#include "online/level_rank_panel.h"
+#include "platform/android_units.h"
+#include "platform/game_ad_tag_const.h"
+#include "profile/audio_manager.h"
+#include "profile/game_const.h"
+#include "profile/game_model.h"
+#include "profile/get_reward_panel.h"
+#include "profile/move_panel.h"
+
+namespace prismora {
+
+std::string ProgressText(int32_t value, int32_t max) { return std::to_string(value) + "/" + std::to_string(max); }
+
+int32_t WinPanel::MultipleForPointer(float x) {
+  if (std::isnan(x)) return 2;
+  if (x >= 260 || x < -260) return 2;
+  if (x < -162 || x >= 162) return 3;
+  if (x < -57 || x >= 57) return 4;
+  return 5;
+}
+
+void WinPanel::Bind() {
+  Content = Find("Content");
+  glow01 = dynamic_cast<eng::ParticleEffect*>(FindDeep("glow01"));
+  HG = dynamic_cast<eng::Image*>(FindDeep("HG"));
+  Slider = dynamic_cast<eng::Slider*>(FindDeep("Slider"));
+  SliderText = dynamic_cast<eng::Text*>(FindDeep("SliderText"));
+  GetCoin = dynamic_cast<eng::Image*>(FindDeep("GetCoin"));
+  CoinText = dynamic_cast<eng::Text*>(FindDeep("CoinText"));
+  CSlider = dynamic_cast<eng::Slider*>(FindDeep("CSlider"));
+  CSliderText = dynamic_cast<eng::Text*>(FindDeep("CSliderText"));
+  Icon = dynamic_cast<eng::Image*>(FindDeep("Icon"));
+  Triabgle = dynamic_cast<eng::Image*>(FindDeep("Triabgle"));
+  CoinBtn = dynamic_cast<eng::Button*>(FindDeep("CoinBtn"));
+  CoinCount = dynamic_cast<eng::Text*>(FindDeep("CoinCount"));
+  Bottom = FindDeep("Bottom");
+  Reward = dynamic_cast<eng::Button*>(FindDeep("Reward"));
+  Mutiple = dynamic_cast<eng::Text*>(FindDeep("Mutiple"));
+  Continue = dynamic_cast<eng::Button*>(FindDeep("Continue"));
+  Text = dynamic_cast<eng::Text*>(FindDeep("Text"));
+  const char* missing = !Slider ? "Slider" : !SliderText ? "SliderText" : !CSlider ? "CSlider"
+                      : !CSliderText ? "CSliderText" : !Icon ? "Icon" : !Triabgle ? "Triabgle"
+                      : !CoinBtn ? "CoinBtn" : !CoinCount ? "CoinCount" : !Bottom ? "Bottom"
+                      : !Reward ? "Reward" : !Mutiple ? "Mutiple" : !Continue ? "Continue"
+                      : !GetCoin ? "GetCoin" : !CoinText ? "CoinText" : nullptr;
+  if (missing) eng::LogError(std::string("WinPanel: layout lacks ") + missing);
+}
+
+void WinPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
+  RewardMutiple = 1;
+  data_ = std::dynamic_pointer_cast<WinPanelData>(data);
+  if (!data_) data_ = std::make_shared<WinPanelData>();
+  Bind();
+
+  auto& bus = eng::EventBus::Instance();
+  handlers_.push_back(bus.Register(EventId::RewardAd, [this](int id, const eng::EventArgs& a) { GetWatchAdReward(id, a); }, token()));
+  handlers_.push_back(bus.Register(EventId::RefreshUserCoin, [this](int id, const eng::EventArgs& a) { RefreshCoin(id, a); }, token()));
+
+  if (Bottom) Bottom->SetActive(false);
+  if (HG) eng::Rotate(HG, -360.f, 4.5f).SetRelative().SetEase(eng::Ease::Linear).SetLoops(-1, eng::LoopType::Restart);
+  eng::Delay(this, 0.2f, [this] {
+    AudioManager::Instance().PlaySound(AudioConst::LevelWin);
+    if (glow01) glow01->Play();
+  });
+
+  GetAdjacent();
+  isShowCollectionGetPanel = false;
+
+  GameManager& gm = GameManager::Instance();
+  if (gm.IsNoRewardLevel) {
+    if (Slider) Slider->SetActive(false);
+    if (CSlider) CSlider->SetActive(false);
+    if (Bottom) Bottom->SetActive(true);
+  } else {
+    collectionDone_ = gm.LevelHeight != 4;
+    eng::StartRoutine(this, LevelChestRoutine());
+    if (gm.LevelHeight == 4) {
+      eng::StartRoutine(this, CollectionRoutine());
+    } else if (CSlider) {
+      CSlider->SetActive(false);
+    }
+  }
+
+  if (CoinBtn) CoinBtn->AddListener([this] { CoinBtnClick(); });
+  if (Continue) Continue->AddListener([this] { ContinueBtnClick(); });
+  if (Reward) Reward->AddListener([this] { ClaimByAdvert(); });
+
+  if (CoinCount) CoinCount->SetText(std::to_string(GameModel::Instance().PlayerData.Coin));
+
+  WatchPointer();
+  if (eng::Scheduler* s = eng::Scheduler::Current()) s->FixedTick(this, kPointerTickHz, [this](float) { WatchPointer(); });
+}
+
+void WinPanel::OnClose() {
+  auto& bus = eng::EventBus::Instance();
+  for (auto h : handlers_) bus.Unregister(h);
+  handlers_.clear();
+}
+
+void WinPanel::GetAdjacent() {
+  const int32_t won = GameModel::Instance().PlayerData.CurrentLevel - 1;
+  const CollectionData* best = nullptr;
+  for (const auto& [id, item] : LoadTable::Instance().collectionAllDatas) {
+    if (item.UnlockLevel < won) continue;
+    if (!best || item.UnlockLevel < best->UnlockLevel) best = &item;
+  }
+  if (!best) {
+    collectionLevel = -1;
+    collectionId = -1;
+    if (CSlider) CSlider->SetActive(false);
+    return;
+  }
+  collectionLevel = best->UnlockLevel;
+  collectionId = best->Id;
+  if (!Icon) return;
+  const char* prefix = nullptr;
+  switch (best->Id / 1000) {
+    case 1: prefix = GameConst::ResThemeName; break;
+    case 2: prefix = GameConst::ResTubeName; break;
+    case 3: prefix = GameConst::ResBallName; break;
+    case 4: prefix = GameConst::ResBGName; break;
+    default: break;
+  }
+  if (!prefix) {
+    Icon->SetNativeSize();
+    return;
+  }
+  std::string name = std::string(prefix) + std::to_string(best->Id % 1000);
+  if (auto sprite = loader().LoadSprite("ShowIcon", name)) Icon->SetSprite(sprite, true);
+}
+
+eng::Routine WinPanel::LevelChestRoutine() {
+  auto& pd = GameModel::Instance().PlayerData;
+  const int32_t max = GameConst::WinCoinNeed;
+  if (pd.WinCoinSlider < 0 || pd.WinCoinSlider >= max) {
+    eng::LogWarning("WinPanel: level chest progress " + std::to_string(pd.WinCoinSlider) + " is outside 0.." +
+                    std::to_string(max - 1) + "; counting from " + (pd.WinCoinSlider < 0 ? "0" : "7"));
+    pd.WinCoinSlider = pd.WinCoinSlider < 0 ? 0 : max - 1;
+  }
+  const int32_t value = pd.WinCoinSlider;
+  if (Slider) {
+    Slider->SetWholeNumbers(false);
+    Slider->SetRange(0, static_cast<float>(max));
+    Slider->SetValue(static_cast<float>(value));
+  }
+  if (SliderText) SliderText->SetText(ProgressText(value, max));
+  co_await eng::WaitSeconds(0.2f);
+  co_await eng::WaitSeconds(0.03f);
+  if (Slider) {
+    for (int i = 0; i < 20; ++i) {
+      if (Slider->value() < static_cast<float>(value + 1)) {
+        Slider->SetValue(Slider->value() + 0.05f);
+        co_await eng::WaitSeconds(0.03f);
+      } else {
+        Slider->SetValue(static_cast<float>(value + 1));
+        break;
+      }
+    }
+  }
+  // The collection bar decides whether its popup is due; with frame-sized waits both bars can
+  // finish in the same frame, so wait for it explicitly.
+  while (!collectionDone_) co_await eng::NextFrame();
+  auto& rec = GameModel::Instance().PlayerData;
+  rec.WinCoinSlider += 1;
+  if (SliderText) SliderText->SetText(ProgressText(rec.WinCoinSlider, max));
+  if (Slider) Slider->SetValue(static_cast<float>(rec.WinCoinSlider));
+  if (rec.WinCoinSlider < max) {
+    if (isShowCollectionGetPanel) OpenCollectionGetPanel();
+    if (Bottom) Bottom->SetActive(true);
+    co_return;
+  }
+  // The chest is full: the chest popup takes over until it calls BoxNext.
+  SetActive(false);
+  if (auto* pm = eng::PanelManager::Current()) pm->Open<GetRewardPanel>(nullptr, eng::PanelLayer::Popup);
+  rec.WinCoinSlider -= max;
+  if (SliderText) SliderText->SetText(ProgressText(rec.WinCoinSlider, max));
+  if (Slider) Slider->SetValue(static_cast<float>(rec.WinCoinSlider));
+}
+
+eng::Routine WinPanel::CollectionRoutine() {
+  if (collectionLevel == -1) {
+    co_await eng::NextFrame();
+    collectionDone_ = true;
+    co_return;
+  }
+  const int32_t max = collectionLevel;
+  const int32_t value = GameModel::Instance().PlayerData.CurrentLevel - 2;
+  if (CSlider) {
+    CSlider->SetWholeNumbers(false);
+    CSlider->SetRange(0, static_cast<float>(max));
+    CSlider->SetValue(static_cast<float>(value));
+  }
+  if (CSliderText) CSliderText->SetText(ProgressText(value, max));
+  co_await eng::WaitSeconds(0.2f);
+  co_await eng::WaitSeconds(0.02f);
+  if (CSlider) {
+    for (int i = 0; i < 20; ++i) {
+      if (CSlider->value() < static_cast<float>(value + 1)) {
+        CSlider->SetValue(CSlider->value() + 0.05f);
+        co_await eng::WaitSeconds(0.02f);
+      } else {
+        CSlider->SetValue(static_cast<float>(value + 1));
+        break;
+      }
+    }
+  }
+  const int32_t won = GameModel::Instance().PlayerData.CurrentLevel - 1;
+  if (CSliderText) CSliderText->SetText(ProgressText(won, max));
+  if (CSlider) CSlider->SetValue(static_cast<float>(won));
+  if (won >= max) isShowCollectionGetPanel = true;
+  collectionDone_ = true;
+}
+
+void WinPanel::OpenCollectionGetPanel() {
+  // The collection reward popup comes with the collections screens; until then the item stays
+  // where it is (the collections page still unlocks it) and this panel keeps going.
+  eng::LogInfo("WinPanel: collection item " + std::to_string(collectionId) +
+               " reached; the collection reward popup is not built yet, so it is not shown");
+}
+
+void WinPanel::BoxNext() {
+  if (isShowCollectionGetPanel) OpenCollectionGetPanel();
+  if (CoinCount) CoinCount->SetText(std::to_string(GameModel::Instance().PlayerData.Coin));
+  if (Bottom) Bottom->SetActive(true);
+}
+
+void WinPanel::WatchPointer() {
+  float x = Triabgle ? Triabgle->position.x : std::numeric_limits<float>::quiet_NaN();
+  RewardMutiple = MultipleForPointer(x);
+  if (Mutiple) Mutiple->SetText("Claim x" + std::to_string(RewardMutiple));
+}
+
+void WinPanel::ClaimByAdvert() {
+  AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+  // The multiplier is the one under the pointer at the tap, whatever the last tick saw.
+  WatchPointer();
+  if (!AndroidUnits::ShowAD(GameAdTagConst::multiCoin, false)) return;
+  if (Reward) Reward->SetActive(false);
+  if (Continue) Continue->SetActive(false);
+  if (Triabgle) Triabgle->animation().speed = 0;
+}
+
+void WinPanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {
+  if (eventId != EventId::RewardAd || args.size() < 2) return;
+  const bool* ok = eng::ArgBool(args, 0);
+  const std::string* tag = eng::ArgText(args, 1);
+  if (!ok || !tag || *tag != GameAdTagConst::multiCoin) return;
+  if (*ok) {
+    eng::EventBus::Instance().Send(EventId::AddCoin, {int32_t{RewardMutiple * GameConst::WinCoinCount}});
+  } else if (Reward) {
+    Reward->SetActive(true);
+  }
+  eng::Delay(this, 0.1f, [this] {
+    if (Continue) Continue->SetActive(true);
+  });
+}
+
+void WinPanel::ContinueBtnClick() {
+  AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+  GameManager& gm = GameManager::Instance();
+  auto level = gm.mCurrentLevelData;
+  if (!level) eng::LogWarning("WinPanel: no level record; continuing with the current level");
+  if (!level || level->Id < 5) {
+    gm.StartLevel(true, 0, -1);
+  } else if (auto* pm = eng::PanelManager::Current()) {
+    pm->Open<LevelRanklPanel>(nullptr, eng::PanelLayer::Popup);
+  }
+  Close();
+}
+
+void WinPanel::CoinBtnClick() {
+  if (auto* pm = eng::PanelManager::Current()) pm->Open("ShopPanel", nullptr, eng::PanelLayer::Popup);
+}
+
+void WinPanel::RefreshCoin(int eventId, const eng::EventArgs& args) {
+  if (eventId != EventId::RefreshUserCoin) return;
+  eng::PanelManager* pm = eng::PanelManager::Current();
+  if (pm && pm->IsOpen(GetRewardPanel::kType)) return;  // the chest popup flies its own coins
+  SetActive(true);
+  OpenCoinFlight(GetCoin, CoinBtn, 8);
+  const int32_t final = GameModel::Instance().PlayerData.Coin;
+  const int32_t shown = ShownCoins(CoinCount, final);
+  if (CoinText) CoinText->SetText(std::to_string(static_cast<int64_t>(final) - shown));
+  StartCoinCountUp(this, CoinCount, final);
+}
+
+}  // namespace prismora

@@ -1,0 +1,127 @@
+// Special levels: when the offer comes, play and skip, the one-time tip popup, and the special
+// win popup's two claims.
+#include "after_win_fixture.h"
+#include "online/level_rank_panel.h"
+#include "platform/analytics.h"
+#include "profile/move_panel.h"
+#include "profile/sp_level_panels.h"
+
+namespace prismora::testing {
+namespace {
+
+class SPLevelTest : public AfterWinTest {};
+
+TEST_F(SPLevelTest, OfferFollowsEveryFifthLevelFromTenWhileTheTableReachesIt) {
+  struct Case {
+    int won;
+    bool replay;
+    int height;
+    int expected;  // 0: no offer
+  };
+  // The special table holds 10 and 15.
+  for (Case c : {Case{10, false, 4, 10}, {15, false, 4, 15}, {12, false, 4, 0}, {5, false, 4, 0},
+                 {20, false, 4, 0}, {10, true, 4, 0}, {10, false, 6, 0}}) {
+    GameManager& gm = AfterWinOf(c.won, c.replay, c.replay ? 30 : -1);
+    gm.LevelHeight = c.height;
+    int32_t id = 0;
+    EXPECT_EQ(LevelRanklPanel::SpecialLevelDue(&id), c.expected != 0) << c.won;
+    if (c.expected) EXPECT_EQ(id, c.expected);
+  }
+}
+
+TEST_F(SPLevelTest, RankingContinueAfterLevelTenOffersSpecialTenAndPlayStartsIt) {
+  GameManager& gm = AfterWinOf(10);
+  Panels().Open<LevelRanklPanel>(nullptr, eng::PanelLayer::Popup);
+  Tap("LevelRanklPanel/Content/Bottom/Continue");
+  EXPECT_FALSE(Panels().IsOpen(LevelRanklPanel::kType));
+  auto* offer = Panels().Get<SPLevelStartPanel>();
+  ASSERT_NE(offer, nullptr);
+  EXPECT_EQ(offer->SPId, 10);
+  Tap("SPLevelStartPanel/Content/Dialog/PlayBtn");
+  EXPECT_FALSE(Panels().IsOpen(SPLevelStartPanel::kType));
+  ASSERT_NE(gm.mCurrentLevelData, nullptr);
+  EXPECT_EQ(gm.mCurrentLevelData->Id, 10);
+  EXPECT_EQ(gm.LevelHeight, 6);
+  EXPECT_EQ(Record().CurrentLevel, 11);
+}
+
+TEST_F(SPLevelTest, RankingContinueAfterLevelTwelveStartsTheCurrentLevel) {
+  GameManager& gm = AfterWinOf(12);
+  Panels().Open<LevelRanklPanel>(nullptr, eng::PanelLayer::Popup);
+  Tap("LevelRanklPanel/Content/Bottom/Continue");
+  EXPECT_FALSE(Panels().IsOpen(SPLevelStartPanel::kType));
+  ASSERT_NE(gm.mCurrentLevelData, nullptr);
+  EXPECT_EQ(gm.mCurrentLevelData->Id, 13);
+}
+
+TEST_F(SPLevelTest, SkipReportsTheSkipShowsTheInterstitialAndStartsTheNextNumberedLevel) {
+  GameManager& gm = AfterWinOf(15);
+  auto& adverts = WatchAdverts();
+  Panels().Open<SPLevelStartPanel>(std::make_shared<SPLevelStartPanelData>(15), eng::PanelLayer::Popup);
+  Tap("SPLevelStartPanel/Content/Dialog/SkipBtn");
+  const ReportedEvent* e = GameFireBaseReport::Last("splevel_skip");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->paramNames, std::vector<std::string>{"level"});
+  EXPECT_EQ(e->params, std::vector<std::string>{"15"});
+  EXPECT_EQ(e->paramTypes, std::vector<std::string>{"1"});
+  ASSERT_FALSE(adverts.empty());
+  EXPECT_EQ(adverts.back().second, "skipsp");
+  EXPECT_FALSE(Panels().IsOpen(SPLevelStartPanel::kType));
+  ASSERT_NE(gm.mCurrentLevelData, nullptr);
+  EXPECT_EQ(gm.mCurrentLevelData->Id, 16);
+  EXPECT_EQ(gm.LevelHeight, 4);
+}
+
+TEST_F(SPLevelTest, TipClosesOnItsButton) {
+  Panels().Open<SPTipPanel>(nullptr, eng::PanelLayer::Popup);
+  Tap("SPTipPanel/Content/Dialog/PlayBtn");
+  EXPECT_FALSE(Panels().IsOpen(SPTipPanel::kType));
+}
+
+TEST_F(SPLevelTest, PlainClaimPaysTenAndClosesStartingTheCurrentLevel) {
+  GameManager& gm = GameManager::Instance();
+  gm.StartLevel(true, 10, -1);  // the special level just won
+  Record().CurrentLevel = 11;
+  auto* p = Panels().Open<SPWinPanel>(nullptr, eng::PanelLayer::Popup);
+  ASSERT_NE(p, nullptr);
+  app_->Advance(0.3f);
+  EXPECT_EQ(Played("levelwin"), 1);
+  Tap("SPWinPanel/Content/Bottom/Claim");
+  EXPECT_EQ(Record().Coin, 110);
+  EXPECT_FALSE(p->Bottom->active_self());
+  EXPECT_EQ(p->CoinText->text(), "10");
+  EXPECT_TRUE(Panels().IsOpen(MovePanel::kType));
+  app_->Advance(2.7f);
+  EXPECT_TRUE(Panels().IsOpen(SPWinPanel::kType));
+  EXPECT_EQ(p->CoinCount->text(), "110");
+  app_->Advance(0.2f);
+  EXPECT_FALSE(Panels().IsOpen(SPWinPanel::kType));
+  ASSERT_NE(gm.mCurrentLevelData, nullptr);
+  EXPECT_EQ(gm.mCurrentLevelData->Id, 11);
+  EXPECT_EQ(gm.LevelHeight, 4);
+}
+
+TEST_F(SPLevelTest, AdvertClaimPaysFiftyAndAFailedAdvertBringsTheButtonsBack) {
+  SimulatedNativeLayer::Config cfg;
+  cfg.advertSeconds = 1.f;
+  cfg.rewarded = SimulatedNativeLayer::AdOutcome::Fail;
+  auto& sim = Simulated(cfg);
+  eng::LogCapture log;
+  auto* p = Panels().Open<SPWinPanel>(nullptr, eng::PanelLayer::Popup);
+  ASSERT_NE(p, nullptr);
+  Tap("SPWinPanel/Content/Bottom/ADClaim");
+  EXPECT_FALSE(p->Bottom->active_self());
+  app_->Advance(1.2f);
+  EXPECT_TRUE(p->Bottom->active_self());
+  EXPECT_EQ(Record().Coin, 100);
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Info, "收到消息"));
+
+  sim.config().rewarded = SimulatedNativeLayer::AdOutcome::Complete;
+  Tap("SPWinPanel/Content/Bottom/ADClaim");
+  app_->Advance(1.2f);
+  EXPECT_EQ(Record().Coin, 150);
+  EXPECT_FALSE(p->Bottom->active_self());
+}
+
+}  // namespace
+}  // namespace prismora::testing

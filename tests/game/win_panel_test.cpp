@@ -1,0 +1,234 @@
+// The win panel: level chest bar, collection bar, pointer multiplier, claim by advert in both
+// native modes, Continue, and being hidden behind the chest popup.
+#include <cmath>
+#include <limits>
+
+#include "after_win_fixture.h"
+#include "engine/animation.h"
+#include "online/level_rank_panel.h"
+#include "profile/get_reward_panel.h"
+#include "profile/move_panel.h"
+#include "profile/win_panel.h"
+
+namespace prismora::testing {
+namespace {
+
+class WinPanelTest : public AfterWinTest {
+ protected:
+  WinPanel* OpenWin() {
+    auto* p = Panels().Open<WinPanel>(nullptr, eng::PanelLayer::Popup);
+    EXPECT_NE(p, nullptr);
+    return p;
+  }
+  // Freezes the pointer at x and lets one fixed tick read it.
+  void PointerAt(WinPanel* p, float x) {
+    p->Triabgle->animation().Stop(false);
+    p->Triabgle->position.x = x;
+    app_->Advance(0.05f);
+  }
+  int OpenCount(const char* type) {
+    int n = 0;
+    for (auto* p : Panels().OpenPanels()) n += p->panel_type() == type;
+    return n;
+  }
+};
+
+TEST(WinPanelZones, PointerZonesGiveTheMultiplier) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float x;
+    int mult;
+  };
+  for (Case c : {Case{0, 5}, {56.9f, 5}, {-57, 5}, {57, 4}, {-57.1f, 4}, {161.9f, 4}, {-162, 4}, {162, 3},
+                 {-162.1f, 3}, {259.9f, 3}, {-260, 3}, {260, 2}, {-260.1f, 2}, {400, 2}, {-400, 2}, {nan, 2}})
+    EXPECT_EQ(WinPanel::MultipleForPointer(c.x), c.mult) << c.x;
+}
+
+TEST_F(WinPanelTest, OrdinaryWinFillsOneChestStepAndTheCollectionBar) {
+  AfterWinOf(4);  // CurrentLevel 5; next item: 3002 unlocking at 6
+  Record().WinCoinSlider = 3;
+  WinPanel* p = OpenWin();
+  EXPECT_EQ(p->RewardMutiple >= 2, true);  // the pointer is read at once
+  EXPECT_FALSE(p->Bottom->active_self());
+  EXPECT_EQ(p->SliderText->text(), "3/8");
+  EXPECT_EQ(p->collectionId, 3002);
+  EXPECT_EQ(p->collectionLevel, 6);
+  EXPECT_EQ(p->Icon->sprite()->name, "GameBall_2");
+  EXPECT_EQ(p->CSliderText->text(), "3/6");
+  EXPECT_EQ(p->CoinCount->text(), "100");
+  app_->Advance(0.4f);
+  EXPECT_GT(p->Slider->value(), 3.f);
+  EXPECT_LT(p->Slider->value(), 4.f);
+  app_->Advance(0.6f);
+  EXPECT_EQ(Record().WinCoinSlider, 4);
+  EXPECT_EQ(p->SliderText->text(), "4/8");
+  EXPECT_FLOAT_EQ(p->Slider->value(), 4.f);
+  EXPECT_EQ(p->CSliderText->text(), "4/6");
+  EXPECT_FALSE(p->isShowCollectionGetPanel);
+  EXPECT_TRUE(p->Bottom->active_in_hierarchy());
+  EXPECT_FALSE(Panels().IsOpen(GetRewardPanel::kType));
+  EXPECT_EQ(Played("levelwin"), 1);
+  EXPECT_TRUE(p->glow01->IsPlaying());
+  EXPECT_NE(p->HG->rotation, 0.f);  // the halo turns
+}
+
+TEST_F(WinPanelTest, EighthWinOpensTheChestAndLeavesTheSliderAtZero) {
+  AfterWinOf(8);
+  Record().WinCoinSlider = 7;
+  WinPanel* p = OpenWin();
+  app_->Advance(1.0f);
+  EXPECT_EQ(Record().WinCoinSlider, 0);
+  EXPECT_EQ(p->SliderText->text(), "0/8");
+  ASSERT_TRUE(Panels().IsOpen(GetRewardPanel::kType));
+  EXPECT_FALSE(p->active_self());  // hidden behind the chest
+  EXPECT_FALSE(p->Bottom->active_self());
+  // Declining brings the win panel back with its buttons and no coins.
+  Tap("GetRewardPanel/Content/BtnGet");
+  EXPECT_FALSE(Panels().IsOpen(GetRewardPanel::kType));
+  EXPECT_TRUE(p->active_self());
+  EXPECT_TRUE(p->Bottom->active_in_hierarchy());
+  EXPECT_EQ(Record().Coin, 100);
+  EXPECT_EQ(Record().WinCoinSlider, 0);
+}
+
+TEST_F(WinPanelTest, ReplayedLevelShowsNoBarsAndLeavesTheChestAlone) {
+  AfterWinOf(3, /*replay=*/true);
+  Record().WinCoinSlider = 7;
+  WinPanel* p = OpenWin();
+  EXPECT_FALSE(p->Slider->active_self());
+  EXPECT_FALSE(p->CSlider->active_self());
+  EXPECT_TRUE(p->Bottom->active_in_hierarchy());
+  app_->Advance(2.f);
+  EXPECT_EQ(Record().WinCoinSlider, 7);
+  EXPECT_FALSE(Panels().IsOpen(GetRewardPanel::kType));
+}
+
+TEST_F(WinPanelTest, NoNextCollectionItemHidesTheCollectionBar) {
+  AfterWinOf(18);  // nothing unlocks at 18 or later
+  WinPanel* p = OpenWin();
+  EXPECT_EQ(p->collectionId, -1);
+  EXPECT_EQ(p->collectionLevel, -1);
+  EXPECT_FALSE(p->CSlider->active_self());
+  app_->Advance(1.f);
+  EXPECT_TRUE(p->Bottom->active_in_hierarchy());
+}
+
+TEST_F(WinPanelTest, ReachingTheCollectionItemCallsTheCollectionPopup) {
+  AfterWinOf(6);  // 3002 unlocks at 6
+  eng::LogCapture log;
+  WinPanel* p = OpenWin();
+  app_->Advance(1.f);
+  EXPECT_TRUE(p->isShowCollectionGetPanel);
+  EXPECT_EQ(p->CSliderText->text(), "6/6");
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Info, "collection item 3002 reached"));
+  // The popup is not built yet: the win panel stays and goes on.
+  EXPECT_TRUE(p->active_self());
+  EXPECT_TRUE(p->Bottom->active_in_hierarchy());
+}
+
+TEST_F(WinPanelTest, PointerDecidesTheClaimedCoins) {
+  struct Case {
+    float x;
+    int coins;
+    const char* label;
+  };
+  for (Case c : {Case{57, 40, "Claim x4"}, {-57, 50, "Claim x5"}, {260, 20, "Claim x2"}}) {
+    Panels().CloseAll();
+    Record().Coin = 100;
+    AfterWinOf(4);
+    WinPanel* p = OpenWin();
+    app_->Advance(1.f);
+    PointerAt(p, c.x);
+    EXPECT_EQ(p->Mutiple->text(), c.label);
+    Tap("WinPanel/Content/Bottom/Reward");  // off-device: the advert succeeds inside the call
+    EXPECT_EQ(Record().Coin, 100 + c.coins) << c.x;
+    EXPECT_FALSE(p->Reward->active_self());
+    EXPECT_FALSE(p->Continue->active_self());
+    EXPECT_EQ(p->CoinText->text(), std::to_string(c.coins));
+    EXPECT_EQ(OpenCount(MovePanel::kType), 1);
+    app_->Advance(0.12f);
+    EXPECT_TRUE(p->Continue->active_self());
+    EXPECT_FALSE(p->Reward->active_self());
+    EXPECT_EQ(p->CoinCount->text(), "100");
+    app_->Advance(2.f);
+    EXPECT_EQ(p->CoinCount->text(), std::to_string(100 + c.coins));
+  }
+}
+
+TEST_F(WinPanelTest, SimulatedAdvertsPayLaterFailOrAreRefused) {
+  SimulatedNativeLayer::Config cfg;
+  cfg.advertSeconds = 1.f;
+  auto& sim = Simulated(cfg);
+  AfterWinOf(4);
+  WinPanel* p = OpenWin();
+  app_->Advance(1.f);
+  PointerAt(p, 0);
+
+  // Completes after playing for a while: the multiplier of the tap is paid then.
+  Tap("WinPanel/Content/Bottom/Reward");
+  EXPECT_FALSE(p->Reward->active_self());
+  EXPECT_FLOAT_EQ(p->Triabgle->animation().speed, 0.f);
+  app_->Advance(0.5f);
+  EXPECT_EQ(Record().Coin, 100);
+  app_->Advance(0.7f);
+  EXPECT_EQ(Record().Coin, 150);
+
+  // Fails: the claim button comes back, the pointer stays where it stopped.
+  Panels().CloseAll();
+  sim.config().rewarded = SimulatedNativeLayer::AdOutcome::Fail;
+  p = OpenWin();
+  app_->Advance(1.f);
+  PointerAt(p, 100);
+  p->Triabgle->animation().Play(WinPanel::kPointerClip);
+  app_->Advance(0.02f);
+  float x = p->Triabgle->position.x;
+  Tap("WinPanel/Content/Bottom/Reward");
+  app_->Advance(1.3f);
+  EXPECT_EQ(Record().Coin, 150);
+  EXPECT_TRUE(p->Reward->active_self());
+  EXPECT_TRUE(p->Continue->active_self());
+  EXPECT_NEAR(p->Triabgle->position.x, x, 15);
+
+  // Refused: nothing changes, no result will come.
+  sim.config().rewarded = SimulatedNativeLayer::AdOutcome::Refuse;
+  Tap("WinPanel/Content/Bottom/Reward");
+  EXPECT_TRUE(p->Reward->active_self());
+  EXPECT_TRUE(p->Continue->active_self());
+  app_->Advance(1.3f);
+  EXPECT_EQ(Record().Coin, 150);
+}
+
+TEST_F(WinPanelTest, ForeignOrMalformedAdvertResultsAreIgnored) {
+  AfterWinOf(4);
+  WinPanel* p = OpenWin();
+  app_->Advance(1.f);
+  auto& bus = eng::EventBus::Instance();
+  bus.Send(EventId::RewardAd, {true, std::string("getTube")});
+  bus.Send(EventId::RewardAd, {true});
+  bus.Send(EventId::RewardAd, {int32_t{1}, std::string("multiCoin")});
+  bus.Send(EventId::RewardAd, {std::string("multiCoin"), true});
+  EXPECT_EQ(Record().Coin, 100);
+  EXPECT_TRUE(p->Reward->active_self());
+}
+
+TEST_F(WinPanelTest, ContinueBelowLevelFiveStartsTheNextLevelElseOpensTheRanking) {
+  GameManager& gm = AfterWinOf(4);
+  OpenWin();
+  app_->Advance(1.f);
+  Tap("WinPanel/Content/Bottom/Continue");
+  EXPECT_FALSE(Panels().IsOpen(WinPanel::kType));
+  EXPECT_FALSE(Panels().IsOpen(LevelRanklPanel::kType));
+  ASSERT_NE(gm.mCurrentLevelData, nullptr);
+  EXPECT_EQ(gm.mCurrentLevelData->Id, 5);
+  EXPECT_EQ(Record().Coin, 100);  // continuing pays nothing
+
+  AfterWinOf(5);
+  OpenWin();
+  app_->Advance(1.f);
+  Tap("WinPanel/Content/Bottom/Continue");
+  EXPECT_FALSE(Panels().IsOpen(WinPanel::kType));
+  EXPECT_TRUE(Panels().IsOpen(LevelRanklPanel::kType));
+}
+
+}  // namespace
+}  // namespace prismora::testing

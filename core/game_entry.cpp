@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "core/demo_panel.h"
+#include "core/game_manager.h"
+#include "core/home_placeholder.h"
 #include "core/game_start.h"
 #include "core/register_panels.h"
 #include "engine/app.h"
@@ -22,12 +23,6 @@ namespace {
 std::unique_ptr<eng::KeyValueStore>& Store() {
   static std::unique_ptr<eng::KeyValueStore> store;
   return store;
-}
-
-// Where the level screen and the home screen go until they are built.
-void OpenPlaceholder(eng::App& app, const char* what) {
-  eng::LogInfo(std::string(what) + " is not built yet; opening the placeholder screen");
-  app.panels().Open<DemoPanel>();
 }
 
 }  // namespace
@@ -62,8 +57,9 @@ bool StartGame(eng::App& app, const LaunchOptions& opts) {
 
   GameStart& start = GameStart::Instance();
   eng::App* appPtr = &app;
-  start.startFirstLevel = [appPtr] { OpenPlaceholder(*appPtr, "the level screen"); };
-  start.openHome = [appPtr] { OpenPlaceholder(*appPtr, "the home screen"); };
+  start.startFirstLevel = [] { GameManager::Instance().StartLevel(true, 0, -1); };
+  // Until the full home screen exists, returning players get a plain start screen.
+  start.openHome = [appPtr] { appPtr->panels().Open<HomePlaceholderPanel>(); };
   start.Run(app, opts, *store);
   // The device's performance tier decides the frame rate the loop aims at.
   app.SetTargetFrameRate(start.targetFrameRate);

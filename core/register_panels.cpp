@@ -1,7 +1,6 @@
 #include "core/register_panels.h"
 
 #include "core/board_panels.h"
-#include "core/demo_panel.h"
 #include "core/home_placeholder.h"
 #include "engine/panels.h"
 #include "platform/android_handle.h"
@@ -15,7 +14,6 @@ namespace prismora {
 
 // Each subsystem adds its screens here, one line per panel type: pm.Register<WinPanel>(WinPanel::kType);
 void RegisterAllPanels(eng::PanelManager& pm) {
-  RegisterDemoPanels(pm);
   pm.Register<HomePlaceholderPanel>(HomePlaceholderPanel::kType);
   RegisterPlatformPanels(pm);  // QuickBreakPanel
   RegisterBoardPanels(pm);     // GamePanel, LosePanel, TubeAddPanel, UndoAddPanel, GuideUIPanel

@@ -2,7 +2,8 @@
 // players, the banner, the device tier, and the save points the app's hooks reach.
 #include <gtest/gtest.h>
 
-#include "core/demo_panel.h"
+#include "core/game_panel.h"
+#include "core/home_placeholder.h"
 #include "core/game_entry.h"
 #include "spine_fixture.h"
 
@@ -52,18 +53,18 @@ class StartupTest : public SpineTest {
     CountingModel();
   }
 
-  bool PlaceholderOpen() const { return app_->panels().IsOpen(DemoPanel::kType); }
+  bool LevelScreenOpen() const { return app_->panels().IsOpen(GamePanel::kType); }
+  bool HomeOpen() const { return app_->panels().IsOpen(HomePlaceholderPanel::kType); }
 };
 
 TEST_F(StartupTest, NewPlayerStartsAtOnceAndASecondStartLoadsTheRecordUnchanged) {
   eng::LogCapture log;
   ASSERT_TRUE(StartGame(*app_, Options(true)));
-  // Level 1 at once (here: the placeholder where the level screen goes), no banner.
-  EXPECT_TRUE(PlaceholderOpen());
-  EXPECT_TRUE(log.Contains("the level screen is not built yet"));
+  // Level 1 at once, no banner, no home screen.
+  EXPECT_TRUE(LevelScreenOpen());
   app_->Advance(0.5f);
   EXPECT_FALSE(log.Contains("DoBannerAd"));
-  EXPECT_FALSE(log.Contains("the home screen"));
+  EXPECT_FALSE(HomeOpen());
   StopGame();
   std::string first = StoredRecord();
   ojson j = ojson::parse(first);
@@ -81,14 +82,13 @@ TEST_F(StartupTest, ReturningPlayerSeesTheHomeScreenAfterAFifthOfASecondAndTheBa
   Seed(GameModel::kStoreKey, R"({"Id":"p1","CurrentLevel":5})");
   eng::LogCapture log;
   ASSERT_TRUE(StartGame(*app_, Options(true)));
-  EXPECT_FALSE(PlaceholderOpen());
+  EXPECT_FALSE(HomeOpen());
   EXPECT_TRUE(log.Contains("DoBannerAd ,showOrHide = True"));
   app_->Advance(0.15f);
-  EXPECT_FALSE(PlaceholderOpen());
+  EXPECT_FALSE(HomeOpen());
   app_->Advance(0.1f);
-  EXPECT_TRUE(PlaceholderOpen());
-  EXPECT_TRUE(log.Contains("the home screen is not built yet"));
-  EXPECT_FALSE(log.Contains("the level screen"));
+  EXPECT_TRUE(HomeOpen());
+  EXPECT_FALSE(LevelScreenOpen());
 }
 
 TEST_F(StartupTest, OutsideDebugModeLoggingIsOffAndTheStoreIsNeverWiped) {
@@ -183,7 +183,7 @@ TEST_F(StartupTest, MalformedTableAtStartIsLoggedAndTheRestStarts) {
   EXPECT_FALSE(LoadTable::Instance().spins.has_value());
   EXPECT_EQ(LoadTable::Instance().levels.size(), 3u);
   EXPECT_EQ(LoadTable::Instance().shopDatas.size(), 7u);
-  EXPECT_TRUE(PlaceholderOpen());
+  EXPECT_TRUE(LevelScreenOpen());
 }
 
 TEST_F(StartupTest, BackgroundAndQuitAreSavePoints) {

@@ -1,0 +1,213 @@
+// The board as built: tubes filled from the layers, ball kinds, capacities, the start banner and
+// plates, skins, and the layout: every board of 4 to 16 tubes of heights 4 to 8 fits the screen
+// without tubes overlapping each other or the HUD.
+#include "board_fixture.h"
+
+namespace prismora::testing {
+namespace {
+
+class BoardLayoutTest : public BoardTest {
+ protected:
+  // World rect of a tube as the player sees it: its image plus the lifted ball above it.
+  eng::Rect TubeRect(BottleController* t) {
+    eng::Image* img = t->mBottleBgs[t->TopPosIndex - 1];
+    eng::Rect r = img->WorldRect();
+    r.h += BoardLayout::kHeadRoom * t->scale.y;
+    return r;
+  }
+  static bool Overlap(const eng::Rect& a, const eng::Rect& b) {
+    return a.x < b.x + b.w - 0.5f && b.x < a.x + a.w - 0.5f && a.y < b.y + b.h - 0.5f && b.y < a.y + a.h - 0.5f;
+  }
+  static bool Inside(const eng::Rect& a, const eng::Rect& outer) {
+    return a.x >= outer.x - 0.5f && a.y >= outer.y - 0.5f && a.x + a.w <= outer.x + outer.w + 0.5f &&
+           a.y + a.h <= outer.y + outer.h + 0.5f;
+  }
+};
+
+TEST_F(BoardLayoutTest, TubesFilledFromTheLayersBottomFirst) {
+  auto rec = std::make_shared<LevelData>();
+  rec->Id = 40;
+  rec->BottleCount = 4;
+  rec->Rows = {{1, 2}, {3, 4, 5}, {6, 7, 8}};
+  Play(rec);
+  EXPECT_EQ(Contents(0), "631");
+  EXPECT_EQ(Contents(1), "742");
+  EXPECT_EQ(Contents(2), "85");
+  EXPECT_EQ(Contents(3), "");
+  EXPECT_EQ(tube(0)->balls[0]->name(), "0_0");
+  EXPECT_EQ(tube(1)->name(), "1");
+  EXPECT_EQ(tube(0)->TopPosIndex, 4);
+  EXPECT_EQ(tube(0)->bottleBtn->size.y, 530);
+}
+
+TEST_F(BoardLayoutTest, BadLayersAreLoggedAndSkipped) {
+  eng::LogCapture log;
+  auto rec = std::make_shared<LevelData>();
+  rec->Id = 41;
+  rec->BottleCount = 2;
+  rec->Rows = {{1}, {1}, {1}, {13, 0}, {1, 0}, {1, 0}};  // colour 13, and five good balls in tube 0
+  Play(rec);
+  EXPECT_EQ(Contents(0), "1111");
+  EXPECT_EQ(Contents(1), "000");
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "colour 13 is not 0..11"));
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "more balls than its capacity"));
+}
+
+TEST_F(BoardLayoutTest, OneRowBelowEightTubesTwoRowsFromEight) {
+  GameStart::chazhi = 0.9f;
+  struct Case {
+    int n, top;
+    float scale;
+  };
+  for (const Case& c : {Case{7, 7, 1.f}, Case{8, 4, 0.9f}, Case{9, 5, 0.9f}}) {
+    SCOPED_TRACE(c.n);
+    std::vector<std::vector<int>> tubes(c.n, std::vector<int>{0});
+    Play(Level(42 + c.n, tubes));
+    EXPECT_EQ(panel()->layout.twoRows, c.n >= 8);
+    EXPECT_EQ(panel()->layout.topCount, c.top);
+    EXPECT_FLOAT_EQ(tube(0)->scale.x, c.scale);
+    if (c.n >= 8) {
+      EXPECT_EQ(tube(c.top - 1)->parent(), panel()->AreaTop);
+      EXPECT_EQ(tube(c.top)->parent(), panel()->AreaBottom);
+      EXPECT_FLOAT_EQ(tube(0)->size.x, BoardLayout::kSlotWidth * 0.9f);
+    }
+  }
+}
+
+TEST_F(BoardLayoutTest, SpecialLevelBannerAndScale) {
+  std::vector<std::vector<int>> tubes(8, std::vector<int>{1});
+  Play(Level(50, tubes, 8));
+  EXPECT_FLOAT_EQ(panel()->chazhi, 0.6f);
+  EXPECT_EQ(panel()->LevelStarText->text(), "Special Level");
+  EXPECT_EQ(panel()->GameStartBG->sprite()->name, "StartTipBg_3");
+  EXPECT_TRUE(panel()->SPLevelBg->active_self());
+  EXPECT_FALSE(panel()->StepBg->active_self());
+  EXPECT_EQ(tube(0)->TopPosIndex, 8);
+  EXPECT_LE(tube(0)->scale.x, 0.6f);
+  // The banner shows 0.2 s after the build, for 1.5 s.
+  app_->Advance(0.2f);
+  EXPECT_TRUE(panel()->StartBg->active_self());
+  app_->Advance(1.6f);
+  EXPECT_FALSE(panel()->StartBg->active_self());
+}
+
+TEST_F(BoardLayoutTest, HardLevelBannerArtAndLevelPlate) {
+  auto rec = Level(51, {{0, 1}, {1, 0}});
+  rec->LevelDiff = 4;
+  Play(rec);
+  EXPECT_EQ(panel()->LevelStarText->text(), "LEVEL 51");
+  EXPECT_EQ(panel()->LevelText->text(), "LEVEL 51");
+  EXPECT_EQ(panel()->GameStartBG->sprite()->name, "StartTipBg_2");
+  EXPECT_EQ(panel()->StartBg->sprite()->name, "StartBg_2");
+  EXPECT_TRUE(panel()->StepBg->active_self());
+}
+
+TEST_F(BoardLayoutTest, BallKindsFollowTheLevel) {
+  // Hidden level: all but each tube's top covered.
+  Play(Level(52, {{0, 1, 2}, {2, 1}}, 4, 1));
+  EXPECT_EQ(Contents(0), "??2");
+  EXPECT_EQ(tube(0)->balls[0]->ballType, 1);
+  EXPECT_EQ(tube(0)->balls[2]->ballType, 0);
+  // Daily of height 5 (even day): plain balls, capacity 5, date line instead of the plates.
+  pd().CurrentLevel = 60;
+  gm().StartDailyLevel(true, 124);
+  app_->Advance(0.05f);
+  EXPECT_EQ(tube(0)->balls[0]->ballType, 0);
+  EXPECT_EQ(panel()->bottleControllers.size(), 4u);
+  EXPECT_EQ(tube(2)->TopPosIndex, 5);
+  EXPECT_TRUE(panel()->DailyDate->active_self());
+  EXPECT_FALSE(panel()->LevelBg->active_self());
+  EXPECT_EQ(panel()->LevelStarText->text(), "DAILYCHALLENGE");
+  EXPECT_FLOAT_EQ(panel()->chazhi, 0.8f);
+}
+
+TEST_F(BoardLayoutTest, DailyDateLineShowsTheSelectedDay) {
+  std::tm tm{};
+  tm.tm_year = 126;
+  tm.tm_mon = 4;
+  tm.tm_mday = 10;  // 10 May 2026, day 130
+  tm.tm_hour = 12;
+  tm.tm_isdst = -1;
+  GameStart::Instance().TimeNow = std::chrono::system_clock::from_time_t(std::mktime(&tm));
+  LoadTable::Instance().dailyLevelDatas[127] = LoadTable::Instance().DailyLevel(123);
+  pd().CurrentLevel = 60;
+  gm().StartDailyLevel(true, 127);
+  app_->Advance(0.05f);
+  EXPECT_EQ(panel()->Year->text(), "2026");
+  EXPECT_EQ(panel()->Month->text(), "May.");
+  EXPECT_EQ(panel()->Day->text(), "7");
+}
+
+TEST_F(BoardLayoutTest, SkinsComeFromTheWornCollection) {
+  pd().ThemeId = 1003;
+  pd().BGId = 4002;
+  pd().TubeId = 2004;
+  Play(Level(53, {{0, 1}, {1, 0}}));
+  EXPECT_TRUE(panel()->ThemeBG->active_self());
+  EXPECT_EQ(panel()->ThemeBG->sprite()->name, "GameTheme_3");
+  EXPECT_EQ(panel()->BG->sprite()->name, "GameBG_2");
+  EXPECT_EQ(panel()->ColorBg->color, gm().ThemeColor.at(3));
+  EXPECT_EQ(tube(0)->mBottleBgs[3]->sprite()->group, "GameTube_4");
+  // A tube set that does not exist falls back to the first one, with a log line.
+  pd().TubeId = 2099;
+  eng::LogCapture log;
+  eng::EventBus::Instance().Send(EventId::RefreshCollection);
+  EXPECT_EQ(tube(0)->mBottleBgs[3]->sprite()->group, "GameTube_1");
+  EXPECT_EQ(tube(0)->TopPosIndex, 4);
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "GameTube_99"));
+}
+
+// Every board size and height, on a phone screen and a 4:3 tablet: tubes (with room for the
+// lifted ball) stay on screen, clear of each other and of the HUD, before and after an extra tube.
+TEST_F(BoardLayoutTest, EveryBoardFitsTheScreen) {
+  struct Screen {
+    int w, h;
+  };
+  for (Screen scr : {Screen{1080, 1920}, Screen{540, 960}, Screen{1536, 2048}}) {
+    app_->SetWindowSize(scr.w, scr.h);
+    GameStart::chazhi = GameStart::ComputeChazhi(static_cast<float>(scr.w), static_cast<float>(scr.h));
+    const eng::Vec2 canvas = app_->canvas_size();
+    for (int height = 4; height <= 8; ++height) {
+      for (int n = 4; n <= 15; ++n) {
+        SCOPED_TRACE("screen " + std::to_string(scr.w) + "x" + std::to_string(scr.h) + " height " +
+                     std::to_string(height) + " tubes " + std::to_string(n));
+        std::vector<std::vector<int>> tubes(n, std::vector<int>(height, 0));
+        Play(Level(60, tubes, height));
+        pd().BottleAddLeft = 1;
+        for (int pass = 0; pass < 2; ++pass) {
+          if (pass == 1) panel()->AddBtn->Click();  // the extra tube (16 tubes at most)
+          std::vector<eng::Rect> rects;
+          for (BottleController* t : panel()->bottleControllers) rects.push_back(TubeRect(t));
+          std::vector<eng::Rect> hud;
+          for (eng::Node* w : std::initializer_list<eng::Node*>{panel()->BackBtn, panel()->ReplayBtn, panel()->LevelBg,
+                                                              panel()->SPLevelBg, panel()->StepBg, panel()->UndoBtn,
+                                                              panel()->AddBtn, panel()->UndoCountBG, panel()->AddCountBG})
+            if (w->active_in_hierarchy()) hud.push_back(w->WorldRect());
+          for (size_t i = 0; i < rects.size(); ++i) {
+            ASSERT_TRUE(Inside(rects[i], {0, 0, canvas.x, canvas.y})) << "tube " << i << " pass " << pass;
+            for (size_t j = i + 1; j < rects.size(); ++j)
+              ASSERT_FALSE(Overlap(rects[i], rects[j])) << "tubes " << i << " and " << j << " pass " << pass;
+            for (const eng::Rect& h : hud) ASSERT_FALSE(Overlap(rects[i], h)) << "tube " << i << " and the HUD";
+          }
+          // Lifted balls stay clear of the HUD too: the lift point is inside the tube's rect.
+          eng::Vec2 lift = panel()->bottleControllers[0]->SelectWorld();
+          ASSERT_TRUE(rects[0].Contains(lift));
+        }
+      }
+    }
+  }
+}
+
+TEST_F(BoardLayoutTest, ComputeKeepsTheRuleScaleWhenItFits) {
+  BoardLayout one = BoardLayout::Compute(7, 4, false, 1.f, 1050, 1310);
+  EXPECT_FLOAT_EQ(one.scale, 1.f);
+  BoardLayout two = BoardLayout::Compute(8, 4, true, 0.9f, 1050, 1310);
+  EXPECT_FLOAT_EQ(two.scale, 0.9f);
+  EXPECT_EQ(two.rowBottom.size(), 2u);
+  EXPECT_GT(two.rowBottom[0], two.rowBottom[1] + two.rowHeight - 0.01f);
+  BoardLayout wide = BoardLayout::Compute(16, 4, true, 1.f, 1050, 1310);  // 8 per row
+  EXPECT_LE(8 * BoardLayout::kSlotWidth * wide.scale, 1050.01f);
+}
+
+}  // namespace
+}  // namespace prismora::testing

@@ -1,0 +1,231 @@
+// The end of a level: the win the moment the last tube completes (and what it records), the
+// dialogs 0.7 s later, replays, daily levels, the step-limit loss and the no-move check.
+#include "board_fixture.h"
+#include "core/lose_panel.h"
+
+namespace prismora::testing {
+namespace {
+
+class LevelEndTest : public BoardTest {
+ protected:
+  // Numbered levels 1..n, so that CurrentLevel n is in the table.
+  void PadLevels(int n) {
+    auto& levels = LoadTable::Instance().levels;
+    for (int id = 1; id <= n; ++id)
+      if (!levels.count(id)) levels[id] = Level(id, {{0, 0, 0}, {0}});
+  }
+};
+
+TEST_F(LevelEndTest, WinAtTheLastTubeRecordsItAndOpensTheDialogLater) {
+  Play(Level(7, {{0, 0, 0, 1}, {1, 1, 1}, {0}}), 7);
+  MoveAndSettle(0, 1);
+  EXPECT_TRUE(tube(1)->isDone);
+  EXPECT_FALSE(gm().isWin);
+  Tap(2);
+  app_->Advance(0.2f);
+  Tap(0);
+  // Won at the tap, before the balls land.
+  EXPECT_TRUE(gm().isWin);
+  EXPECT_TRUE(gm().gamePause);
+  EXPECT_EQ(pd().CurrentLevel, 8);
+  EXPECT_EQ(*pd().Steps.get(7), 2);
+  const ReportedEvent* done = GameFireBaseReport::Last(FireBaseAnalyticConst::LevelComplete);
+  ASSERT_NE(done, nullptr);
+  EXPECT_EQ(done->paramNames, (std::vector<std::string>{"level", "restart", "addtube", "duration", "step"}));
+  EXPECT_EQ(done->params[0], "7");
+  EXPECT_EQ(done->params[4], "2");
+  EXPECT_EQ(done->paramTypes, std::vector<std::string>(5, "1"));
+  app_->Advance(0.6f);
+  EXPECT_FALSE(Open(LevelEndPanels::WinPanel));
+  app_->Advance(0.15f);
+  EXPECT_TRUE(Open(LevelEndPanels::WinPanel));
+  EXPECT_EQ(Count("levelWin"), 1);  // CurrentLevel 8: the interstitial is due
+}
+
+TEST_F(LevelEndTest, InterstitialFromLevelFiveAndTheBannerAfterLevelOne) {
+  struct Case {
+    int level;
+    int interstitials;
+    bool banner;
+  };
+  for (const Case& c : {Case{4, 0, false}, Case{5, 1, false}, Case{1, 0, true}}) {
+    SCOPED_TRACE(c.level);
+    adverts_.clear();
+    eng::LogCapture log;
+    Play(Level(c.level, {{0, 0, 0}, {0}}), c.level);
+    MoveAndSettle(1, 0);
+    ASSERT_TRUE(gm().isWin);
+    EXPECT_EQ(Count("levelWin"), c.interstitials);
+    EXPECT_EQ(log.Contains(eng::LogLevel::Info, "DoBannerAd ,showOrHide = True"), c.banner);
+    EXPECT_TRUE(Open(LevelEndPanels::WinPanel));
+    app_->panels().Close(LevelEndPanels::WinPanel);
+  }
+}
+
+TEST_F(LevelEndTest, ReplayKeepsTheBestStepsAndNoProgress) {
+  auto rec = Level(3, {{0, 0, 0}, {0}});
+  pd().Steps[3] = 2;
+  for (int putBacks : {0, 3}) {
+    SCOPED_TRACE(putBacks);
+    Play(rec, 9);
+    gm().StartLevel(true, 0, 3);  // replay of an earlier level
+    app_->Advance(0.05f);
+    ASSERT_TRUE(gm().IsNoRewardLevel);
+    for (int i = 0; i < putBacks; ++i) {
+      Tap(0);
+      app_->Advance(0.2f);
+      Tap(0);
+      app_->Advance(0.3f);
+    }
+    GameFireBaseReport::ClearRecent();
+    MoveAndSettle(1, 0);
+    ASSERT_TRUE(gm().isWin);
+    EXPECT_EQ(pd().CurrentLevel, 9);
+    EXPECT_EQ(GameFireBaseReport::Count(FireBaseAnalyticConst::LevelComplete), 0);
+    EXPECT_TRUE(Open(LevelEndPanels::WinPanel));
+    app_->panels().Close(LevelEndPanels::WinPanel);
+  }
+  EXPECT_EQ(*pd().Steps.get(3), 1);  // lowered by the 1-step win, kept by the 4-step one
+}
+
+TEST_F(LevelEndTest, TutorialLevelWinSetsGuideIdAndLevelTenUnlocksTheSpin) {
+  pd().GuideId = 0;
+  Play(Level(1, {{0, 0, 0}, {0}}), 1);
+  app_->Advance(0.4f);
+  ASSERT_TRUE(Open(GuideUIPanel::kType));
+  gm().BottleChoose(tube(1));
+  app_->Advance(0.2f);
+  gm().BottleChoose(tube(0));
+  EXPECT_EQ(pd().GuideId, 1);
+  EXPECT_FALSE(Open(GuideUIPanel::kType));
+
+  app_->panels().CloseAll();
+  Play(Level(9, {{0, 0, 0}, {0}}), 9);
+  MoveAndSettle(1, 0);
+  EXPECT_EQ(pd().CurrentLevel, 10);
+  EXPECT_EQ(pd().SpinTimes, 3);
+  EXPECT_EQ(pd().BonusTimes, 0);
+}
+
+TEST_F(LevelEndTest, PassLevelEventOnlyOnTheFirstDay) {
+  for (int daysSince : {0, 1}) {
+    SCOPED_TRACE(daysSince);
+    GameFireBaseReport::ClearRecent();
+    pd().FirstOpenTimeStr = PlayerData::FormatDate(std::time(nullptr) - daysSince * 86400);
+    Play(Level(8, {{0, 0, 0}, {0}}), 8);
+    MoveAndSettle(1, 0);
+    EXPECT_EQ(pd().CurrentLevel, 9);
+    EXPECT_EQ(GameFireBaseReport::Count(FireBaseAnalyticConst::PassLevel8), daysSince == 0 ? 1 : 0);
+    app_->panels().CloseAll();
+  }
+}
+
+TEST_F(LevelEndTest, DailyWinMarksTheDayAndOpensTheDailyDialog) {
+  pd().CurrentLevel = 50;
+  gm().StartDailyLevel(true, 124);  // height 5, no covers, tubes 0 and 1 full of mixed colours
+  app_->Advance(0.05f);
+  EXPECT_EQ(gm().LevelHeight, 5);
+  EXPECT_EQ(Contents(0), "01010");
+  EXPECT_EQ(tube(0)->TopPosIndex, 5);
+  gm().GameWin();
+  EXPECT_EQ(*pd().ChallengeInfo.get(124), 1);
+  EXPECT_EQ(pd().CurrentLevel, 50);
+  app_->Advance(0.75f);
+  EXPECT_TRUE(Open(LevelEndPanels::DailyWinPanel));
+  EXPECT_EQ(Count("dailyLevelWin"), 1);
+}
+
+TEST_F(LevelEndTest, SpecialLevelLostOnItsLastStep) {
+  // Special level 10 of the fixture table: height 5, StepLimit 2.
+  PadLevels(11);
+  pd().CurrentLevel = 11;
+  gm().StartLevel(true, 10, -1);
+  app_->Advance(0.05f);
+  ASSERT_EQ(gm().LevelHeight, 5);
+  // Colour 0 balls are step counters showing the moves left.
+  BallController* counter = tube(1)->balls[0];
+  EXPECT_TRUE(counter->stepLimit->active_self());
+  EXPECT_FALSE(counter->ballColor->active_self());
+  EXPECT_EQ(counter->stepCount->text(), "2");
+  Tap(2);
+  app_->Advance(0.2f);
+  Tap(2);  // a put-back is a step
+  EXPECT_EQ(counter->stepCount->text(), "1");
+  app_->Advance(0.3f);
+  Tap(2);
+  app_->Advance(0.2f);
+  Tap(2);
+  EXPECT_EQ(gm().StepLimit, 0);
+  app_->Advance(0.6f);
+  EXPECT_FALSE(Open(LosePanel::kType));
+  app_->Advance(0.15f);
+  auto* lose = app_->panels().Get<LosePanel>();
+  ASSERT_NE(lose, nullptr);
+  EXPECT_EQ(lose->SPId, 10);
+  // Retry starts the special level afresh.
+  lose->PlayBtn->Click();
+  EXPECT_EQ(gm().StepLimit, 2);
+  EXPECT_EQ(gm().Step, 0);
+  EXPECT_FALSE(Open(LosePanel::kType));
+}
+
+TEST_F(LevelEndTest, SpecialLevelWonOnTheLastAllowedMove) {
+  PadLevels(11);
+  pd().CurrentLevel = 11;
+  gm().StartLevel(true, 10, -1);
+  app_->Advance(0.05f);
+  MoveAndSettle(0, 1);  // the top 0 of tube 0 completes tube 1
+  EXPECT_TRUE(tube(1)->isDone);
+  MoveAndSettle(2, 0);  // StepLimit reaches 0 with this move, which wins
+  EXPECT_TRUE(gm().isWin);
+  EXPECT_EQ(gm().StepLimit, 0);
+  app_->Advance(0.3f);
+  EXPECT_FALSE(Open(LosePanel::kType));
+  EXPECT_TRUE(Open(LevelEndPanels::SPWinPanel));
+  EXPECT_EQ(pd().CurrentLevel, 11);  // a special level changes no progress
+  EXPECT_EQ(GameFireBaseReport::Count(FireBaseAnalyticConst::SPLevelComplete), 1);
+}
+
+TEST_F(LevelEndTest, LoseDialogSkipGoesOnWithTheCurrentLevel) {
+  pd().CurrentLevel = 3;
+  auto* lose = dynamic_cast<LosePanel*>(
+      app_->panels().Open(LosePanel::kType, std::make_shared<LosePanelData>(10), eng::PanelLayer::Popup));
+  ASSERT_NE(lose, nullptr);
+  lose->SkipBtn->Click();
+  const ReportedEvent* skip = GameFireBaseReport::Last(FireBaseAnalyticConst::SPLevelSkip);
+  ASSERT_NE(skip, nullptr);
+  EXPECT_EQ(skip->params[0], "10");
+  EXPECT_EQ(Count("levelSkip"), 1);
+  ASSERT_NE(gm().mCurrentLevelData, nullptr);
+  EXPECT_EQ(gm().mCurrentLevelData->Id, 3);
+}
+
+TEST_F(LevelEndTest, CheckGameOverIgnoresMovesThatOnlyPartlyFit) {
+  // Every tube holds balls; S's top run of three reds meets red on T with room 2 only.
+  Play(Level(12, {{1, 0, 0, 0}, {2, 3}, {3, 2}}), 12);
+  pd().CurrentLevel = 12;
+  // Tube 1's top is 3, tube 2's top is 2: no equal tops except none -> stuck.
+  EXPECT_TRUE(panel()->CheckGameOver());
+  Play(Level(13, {{1, 0, 0, 0}, {2, 0}, {3, 2}}), 13);
+  EXPECT_TRUE(panel()->CheckGameOver());  // room 2 < run 3, although a partial move exists
+  Play(Level(14, {{1, 0, 0}, {2, 0}, {3, 2}}), 14);
+  EXPECT_FALSE(panel()->CheckGameOver());  // room 2 >= run 2
+}
+
+TEST_F(LevelEndTest, NoMoveMessageFromLevelTenOnly) {
+  for (int level : {9, 10}) {
+    SCOPED_TRACE(level);
+    Play(Level(level, {{1, 0, 0, 0}, {2, 3}, {3, 2}}), level);
+    MoveAndSettle(1, 1);  // a put-back runs no check; a receive does
+    Tap(2);
+    app_->Advance(0.2f);
+    Tap(1);  // 2 onto 3: mismatch, selection moves
+    app_->Advance(0.3f);
+    panel()->IsNoMove();
+    EXPECT_EQ(panel()->NoMove->active_self(), level == 10);
+    EXPECT_EQ(panel()->noMoveTipPlaying, level == 10);
+  }
+}
+
+}  // namespace
+}  // namespace prismora::testing

@@ -1,0 +1,88 @@
+# The after-win screens in the real (virtual) window: a fresh player past the tutorial plays
+# levels 1 to 5 of the shipped table by tapping the tubes, claims the level-5 reward by advert
+# and continues to the level ranking popup; screenshots and tree dumps are checked.
+#
+# This file has two roles: included by tests/CMakeLists.txt it adds the tests; run with
+# `cmake -P` it prepares a run (fresh data dir with a seeded record, the tap script).
+if(CMAKE_SCRIPT_MODE_FILE)
+  # -DSRC= -DWORK= -DSOLVE= -DSQLITE3=
+  file(REMOVE_RECURSE "${WORK}/win-data")
+  file(MAKE_DIRECTORY "${WORK}/win-data")
+  # The record of a player who has finished the tutorial and stands at level 1.
+  set(record "{\"Id\":\"\",\"NickName\":\"Tester\",\"Coin\":100,\"CurrentLevel\":1,\"GuideId\":1,\"OpenSpTip\":true}")
+  string(REPLACE "'" "''" record_sql "${record}")
+  execute_process(COMMAND "${SQLITE3}" "${WORK}/win-data/prismora.db"
+    "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL); INSERT INTO kv (key, value) VALUES ('PlayerData', '${record_sql}');"
+    RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "win: cannot seed the record (${rc})")
+  endif()
+
+  file(READ "${SRC}/assets/tables/Level.json" table)
+  file(READ "${SRC}/tests/scripts/win_flow.txt" script)
+  foreach(level RANGE 1 5)
+    math(EXPR index "${level} - 1")
+    string(JSON row GET "${table}" ${index})
+    string(JSON id GET "${row}" Id)
+    string(JSON tubes GET "${row}" BottleCount)
+    if(NOT id EQUAL level)
+      message(FATAL_ERROR "win: row ${index} of Level.json is level ${id}, not ${level}")
+    endif()
+    file(WRITE "${WORK}/win-level-${level}.json" "${row}")
+    execute_process(COMMAND "${SOLVE}" --json --level "${WORK}/win-level-${level}.json"
+      OUTPUT_VARIABLE answer RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "win: level ${level} is not solvable here (${rc}): ${answer}")
+    endif()
+    string(JSON count LENGTH "${answer}" moves)
+    math(EXPR last "${count} - 1")
+    # One row below 8 tubes (Center/AreaCenter), else two rows: the first ceil(n / 2) on top.
+    math(EXPR top "(${tubes} + 1) / 2")
+    set(taps "")
+    foreach(m RANGE ${last})
+      foreach(k 0 1)
+        string(JSON t GET "${answer}" moves ${m} ${k})
+        if(tubes LESS 8)
+          set(path "GamePanel/Center/AreaCenter/${t}")
+        elseif(t LESS top)
+          set(path "GamePanel/Center/AreaTop/${t}")
+        else()
+          set(path "GamePanel/Center/AreaBottom/${t}")
+        endif()
+        string(APPEND taps "tap ${path}\nwait 0.3\n")
+      endforeach()
+      string(APPEND taps "wait 0.3\n")
+    endforeach()
+    string(REPLACE "@LEVEL_${level}@\n" "${taps}" script "${script}")
+  endforeach()
+  file(WRITE "${WORK}/win_flow.txt" "${script}")
+  return()
+endif()
+
+find_program(XVFB_RUN xvfb-run)
+find_program(SQLITE3_CLI sqlite3)
+if(XVFB_RUN AND SQLITE3_CLI AND TARGET prismora-solve)
+  add_test(NAME window_win_prepare
+    COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}
+      -DSOLVE=$<TARGET_FILE:prismora-solve> -DSQLITE3=${SQLITE3_CLI}
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/win.cmake)
+  set_tests_properties(window_win_prepare PROPERTIES FIXTURES_SETUP win_prepared)
+  add_test(NAME window_win_flow
+    COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy
+      ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+      $<TARGET_FILE:prismora> --data-dir ${CMAKE_BINARY_DIR}/win-data --window 540x960
+      --script ${CMAKE_BINARY_DIR}/win_flow.txt)
+  set_tests_properties(window_win_flow PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TIMEOUT 300
+    FIXTURES_REQUIRED win_prepared FIXTURES_SETUP win_shots)
+  add_test(NAME window_win_panel_check
+    COMMAND $<TARGET_FILE:prismora-smokecheck> win_panel.png win_panel.json
+      WinPanel/Content/Bottom/Reward WinPanel/Content/Bottom/Continue WinPanel/Content/MultiBar/Triabgle
+      WinPanel/CoinBtn/CoinCount)
+  add_test(NAME window_win_coins_check
+    COMMAND $<TARGET_FILE:prismora-smokecheck> win_coins.png win_coins.json MovePanel WinPanel/CoinBtn)
+  add_test(NAME window_win_rank_check
+    COMMAND $<TARGET_FILE:prismora-smokecheck> win_rank.png win_rank.json
+      LevelRanklPanel/Content/RankList/0 LevelRanklPanel/Content/Bottom/Continue)
+  set_tests_properties(window_win_panel_check window_win_coins_check window_win_rank_check PROPERTIES
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR} FIXTURES_REQUIRED win_shots)
+endif()

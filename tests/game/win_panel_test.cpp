@@ -230,5 +230,35 @@ TEST_F(WinPanelTest, ContinueBelowLevelFiveStartsTheNextLevelElseOpensTheRanking
   EXPECT_TRUE(Panels().IsOpen(LevelRanklPanel::kType));
 }
 
+TEST_F(WinPanelTest, TheBoardsWinStepOpensThePanel) {
+  // First win of level 4 with the chest at 7: the panel comes 0.7 s after the win, the chest follows.
+  Record().CurrentLevel = 4;
+  Record().WinCoinSlider = 7;
+  GameManager& gm = GameManager::Instance();
+  gm.StartLevel(true, 0, -1);
+  ASSERT_TRUE(Panels().IsOpen("GamePanel"));
+  gm.GameWin();
+  app_->Advance(0.8f);
+  WinPanel* p = Panels().Get<WinPanel>();
+  ASSERT_NE(p, nullptr);
+  app_->Advance(1.f);
+  EXPECT_TRUE(Panels().IsOpen(GetRewardPanel::kType));
+  EXPECT_EQ(Record().WinCoinSlider, 0);
+
+  // A replay of level 2: no bars, the chest untouched.
+  Panels().CloseAll();
+  Record().WinCoinSlider = 3;
+  gm.StartLevel(true, 0, 2);
+  ASSERT_TRUE(gm.IsNoRewardLevel);
+  gm.GameWin();
+  app_->Advance(0.8f);
+  p = Panels().Get<WinPanel>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(p->Slider->active_self());
+  EXPECT_TRUE(p->Bottom->active_in_hierarchy());
+  app_->Advance(1.f);
+  EXPECT_EQ(Record().WinCoinSlider, 3);
+}
+
 }  // namespace
 }  // namespace prismora::testing

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/game_manager.h"
-#include "core/home_placeholder.h"
+#include "meta/home_panel_new.h"
 #include "core/game_start.h"
 #include "core/register_panels.h"
 #include "engine/app.h"
@@ -59,7 +59,7 @@ bool StartGame(eng::App& app, const LaunchOptions& opts) {
   eng::App* appPtr = &app;
   start.startFirstLevel = [] { GameManager::Instance().StartLevel(true, 0, -1); };
   // Until the full home screen exists, returning players get a plain start screen.
-  start.openHome = [appPtr] { appPtr->panels().Open<HomePlaceholderPanel>(); };
+  start.openHome = [appPtr] { appPtr->panels().Open<HomePanelNew>(); };
   start.Run(app, opts, *store);
   // The device's performance tier decides the frame rate the loop aims at.
   app.SetTargetFrameRate(start.targetFrameRate);

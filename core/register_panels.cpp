@@ -1,7 +1,7 @@
 #include "core/register_panels.h"
 
 #include "core/board_panels.h"
-#include "core/home_placeholder.h"
+#include "meta/home_panel_new.h"
 #include "engine/panels.h"
 #include "platform/android_handle.h"
 #include "online/level_rank_panel.h"
@@ -14,7 +14,7 @@ namespace prismora {
 
 // Each subsystem adds its screens here, one line per panel type: pm.Register<WinPanel>(WinPanel::kType);
 void RegisterAllPanels(eng::PanelManager& pm) {
-  pm.Register<HomePlaceholderPanel>(HomePlaceholderPanel::kType);
+  pm.Register<HomePanelNew>(HomePanelNew::kType);
   RegisterPlatformPanels(pm);  // QuickBreakPanel
   RegisterBoardPanels(pm);     // GamePanel, LosePanel, TubeAddPanel, UndoAddPanel, GuideUIPanel
   pm.Register<MovePanel>(MovePanel::kType);

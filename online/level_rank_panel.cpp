@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/home_placeholder.h"
+#include "meta/home_panel_new.h"
 #include "core/event_id.h"
 #include "core/game_manager.h"
 #include "core/game_panel.h"
@@ -252,7 +252,7 @@ void LevelRanklPanel::HomeBtnClick() {
     start.openHome();
   } else if (pm) {
     eng::LogInfo("the home screen is not built yet; opening the placeholder screen");
-    pm->Open<HomePlaceholderPanel>(nullptr, eng::PanelLayer::Base);
+    pm->Open<HomePanelNew>(nullptr, eng::PanelLayer::Base);
   }
   if (pm) pm->Close(GamePanel::kType);
   Close();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/game_panel.h"
-#include "core/home_placeholder.h"
+#include "meta/home_panel_new.h"
 #include "core/game_entry.h"
 #include "spine_fixture.h"
 
@@ -54,7 +54,7 @@ class StartupTest : public SpineTest {
   }
 
   bool LevelScreenOpen() const { return app_->panels().IsOpen(GamePanel::kType); }
-  bool HomeOpen() const { return app_->panels().IsOpen(HomePlaceholderPanel::kType); }
+  bool HomeOpen() const { return app_->panels().IsOpen(HomePanelNew::kType); }
 };
 
 TEST_F(StartupTest, NewPlayerStartsAtOnceAndASecondStartLoadsTheRecordUnchanged) {

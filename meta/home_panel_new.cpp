@@ -1,4 +1,4 @@
-#include "core/home_placeholder.h"
+#include "meta/home_panel_new.h"
 
 #include "core/event_id.h"
 #include "core/game_manager.h"
@@ -10,11 +10,12 @@
 
 namespace prismora {
 
-void HomePlaceholderPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
+void HomePanelNew::OnOpen(std::shared_ptr<eng::PanelData>) {
   if (auto* play = FindAs<eng::Button>("Center/PlayBtn")) {
-    play->AddListener([] {
+    play->AddListener([this] {
       AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
-      // Resumes the level in progress, or starts the player's current level.
+      // Resumes the level in progress (the board was kept), or starts the player's current level.
+      Close();
       GameManager::Instance().StartLevel(false, 0, -1);
     });
   }
@@ -23,9 +24,9 @@ void HomePlaceholderPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
   Refresh();
 }
 
-void HomePlaceholderPanel::Refresh() {
+void HomePanelNew::Refresh() {
   const PlayerData& d = GameModel::Instance().PlayerData;
-  if (auto* coins = FindAs<eng::Text>("Top/CoinText")) coins->SetText(std::to_string(d.Coin));
+  if (auto* coins = FindAs<eng::Text>("Top/CoinPlate/CoinText")) coins->SetText(std::to_string(d.Coin));
   if (auto* label = FindAs<eng::Text>("Center/PlayBtn/Label"))
     label->SetText("LEVEL " + std::to_string(d.CurrentLevel));
 }

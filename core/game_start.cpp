@@ -68,6 +68,9 @@ int GameStart::DevicePerformanceLevel(const eng::DeviceInfo& d) {
     return 0;
   }
   int g = d.graphicsMemoryMB, s = d.systemMemoryMB;
+  // Desktop drivers rarely report graphics memory; when it is unknown the processors and the
+  // system memory decide alone, as for a device with ample graphics memory.
+  if (!d.knownGraphicsMemory && g <= 0) g = 3000;
   if (g < 2000) return 0;
   if (g < 3000) return s < 3000 ? 0 : 1;
   if (s >= 7000) return 2;

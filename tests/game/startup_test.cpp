@@ -144,7 +144,9 @@ TEST_F(StartupTest, PerformanceTierSetsFrameRateAndQuality) {
       {"Intel / Mesa Intel(R) UHD Graphics", 16, 4000, 16000, 0},
       {"NVIDIA Corporation", 4, 8000, 16000, 0},
       {"NVIDIA Corporation", 8, 1999, 16000, 0},
-      {"NVIDIA Corporation", 8, 0, 16000, 0},  // graphics memory not reported
+      {"NVIDIA Corporation", 8, 0, 16000, 2},  // graphics memory not reported: cpus and memory decide
+      {"NVIDIA Corporation", 8, 0, 5000, 1},
+      {"NVIDIA Corporation", 8, 0, 2000, 0},
       {"NVIDIA Corporation", 8, 2000, 2999, 0},
       {"NVIDIA Corporation", 8, 2999, 3000, 1},
       {"NVIDIA Corporation", 8, 3000, 2999, 0},

@@ -6,6 +6,7 @@
 
 #include "core/ball_controller.h"
 #include "core/bottle_controller.h"
+#include "core/dev_test_panel.h"
 #include "core/event_id.h"
 #include "core/game_manager.h"
 #include "core/game_start.h"
@@ -85,6 +86,7 @@ void GamePanel::OnOpen(std::shared_ptr<eng::PanelData> d) {
   if (UndoBtn) UndoBtn->AddListener([this] { UndoBtnClick(); });
   if (AddBtn) AddBtn->AddListener([this] { AddBtnClick(); });
   if (BackBtn) BackBtn->AddListener([this] { BackBtnClick(); });
+  DevTestPanel::Attach(*this);  // developer controls (debug mode only)
   Show(Test, false);
   Show(JumpLevel, GameStart::Instance().isDebug);
   InitProp();

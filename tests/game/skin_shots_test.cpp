@@ -1,6 +1,6 @@
 // The level screen in every ball set and tube set of the collection table, on a 540 x 960 phone:
 // hidden-ball levels, special levels with step badges (heights 5 to 8), daily levels with mystery
-// balls, the smallest and the largest boards. Each board is checked for geometry (balls inside
+// balls, an extra tube of capacity 1, the smallest and the largest boards. Each board is checked for geometry (balls inside
 // their tube's picture and the screen, tubes clear of each other and of the top and bottom bars)
 // and for the overlays (question mark exactly on the balls whose colour is covered, step badge
 // exactly on the step-counter balls, both drawn over the colour). Screenshots go to
@@ -56,18 +56,20 @@ std::shared_ptr<DailyLevelData> ShippedDaily(int day) {
 }
 
 // What a scene shows and what its balls must show.
-enum class Kind { Hidden, Special, Mystery, DailyPlain, MysteryLifted };
+enum class Kind { Plain, PlainAdded, Hidden, Special, Mystery, DailyPlain, MysteryLifted };
 
 struct Scene {
   std::string name;
   Kind kind;
-  int tubes = 0;    // numbered and special levels: board size (full tubes + 3 empty at most)
+  int tubes = 0;    // numbered and special levels: tubes on the board (up to 12 full, the rest empty)
   int height = 4;   // capacity of a numbered or special level
   int day = 0;      // daily levels: day of the year in the shipped table
 };
 
 class SkinShotsTest : public BoardTest {
  protected:
+  // The board fixture's app is headless with the default options, a 540 x 960 window; the size is
+  // set again here so the shots stay at that size whatever the default becomes.
   void SetUp() override {
     BoardTest::SetUp();
     if (HasFatalFailure()) return;
@@ -79,8 +81,8 @@ class SkinShotsTest : public BoardTest {
     fs::create_directories(shotDir_);
   }
 
-  // k tubes of `height` balls, colours 0..k-1 each `height` times, mixed so that no tube starts
-  // sorted, then `empty` empty tubes. With k up to 12 every colour of the set is on the board.
+  // k tubes of `height` balls, colours 0..k-1 each `height` times, mixed across the tubes. With
+  // k = 12 every colour of the set is on the board.
   static std::vector<std::vector<int>> Mixed(int k, int height) {
     std::vector<std::vector<int>> tubes(k);
     for (int t = 0; t < k; ++t)
@@ -89,8 +91,9 @@ class SkinShotsTest : public BoardTest {
   }
 
   // Builds the scene's board through the play state as the game does; false when it could not.
-  bool Start(const Scene& s) {
-    if (s.kind == Kind::Hidden || s.kind == Kind::Special) {
+  // With bannerShot, the start banner is checked and shot while it shows.
+  bool Start(const Scene& s, const std::string& bannerShot = "") {
+    if (s.kind == Kind::Plain || s.kind == Kind::PlainAdded || s.kind == Kind::Hidden || s.kind == Kind::Special) {
       const int full = std::min(12, s.tubes - std::max(1, std::min(3, s.tubes / 4)));
       const int levelType = s.kind == Kind::Hidden ? 1 : 0;
       // Step limits of the shipped special levels run from 20 to 87; the widest number is shown
@@ -105,14 +108,51 @@ class SkinShotsTest : public BoardTest {
         return false;
       }
       LoadTable::Instance().dailyLevelDatas[s.day] = d;
+      // The calendar offers days of the current month: "today" is the day played, in 2026.
+      std::tm tm{};
+      tm.tm_year = 126;
+      tm.tm_mday = s.day;  // day of January, normalised by mktime
+      tm.tm_hour = 12;
+      tm.tm_isdst = -1;
+      GameStart::Instance().TimeNow = std::chrono::system_clock::from_time_t(std::mktime(&tm));
       gm().StartDailyLevel(true, s.day);
       app_->Advance(0.05f);
     }
-    // Past the start banner (0.2 s + 1.5 s), so the board is what is on screen.
-    app_->Advance(1.9f, 0.1f);
+    if (!panel()) {
+      ADD_FAILURE() << "no level screen";
+      return false;
+    }
+    pd().BottleAddLeft = 2;
+    panel()->InitProp();
+    // The start banner shows 0.2 s after the build, for 1.5 s, over the board.
+    app_->Advance(0.5f, 0.1f);
+    if (!bannerShot.empty()) {
+      EXPECT_TRUE(panel()->StartBg->active_in_hierarchy());
+      const eng::Rect plate = panel()->GameStartBG->WorldRect();
+      EXPECT_TRUE(Inside(plate, {0, 0, app_->canvas_size().x, app_->canvas_size().y}));
+      const eng::Vec2 text = panel()->LevelStarText->PreferredSize();
+      EXPECT_LE(text.x * panel()->LevelStarText->WorldTransform().a, plate.w * 0.95f)
+          << "banner text \"" << panel()->LevelStarText->text() << "\" is wider than its plate";
+      Shoot(bannerShot);
+    }
+    // Past the banner, so the board is what is on screen.
+    app_->Advance(1.4f, 0.1f);
     if (s.kind == Kind::MysteryLifted) {
       if (!Tap(0)) return false;
       app_->Advance(0.3f, 0.05f);
+    }
+    if (s.kind == Kind::PlainAdded) {
+      // The extra tube starts with room for one ball: fill it from the first tube.
+      pd().BottleAddLeft = 2;
+      panel()->AddBtn->Click();
+      app_->Advance(0.1f);
+      const int added = static_cast<int>(panel()->bottleControllers.size()) - 1;
+      if (!Tap(0)) return false;
+      app_->Advance(0.2f);
+      if (!Tap(added)) return false;
+      app_->Advance(1.0f, 0.05f);
+      EXPECT_EQ(tube(added)->TopPosIndex, 1);
+      EXPECT_EQ(tube(added)->ballsAmount, 1);
     }
     return panel() && !panel()->bottleControllers.empty();
   }
@@ -189,6 +229,8 @@ class SkinShotsTest : public BoardTest {
           case Kind::Special: badge = b->colorIndex == 0; break;
           case Kind::Mystery: question = true; break;
           case Kind::MysteryLifted: question = !(t->name() == "0" && top); break;
+          case Kind::Plain:
+          case Kind::PlainAdded:
           case Kind::DailyPlain: break;
         }
         EXPECT_EQ(b->unKnown->active_in_hierarchy(), question);
@@ -235,6 +277,8 @@ class SkinShotsTest : public BoardTest {
 
 const std::vector<Scene>& Scenes() {
   static const std::vector<Scene> scenes = {
+      {"plain_h4_t15", Kind::Plain, 15, 4},  // all twelve colours
+      {"added_h4_t7", Kind::PlainAdded, 6, 4},  // an extra tube of capacity 1, holding a ball
       {"hidden_h4_t4", Kind::Hidden, 4, 4},
       {"hidden_h4_t15", Kind::Hidden, 15, 4},
       {"special_h5_t12", Kind::Special, 12, 5},
@@ -283,6 +327,15 @@ TEST_F(SkinShotsTest, EveryBallSetAndTubeSetOnEveryKindOfBoard) {
     }
   }
   EXPECT_EQ(log.Count(eng::LogLevel::Error), 0) << (log.lines().empty() ? "" : log.lines().front());
+}
+
+// The start banner over each kind of board: its text fits its plate.
+TEST_F(SkinShotsTest, StartBannersFitTheirPlates) {
+  for (const Scene& s : Scenes()) {
+    if (s.kind == Kind::MysteryLifted || s.kind == Kind::PlainAdded) continue;  // same banners as others
+    SCOPED_TRACE(s.name);
+    ASSERT_TRUE(Start(s, "banner_" + s.name + ".png"));
+  }
 }
 
 }  // namespace

@@ -20,8 +20,10 @@ struct DrawItem {
   Color color;           // tint, alpha already multiplied by group alpha
   bool clipped = false;  // clip is valid
   Rect clip;             // world-space clip rectangle
-  // Sprite
+  // Sprite; fill < 1 draws only that left part of it (bars): plain sprites are cropped,
+  // nine-slices shrink their middle.
   const Sprite* sprite = nullptr;
+  float fill = 1;
   // Text
   const std::string* text = nullptr;
   int font_size = 40;

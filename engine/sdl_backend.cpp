@@ -144,16 +144,11 @@ class ListRenderer {
       return;
     }
     const Sprite& s = *it.sprite;
-    float fill = 1;
     Rect l = it.local;
-    // A partly filled image (bars) crops its texture from the left.
-    float full_w = l.w;
     if (!s.sliced()) {
-      (void)full_w;
-      Quad(it.world, l, it.color, t, {0, 0, 1, 1});
+      Quad(it.world, l, it.color, t, {0, 0, it.fill, 1});
       return;
     }
-    (void)fill;
     // Nine-slice: borders keep their pixel size (in reference units), the middle stretches.
     float L = static_cast<float>(s.slice[0]), T = static_cast<float>(s.slice[1]);
     float R = static_cast<float>(s.slice[2]), B = static_cast<float>(s.slice[3]);

@@ -95,7 +95,10 @@ void Image::Draw(DrawList& list, const DrawContext& ctx) const {
   it.kind = sprite_ ? DrawItem::Kind::Sprite : DrawItem::Kind::Rect;
   it.world = ctx.world;
   it.local = LocalRect();
-  if (fill_amount < 1) it.local.w *= std::max(0.f, fill_amount);
+  if (fill_amount < 1) {
+    it.fill = std::max(0.f, fill_amount);
+    it.local.w *= it.fill;
+  }
   it.color = color;
   it.color.a *= ctx.alpha;
   if (it.color.a <= 0.001f || it.local.Empty()) return;

@@ -1,5 +1,6 @@
 #include "core/dev_test_panel.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <limits>
@@ -302,7 +303,21 @@ void DevTestPanel::JumpSPBtnClick() {
 }
 
 void DevTestPanel::ToggleTest() {
-  if (Test) Test->SetActive(!Test->active_self());
+  if (!Test) return;
+  const bool show = !Test->active_self();
+  if (show) FitForm();
+  Test->SetActive(show);
+}
+
+void DevTestPanel::FitForm() {
+  eng::Node* frame = Test ? Test->Find("Frame") : nullptr;
+  if (!frame || frame->size.y <= 0) return;
+  // Between the top and bottom bars, whatever the screen's height (short tablets included).
+  const float room = Test->RectSize().y - GamePanel::kTopReserve - GamePanel::kBottomReserve;
+  const float s = std::clamp(room / frame->size.y, 0.3f, 1.0f);
+  frame->scale = {s, s};
+  frame->SetAnchor({0.5f, 0.5f});
+  frame->position = {0, (GamePanel::kBottomReserve - GamePanel::kTopReserve) / 2};
 }
 
 }  // namespace prismora

@@ -75,6 +75,8 @@ class DevTestPanel : public eng::Node {
   // Rebuilds the level screen for the play state's record; the new board is in play.
   void Rebuild();
   void GenerateLevel();
+  // Scales the generator form to fit between the top and bottom bars.
+  void FitForm();
 
   GamePanel* panel_;
 };

@@ -149,6 +149,23 @@ TEST_F(DevTestPanelTest, DebugModeShowsJumpLevelInTheLayoutsOwnNodesAndTestStart
   EXPECT_NE(panel()->Find("JumpLevel/JumpBtn"), nullptr);
 }
 
+// On a short tablet screen (1080 x 1440 reference units) the generator form shrinks to fit
+// between the top and bottom bars.
+TEST_F(DevTestPanelTest, GeneratorFormFitsBetweenTheBarsOnAShortScreen) {
+  app_->SetWindowSize(768, 1024);
+  Open(2);
+  TapBtn("JumpLevel/GenBtn");
+  eng::Rect screen = panel()->WorldRect();
+  ASSERT_NEAR(screen.h, 1440, 1);
+  eng::Rect form = panel()->Find("Test/Frame")->WorldRect();
+  EXPECT_GE(form.y, screen.y + GamePanel::kBottomReserve - 1);
+  EXPECT_LE(form.y + form.h, screen.y + screen.h - GamePanel::kTopReserve + 1);
+  // Still usable: the form's TEST button takes taps.
+  eng::LogCapture log;
+  TapBtn("Test/Frame/TestBtn");
+  EXPECT_TRUE(log.Contains("parse error: InputBottles"));
+}
+
 TEST_F(DevTestPanelTest, JumpButtonAdvancesToTheNextLevelAndKeepsTheCounters) {
   Open(2);
   gm().Step = 7;
@@ -417,6 +434,50 @@ TEST_F(DevTestPanelTest, OnADailyLevelOnlyTheChestAndTheWinApply) {
   d->TestWinLevel();
   EXPECT_TRUE(gm().isWin);
   EXPECT_EQ(*pd().ChallengeInfo.get(123), 1);
+}
+
+// Generated boards of every shape at 540 x 960: the developer strip covers no tube (nor a lifted
+// ball's room above it); screenshots go to build/dev-shots/ for a look by eye.
+TEST_F(DevTestPanelTest, StripStaysClearOfGeneratedBoards) {
+  app_->SetWindowSize(540, 960);
+  GameStart::chazhi = GameStart::ComputeChazhi(540, 960);
+  pd().OpenSpTip = true;
+  const fs::path dir = fs::path(PRISMORA_BINARY_DIR) / "dev-shots";
+  fs::create_directories(dir);
+  struct Case {
+    const char* tubes;
+    const char* height;
+  };
+  for (const Case& c : {Case{"6", ""}, Case{"9", ""}, Case{"14", ""}, Case{"8", "8"}, Case{"11", "6"}}) {
+    const std::string name = std::string("gen_") + c.tubes + "_h" + (*c.height ? c.height : "4");
+    SCOPED_TRACE(name);
+    Open(3, true, 20);
+    PlainGenerator(c.tubes, c.height);
+    dev()->TestLevel();
+    app_->Advance(2.0f);  // past the start banner
+    ASSERT_EQ(gm().mCurrentLevelData->Id, 0);
+    for (const auto& child : dev()->JumpLevel->children()) {
+      eng::Rect r = child->WorldRect();
+      for (BottleController* t : panel()->bottleControllers) {
+        eng::Rect b = t->WorldRect();
+        b.h += BoardLayout::kHeadRoom * t->scale.y;
+        const bool overlap = r.x < b.x + b.w && b.x < r.x + r.w && r.y < b.y + b.h && b.y < r.y + r.h;
+        EXPECT_FALSE(overlap) << child->name() << " covers tube " << t->name();
+      }
+    }
+    std::string err;
+    EXPECT_TRUE(app_->Screenshot((dir / (name + ".png")).string(), &err)) << err;
+    if (std::string(c.tubes) == "6") {
+      TapBtn("JumpLevel/GenBtn");
+      EXPECT_TRUE(app_->Screenshot((dir / "generator_form.png").string(), &err)) << err;
+    }
+    app_->panels().CloseAll();
+    app_->Advance(0.05f);
+    GameManager::ResetForTests();
+    LoadTable::ResetForTests();
+    LoadTable::Instance().abTestValue = [](const std::string&, int) { return 0; };
+    LoadTable::Instance().LoadData();
+  }
 }
 
 TEST(DevTestPanelParse, WholeNumbersOnly) {

@@ -126,8 +126,26 @@ void Image::LoadProperties(const nlohmann::json& j, ResourceLoader& res, std::st
 
 // ---------------------------------------------------------------- Text
 
+int Text::EffectiveFontSize() const {
+  if (!fit || wrap || text_.empty()) return font_size;
+  float width = RectSize().x;
+  if (fit_text_ == text_ && fit_for_size_ == font_size && fit_for_width_ == width) return fit_size_;
+  int size = font_size;
+  float w = fonts::MeasureLine(text_, size, bold).x;
+  if (w > width && w > 0) {
+    size = std::max(8, static_cast<int>(font_size * width / w));
+    // Glyph widths do not scale exactly with the size: step down until it fits.
+    while (size > 8 && fonts::MeasureLine(text_, size, bold).x > width) --size;
+  }
+  fit_text_ = text_;
+  fit_for_size_ = font_size;
+  fit_for_width_ = width;
+  fit_size_ = size;
+  return size;
+}
+
 Vec2 Text::PreferredSize() const {
-  if (!wrap) return fonts::MeasureLine(text_, font_size, bold);
+  if (!wrap) return fonts::MeasureLine(text_, EffectiveFontSize(), bold);
   auto lines = fonts::WrapLines(text_, font_size, bold, RectSize().x);
   float w = 0;
   for (auto& l : lines) w = std::max(w, fonts::MeasureLine(l, font_size, bold).x);
@@ -146,7 +164,7 @@ void Text::Draw(DrawList& list, const DrawContext& ctx) const {
   it.clipped = ctx.clipped;
   it.clip = ctx.clip;
   it.text = &text_;
-  it.font_size = font_size;
+  it.font_size = EffectiveFontSize();
   it.bold = bold;
   it.align = align;
   it.wrap = wrap;
@@ -165,6 +183,7 @@ void Text::LoadProperties(const nlohmann::json& j, ResourceLoader&, std::string*
     align = a == "left" ? TextAlign::Left : a == "right" ? TextAlign::Right : TextAlign::Center;
   }
   if (auto it = j.find("wrap"); it != j.end() && it->is_boolean()) wrap = it->get<bool>();
+  if (auto it = j.find("fit"); it != j.end() && it->is_boolean()) fit = it->get<bool>();
 }
 
 // ---------------------------------------------------------------- Button

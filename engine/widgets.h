@@ -42,7 +42,12 @@ class Text : public Node {
   bool bold = false;
   TextAlign align = TextAlign::Center;
   bool wrap = false;  // wrap at the rect width
-  // Size the text would take on one line (or wrapped at the rect width when wrap is on).
+  // Shrink a single line that is wider than the rect until it fits (template "fit": true).
+  bool fit = false;
+  // The size the text is drawn at: font_size, or smaller when `fit` needs it.
+  int EffectiveFontSize() const;
+  // Size the text takes as drawn: one line at EffectiveFontSize (or wrapped at the rect width
+  // when wrap is on).
   Vec2 PreferredSize() const;
   void Draw(DrawList& list, const DrawContext& ctx) const override;
   const std::string* DumpText() const override { return &text_; }
@@ -50,6 +55,10 @@ class Text : public Node {
 
  private:
   std::string text_;
+  // Last fit measurement, so a fitted text is measured once per change, not per frame.
+  mutable std::string fit_text_;
+  mutable int fit_for_size_ = 0, fit_size_ = 0;
+  mutable float fit_for_width_ = -1;
 };
 
 // A tappable image. Listeners run in registration order on a click (press and release inside).

@@ -140,3 +140,16 @@ TEST(Scene, ButtonListenersRunInOrderAndCanBeRemoved) {
   b->Click();
   EXPECT_EQ(calls.size(), 3u);
 }
+
+TEST(Scene, FittedTextShrinksToItsRectAndOthersKeepTheirSize) {
+  Text t("Banner");
+  t.size = {300, 80};
+  t.font_size = 64;
+  t.SetText("A TITLE THAT IS FAR TOO LONG");
+  EXPECT_EQ(t.EffectiveFontSize(), 64);  // not fitted: drawn as asked
+  t.fit = true;
+  EXPECT_LT(t.EffectiveFontSize(), 64);
+  EXPECT_LE(t.PreferredSize().x, 300.f);
+  t.SetText("OK");
+  EXPECT_EQ(t.EffectiveFontSize(), 64);  // short texts are never enlarged or shrunk
+}

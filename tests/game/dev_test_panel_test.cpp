@@ -166,6 +166,26 @@ TEST_F(DevTestPanelTest, GeneratorFormFitsBetweenTheBarsOnAShortScreen) {
   EXPECT_TRUE(log.Contains("parse error: InputBottles"));
 }
 
+// A level screen layout without JumpLevel / Test nodes gets the template's groups under its root.
+TEST_F(DevTestPanelTest, LayoutWithoutTheGroupsGetsTheTemplatesOwn) {
+  Open(2, /*debug=*/false);
+  panel()->Find("JumpLevel")->Destroy();
+  panel()->Find("Test")->Destroy();
+  panel()->JumpLevel = panel()->Test = nullptr;
+  GameStart::Instance().isDebug = true;
+  DevTestPanel* d = DevTestPanel::Attach(*panel());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(DevTestPanel::Attach(*panel()), d);  // once per screen
+  ASSERT_NE(panel()->JumpLevel, nullptr);
+  EXPECT_EQ(panel()->JumpLevel, d->JumpLevel);
+  EXPECT_EQ(panel()->JumpLevel->parent(), panel());
+  EXPECT_EQ(panel()->Test, d->Test);
+  EXPECT_TRUE(panel()->JumpLevel->active_in_hierarchy());
+  EXPECT_FALSE(panel()->Test->active_in_hierarchy());
+  TapBtn("JumpLevel/JumpBtn");
+  EXPECT_EQ(pd().CurrentLevel, 3);
+}
+
 TEST_F(DevTestPanelTest, JumpButtonAdvancesToTheNextLevelAndKeepsTheCounters) {
   Open(2);
   gm().Step = 7;

@@ -113,6 +113,7 @@ void GamePanel::OnShowAgain(std::shared_ptr<eng::PanelData> d) {
     data = rec;
     DestroyTubes();
     InitLevel();
+    InitProp();
   }
 }
 
@@ -365,6 +366,7 @@ void GamePanel::RefreshLevel() {
   data->mCurrentLevelData = GameManager::Instance().mCurrentLevelData;
   DestroyTubes();
   InitLevel();
+  InitProp();  // the counters may have changed since the screen opened (chest prizes, purchases)
   IsNoMove();
 }
 
@@ -374,6 +376,7 @@ void GamePanel::RefreshDailyLevel(int selectDay) {
   data->DailySelectDay = selectDay;
   DestroyTubes();
   InitLevel();
+  InitProp();
   IsNoMove();
 }
 

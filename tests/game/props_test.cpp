@@ -148,5 +148,22 @@ TEST_F(PropsTest, ReplayRestartsAndCountsAsSpecified) {
   EXPECT_EQ(gm().ReplayCount, 1);
 }
 
+TEST_F(PropsTest, CountersFollowTheRecordOnEveryRebuild) {
+  // Props won elsewhere (the level chest, a purchase) show on the next board, not only on a newly
+  // opened level screen.
+  Play(Level(28, {{0, 1}, {0, 1}}));
+  ASSERT_EQ(panel()->AddCount->text(), "2");
+  pd().BottleAddLeft = 3;
+  pd().UndosLeft = 0;
+  gm().StartLevel(true, 0, 28);  // the next attempt rebuilds the open screen
+  EXPECT_EQ(panel()->AddCount->text(), "3");
+  EXPECT_TRUE(panel()->UndoAD->active_self());
+  EXPECT_FALSE(panel()->UndoCountBG->active_self());
+  pd().UndosLeft = 7;
+  panel()->ReplayBtn->Click();
+  EXPECT_EQ(panel()->UndoCount->text(), "7");
+  EXPECT_TRUE(panel()->UndoCountBG->active_self());
+}
+
 }  // namespace
 }  // namespace prismora::testing

@@ -66,7 +66,8 @@ void RankCell::Fill(const std::string& id, const std::string& nickname, int32_t 
   own_ = id == pd.Id;
   if (RankText) RankText->SetText(std::to_string(rank));
   if (GuadeText) GuadeText->SetText(grade);
-  if (UserNameText) UserNameText->SetText(own_ ? pd.NickName : nickname);
+  // A player the server has not named yet still sees who the own row is.
+  if (UserNameText) UserNameText->SetText(own_ ? (pd.NickName.empty() ? kOwnNameFallback : pd.NickName) : nickname);
   if (ImgRank) {
     ImgRank->SetActive(false);
     if (rank >= 1 && rank <= 3) {

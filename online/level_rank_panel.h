@@ -31,6 +31,8 @@ struct PlayerLevelJson;
 class RankCell : public eng::Node {
  public:
   static constexpr const char* kTemplate = "RankCell";
+  // Name on the player's own row while the record has no nickname yet.
+  static constexpr const char* kOwnNameFallback = "You";
   explicit RankCell(std::string name = "") : eng::Node(std::move(name)) {}
   const char* type_name() const override { return "rankcell"; }
   void LoadProperties(const nlohmann::json& j, eng::ResourceLoader& res, std::string* error) override;

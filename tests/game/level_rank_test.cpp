@@ -103,6 +103,18 @@ TEST_F(LevelRankTest, PlaceholderRowShowsThePlayerFirstUntilTheServerAnswers) {
   EXPECT_FALSE(rows[1]->active_self());
 }
 
+TEST_F(LevelRankTest, OwnRowOfAPlayerWithoutANameSaysYou) {
+  // Without an account answer the record has no nickname; the own row must not be blank.
+  AfterWinOf(6).Step = 9;
+  Record().NickName = "";
+  auto* p = OpenRanking();
+  ASSERT_FALSE(p->Rows().empty());
+  EXPECT_EQ(p->Rows()[0]->UserNameText->text(), "You");
+  Record().NickName = "Zed";
+  p->InitMyRank();
+  EXPECT_EQ(p->Rows()[0]->UserNameText->text(), "Zed");
+}
+
 TEST_F(LevelRankTest, ServerRowsMedalsAndTheOwnRowPulse) {
   GameManager& gm = AfterWinOf(6);
   gm.rankData = Answer(kRows);

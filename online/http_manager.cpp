@@ -30,6 +30,21 @@ eng::EventArgs RecordArgs(T record) {
   return {std::shared_ptr<eng::EventRecord>(std::make_shared<T>(std::move(record)))};
 }
 
+// Parses a server answer and sends it as the event; logs why when it is unusable.
+template <class Parse>
+void DeliverAnswer(const char* what, const eng::HttpResponse& r, Parse parse, int eventId) {
+  std::string error;
+  std::vector<std::string> warnings;
+  auto answer = parse(r.body, &error, &warnings);
+  if (!answer) {
+    eng::LogError(std::string(what) + ": the server's answer (HTTP " + std::to_string(r.status) +
+                  ") is unusable: " + error);
+    return;
+  }
+  LogWarnings(what, warnings);
+  eng::EventBus::Instance().Send(eventId, RecordArgs(std::move(*answer)));
+}
+
 }  // namespace
 
 struct HttpManager::Pending {
@@ -168,15 +183,7 @@ eng::Routine HttpManager::CreateAccountRoutine() {
     co_return;
   }
   eng::LogInfo("创建用户成功 " + r.body);
-  std::string error;
-  std::vector<std::string> warnings;
-  auto answer = ParsePlayerDataJson(r.body, &error, &warnings);
-  if (!answer) {
-    eng::LogError("CreateAccount: the server's answer (HTTP " + std::to_string(r.status) + ") is unusable: " + error);
-    co_return;
-  }
-  LogWarnings("CreateAccount", warnings);
-  eng::EventBus::Instance().Send(EventId::CreateAccount, RecordArgs(std::move(*answer)));
+  DeliverAnswer("CreateAccount", r, ParsePlayerDataJson, EventId::CreateAccount);
 }
 
 eng::Routine HttpManager::RequestPlayerDataRoutine(std::string userId) {
@@ -201,16 +208,7 @@ eng::Routine HttpManager::RequestPlayerDataRoutine(std::string userId) {
     co_return;
   }
   eng::LogInfo("Rank Data: " + r.body);
-  std::string error;
-  std::vector<std::string> warnings;
-  auto answer = ParsePlayerRankJson(r.body, &error, &warnings);
-  if (!answer) {
-    eng::LogError("RequestPlayerData: the server's answer (HTTP " + std::to_string(r.status) +
-                  ") is unusable: " + error);
-    co_return;
-  }
-  LogWarnings("RequestPlayerData", warnings);
-  eng::EventBus::Instance().Send(EventId::UpdateRankData, RecordArgs(std::move(*answer)));
+  DeliverAnswer("RequestPlayerData", r, ParsePlayerRankJson, EventId::UpdateRankData);
 }
 
 eng::Routine HttpManager::PutPlayerDataRoutine(std::string userId, int32_t level, std::string nickName,
@@ -236,15 +234,7 @@ eng::Routine HttpManager::PutPlayerDataRoutine(std::string userId, int32_t level
     co_return;
   }
   eng::LogInfo(" 更新用户数据：json = " + r.body);
-  std::string error;
-  std::vector<std::string> warnings;
-  auto answer = ParsePlayerLevelJson(r.body, &error, &warnings);
-  if (!answer) {
-    eng::LogError("PutPlayerData: the server's answer (HTTP " + std::to_string(r.status) + ") is unusable: " + error);
-    co_return;
-  }
-  LogWarnings("PutPlayerData", warnings);
-  eng::EventBus::Instance().Send(EventId::UpdateLevelRankData, RecordArgs(std::move(*answer)));
+  DeliverAnswer("PutPlayerData", r, ParsePlayerLevelJson, EventId::UpdateLevelRankData);
 }
 
 }  // namespace prismora

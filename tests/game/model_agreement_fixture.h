@@ -60,7 +60,7 @@ struct Coverage {
   int rounds = 0, actions = 0, moves = 0, ballsMoved = 0, putBacks = 0, transfers = 0,
       ignoredTaps = 0, tapsWhileMoving = 0, undos = 0, undosRefused = 0, tubesAdded = 0,
       tubesGrown = 0, wins = 0, losses = 0, reveals = 0, mysteryLifts = 0, mysteryHides = 0,
-      mysterySingles = 0;
+      mysterySingles = 0;  // mysteryHides: a shown, never-moved ball covered again when put back
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   void Print(const char* kind) const {
     const double s =
@@ -68,7 +68,7 @@ struct Coverage {
     std::printf(
         "[ model    ] %s: %d rounds, %d actions, %d moves (%d balls), %d put-backs, %d selection "
         "moves, %d ignored taps, %d taps on moving tubes, %d undos (%d refused), %d tubes added, "
-        "%d grown, %d wins, %d losses, %d reveals, mystery: %d lifts shown, %d put back hidden, %d "
+        "%d grown, %d wins, %d losses, %d reveals, mystery: %d lifts shown, %d hidden again, %d "
         "one-ball moves; %.2f s\n",
         kind, rounds, actions, moves, ballsMoved, putBacks, transfers, ignoredTaps,
         tapsWhileMoving, undos, undosRefused, tubesAdded, tubesGrown, wins, losses, reveals,
@@ -325,8 +325,7 @@ class ModelAgreementTest : public BoardTest {
         what = "ignored " + std::to_string(t);
       }
     } else if (sel_ == t) {
-      if (mystery && !tt.balls[tt.count - 1].moved) ++cov.mysteryHides;
-      board_.put_back(t);
+      PutBack(t, cov);
       ++steps_;
       sel_ = -1;
       counted = true;
@@ -334,7 +333,7 @@ class ModelAgreementTest : public BoardTest {
       history_.push_back("put-back:" + std::to_string(t));
       what = "put back " + std::to_string(t);
     } else if (board_.is_full(t) || (tt.count > 0 && board_.top_colour(t) != board_.top_colour(sel_))) {
-      board_.put_back(sel_);
+      PutBack(sel_, cov);
       what = "selection " + std::to_string(sel_) + " -> " + std::to_string(t);
       sel_ = t;
       counted = true;
@@ -371,6 +370,14 @@ class ModelAgreementTest : public BoardTest {
     return Check("tap " + std::to_string(t) + ": " + what);
   }
 
+  // The lifted ball of tube t goes back down: a never-moved mystery ball is covered again.
+  void PutBack(int t, Coverage& cov) {
+    const puzzle::Tube& tt = board_.tube(t);
+    const bool shown = tt.count > 0 && !tt.balls[tt.count - 1].covered;
+    board_.put_back(t);
+    if (shown && tt.balls[tt.count - 1].covered) ++cov.mysteryHides;
+  }
+
   bool Undo(Coverage& cov) {
     const int undosBefore = pd().UndosLeft;
     bool done = false;
@@ -381,7 +388,7 @@ class ModelAgreementTest : public BoardTest {
       if (T->AnyBallIsMoving() || board_.tube(m.to).count == 0) {
         ++cov.undosRefused;
       } else {
-        if (sel_ >= 0 && sel_ != m.to) board_.put_back(sel_);
+        if (sel_ >= 0 && sel_ != m.to) PutBack(sel_, cov);
         if (!board_.undo(m, n)) return Fail("model refused to undo " + puzzle::format_move(m));
         undo_.pop_back();
         sel_ = -1;
@@ -531,6 +538,7 @@ class ModelAgreementTest : public BoardTest {
 
   bool Check(const std::string& after) {
     if (!panel()) return Fail(after + ": the level screen is gone");
+    if (!lossDue_ && Open(LosePanel::kType)) return Fail(after + ": a lose dialog with moves left");
     const std::string model = ModelText(), real = RealText();
     if (model != real) return Fail(after + ": boards differ", model, real);
     GameManager& g = gm();
@@ -561,7 +569,6 @@ class ModelAgreementTest : public BoardTest {
           return Fail(after + ": step badge of " + ball->name() + " shows " + ball->stepCount->text() +
                       ", moves left " + std::to_string(limit0_ - steps_));
       }
-    if (!lossDue_ && Open(LosePanel::kType)) return Fail(after + ": a lose dialog with moves left");
     return true;
   }
 

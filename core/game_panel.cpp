@@ -319,6 +319,8 @@ eng::Rect GamePanel::BoardArea() const {
 
 void GamePanel::LayoutBoard(bool scaleOneRow) {
   if (!Center) return;
+  laidOutScaleOneRow_ = scaleOneRow;
+  if (eng::App* app = eng::App::Current()) laidOutCanvas_ = app->canvas_size();
   Center->Stretch(kSideMargin, kBottomReserve, kSideMargin, kTopReserve);
   const int n = static_cast<int>(bottleControllers.size());
   const bool twoRows = n > 7;
@@ -353,6 +355,14 @@ void GamePanel::LayoutBoard(bool scaleOneRow) {
     tube->size.x = BoardLayout::kSlotWidth * layout.scale;
     tube->scale = {layout.scale, layout.scale};
   }
+}
+
+void GamePanel::Update(float) {
+  if (bottleControllers.empty()) return;
+  eng::App* app = eng::App::Current();
+  if (!app) return;
+  const eng::Vec2 canvas = app->canvas_size();
+  if (canvas.x != laidOutCanvas_.x || canvas.y != laidOutCanvas_.y) LayoutBoard(laidOutScaleOneRow_);
 }
 
 void GamePanel::DestroyTubes() {

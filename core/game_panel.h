@@ -134,6 +134,8 @@ class GamePanel : public eng::Panel {
   void OnOpen(std::shared_ptr<eng::PanelData> d) override;
   void OnShowAgain(std::shared_ptr<eng::PanelData> d) override;
   void OnClose() override;
+  // Lays the board out again when the window (and so the canvas) changed size.
+  void Update(float dt) override;
 
  private:
   bool BindWidgets();
@@ -146,6 +148,9 @@ class GamePanel : public eng::Panel {
   eng::EventBus::HandlerId rewardHandler_ = 0;
   eng::EventBus* bus_ = nullptr;
   int keyListener_ = 0;
+  // Canvas size and scaleOneRow of the last LayoutBoard.
+  eng::Vec2 laidOutCanvas_{};
+  bool laidOutScaleOneRow_ = false;
 };
 
 }  // namespace prismora

@@ -198,6 +198,28 @@ TEST_F(BoardLayoutTest, EveryBoardFitsTheScreen) {
   }
 }
 
+TEST_F(BoardLayoutTest, ResizingTheWindowLaysTheBoardOutAgain) {
+  // A board built in a portrait window, then the window turns landscape and back: the tubes
+  // follow within a frame, stay on the canvas and clear of the HUD, and keep their balls.
+  Play(Level(61, {{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 0, 3, 2}, {2, 3, 0, 1}, {}, {}}));
+  for (auto [w, h] : {std::pair{1024, 768}, std::pair{800, 600}, std::pair{540, 960}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    app_->SetWindowSize(w, h);
+    app_->Advance(1.f / 60.f);
+    const eng::Vec2 canvas = app_->canvas_size();
+    for (BottleController* t : panel()->bottleControllers) {
+      eng::Rect r = TubeRect(t);
+      EXPECT_TRUE(Inside(r, {0, 0, canvas.x, canvas.y}));
+      for (eng::Node* hud : std::initializer_list<eng::Node*>{panel()->BackBtn, panel()->ReplayBtn, panel()->LevelBg,
+                                                              panel()->StepBg, panel()->UndoBtn, panel()->AddBtn})
+        EXPECT_FALSE(Overlap(r, hud->WorldRect())) << hud->name();
+    }
+  }
+  EXPECT_EQ(Contents(0), "0123");
+  MoveAndSettle(0, 4);  // taps still land on the tubes where they are now drawn
+  EXPECT_EQ(Contents(4), "3");
+}
+
 TEST_F(BoardLayoutTest, ComputeKeepsTheRuleScaleWhenItFits) {
   BoardLayout one = BoardLayout::Compute(7, 4, false, 1.f, 1050, 1310);
   EXPECT_FLOAT_EQ(one.scale, 1.f);

@@ -6,6 +6,7 @@
 
 #include "engine/app.h"
 #include "engine/log.h"
+#include "engine/widgets_extra.h"
 
 namespace eng {
 
@@ -61,9 +62,16 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* out, std::
       if (words.size() != 2) return bad(cmd + " needs a file name");
       c.kind = cmd == "shot" ? ScriptCommand::Kind::Shot : ScriptCommand::Kind::Dump;
       c.arg = words[1];
+    } else if (cmd == "type") {
+      size_t at = line.find("type");
+      size_t start = line.find_first_not_of(" \t", at + 4);
+      if (words.size() < 2 || start == std::string::npos) return bad("type needs a text");
+      c.kind = ScriptCommand::Kind::Type;
+      c.arg = line.substr(start);
     } else if (cmd == "key") {
-      if (words.size() != 2 || (words[1] != "escape" && words[1] != "undo" && words[1] != "enter"))
-        return bad("key needs escape, undo or enter");
+      if (words.size() != 2 ||
+          (words[1] != "escape" && words[1] != "undo" && words[1] != "enter" && words[1] != "backspace"))
+        return bad("key needs escape, undo, enter or backspace");
       c.kind = ScriptCommand::Kind::Key;
       c.arg = words[1];
     } else if (cmd == "quit") {
@@ -116,7 +124,22 @@ bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* er
         break;
       }
       case ScriptCommand::Kind::Key:
-        app.KeyPressed(c.arg == "escape" ? Key::Escape : c.arg == "undo" ? Key::Undo : Key::Enter);
+        // Enter and Backspace go to the field being edited, as the window's keyboard does.
+        if (c.arg == "backspace" && InputField::Focused()) {
+          InputField::DispatchBackspace();
+        } else if (c.arg == "enter" && InputField::Focused()) {
+          InputField::DispatchSubmit();
+        } else {
+          app.KeyPressed(c.arg == "escape"    ? Key::Escape
+                         : c.arg == "undo"    ? Key::Undo
+                         : c.arg == "enter"   ? Key::Enter
+                                              : Key::Backspace);
+        }
+        app.Frame(kScriptDt);
+        break;
+      case ScriptCommand::Kind::Type:
+        if (!InputField::Focused()) return fail(c, "type: no input field is being edited (tap one first)");
+        InputField::DispatchTextInput(c.arg);
         app.Frame(kScriptDt);
         break;
       case ScriptCommand::Kind::Quit: app.Quit(); break;

@@ -5,7 +5,8 @@
 //   wait SECONDS    run frames for that long
 //   shot FILE.png   screenshot
 //   dump FILE.json  the live node tree
-//   key NAME        escape | undo | enter (a key press)
+//   key NAME        escape | undo | enter | backspace (a key press)
+//   type TEXT       types the rest of the line into the focused input field
 //   quit            stop
 // Blank lines and lines starting with '#' are ignored. Each frame advances exactly 1/60 s.
 #pragma once
@@ -18,7 +19,7 @@ namespace eng {
 class App;
 
 struct ScriptCommand {
-  enum class Kind { TapPath, TapXY, Wait, Shot, Dump, Key, Quit };
+  enum class Kind { TapPath, TapXY, Wait, Shot, Dump, Key, Type, Quit };
   Kind kind;
   std::string arg;  // path, file or key name
   float x = 0, y = 0, seconds = 0;

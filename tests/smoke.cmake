@@ -16,3 +16,19 @@ if(XVFB_RUN)
 endif()
 add_test(NAME cli_rejects_unknown_flag COMMAND $<TARGET_FILE:prismora> --frobnicate)
 set_tests_properties(cli_rejects_unknown_flag PROPERTIES WILL_FAIL TRUE)
+
+# Typing into a text field from a script: the developer strip's level number.
+if(XVFB_RUN)
+  set(TYPE_DATA ${CMAKE_BINARY_DIR}/type-data)
+  add_test(NAME window_type_level
+    COMMAND sh -c "rm -rf '${TYPE_DATA}' && SDL_AUDIODRIVER=dummy '${XVFB_RUN}' -a -s '-screen 0 1280x1024x24' \
+'$<TARGET_FILE:prismora>' --debug --data-dir '${TYPE_DATA}' --window 540x960 \
+--script '${CMAKE_CURRENT_SOURCE_DIR}/scripts/dev_type_level.txt'")
+  set_tests_properties(window_type_level PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TIMEOUT 120
+    FIXTURES_SETUP type_level)
+  add_test(NAME window_type_level_check
+    COMMAND $<TARGET_FILE:prismora-smokecheck> dev_type_level.png dev_type_level.json
+      "GamePanel/Top/LevelBg/LevelText=LEVEL 7")
+  set_tests_properties(window_type_level_check PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    FIXTURES_REQUIRED type_level)
+endif()

@@ -115,15 +115,16 @@ TEST(Script, ParsesCommandsAndNamesTheBadLine) {
   std::vector<ScriptCommand> cmds;
   std::string err;
   ASSERT_TRUE(ParseScript("# comment\ntap GamePanel/Center/AreaTop/0\ntap 540 960\nwait 0.5\nshot a.png\n"
-                          "dump a.json\nkey escape\nquit\n",
+                          "dump a.json\nkey escape\ntype 12 34\nquit\n",
                           &cmds, &err))
       << err;
-  ASSERT_EQ(cmds.size(), 7u);
+  ASSERT_EQ(cmds.size(), 8u);
+  EXPECT_EQ(cmds[6].arg, "12 34");
   EXPECT_EQ(cmds[0].kind, ScriptCommand::Kind::TapPath);
   EXPECT_EQ(cmds[1].kind, ScriptCommand::Kind::TapXY);
   EXPECT_FLOAT_EQ(cmds[2].seconds, 0.5f);
 
-  for (const char* bad : {"tap\n", "wait soon\n", "wait -1\n", "jump 3\n", "shot\n", "tap 1 2 3\n", "key space\n"}) {
+  for (const char* bad : {"tap\n", "wait soon\n", "wait -1\n", "jump 3\n", "shot\n", "tap 1 2 3\n", "key space\n", "type\n"}) {
     cmds.clear();
     err.clear();
     EXPECT_FALSE(ParseScript(std::string("wait 1\n") + bad, &cmds, &err)) << bad;

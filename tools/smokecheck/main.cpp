@@ -1,5 +1,6 @@
-// prismora-smokecheck SHOT.png DUMP.json [ACTIVE_PATH ...]
-// Fails when the PNG is missing or nearly one colour, or a listed path is not active in the dump.
+// prismora-smokecheck SHOT.png DUMP.json [ACTIVE_PATH | ACTIVE_PATH=TEXT ...]
+// Fails when the PNG is missing or nearly one colour, or a listed path is not active in the dump
+// (or, with =TEXT, does not show exactly that text).
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -46,11 +47,20 @@ int main(int argc, char** argv) {
   }
   int rc = 0;
   for (int i = 3; i < argc; ++i) {
+    std::string want = argv[i], text;
+    size_t eq = want.find('=');
+    bool check_text = eq != std::string::npos;
+    if (check_text) {
+      text = want.substr(eq + 1);
+      want = want.substr(0, eq);
+    }
     bool ok = false;
     for (auto& n : dump)
-      if (n.value("path", "") == argv[i] && n.value("active", false)) ok = true;
+      if (n.value("path", "") == want && n.value("active", false) && (!check_text || n.value("text", "") == text))
+        ok = true;
     if (!ok) {
-      std::fprintf(stderr, "smokecheck: %s is not active in %s\n", argv[i], argv[2]);
+      std::fprintf(stderr, "smokecheck: %s is not active%s in %s\n", want.c_str(),
+                   check_text ? (" with text \"" + text + "\"").c_str() : "", argv[2]);
       rc = 1;
     }
   }

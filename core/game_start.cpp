@@ -89,9 +89,10 @@ void GameStart::Run(eng::App& app, const LaunchOptions& opts, eng::KeyValueStore
   auto& alive = Alive();
   if (!alive) alive = std::make_shared<int>(0);
 
-  // 2-3. The layout is 1080 x 1920 matched on width (the app's canvas); ratio factor.
-  eng::Vec2 win = app.window_size();
-  chazhi = ComputeChazhi(win.x, win.y);
+  // 2-3. The layout is 1080 x 1920 matched on width (the app's canvas); ratio factor. The
+  // canvas is the screen the game sees: a window wider than 3:4 shows a 3:4 canvas.
+  eng::Vec2 view = app.canvas_size();
+  chazhi = ComputeChazhi(view.x, view.y);
   eng::LogInfo("ChaZhi:" + FloatText(chazhi));
 
   // 4. Debug mode: the companion app on a device, --debug or the settings' "debug" here.
@@ -118,6 +119,7 @@ void GameStart::Run(eng::App& app, const LaunchOptions& opts, eng::KeyValueStore
 
   // 9-10.
   eng::DeviceInfo info = device ? *device : (app.headless() ? eng::HeadlessDeviceInfo() : eng::QueryDeviceInfo());
+  eng::Vec2 win = app.window_size();
   gEnumDeviceType = CheckDeviceType(static_cast<int>(win.x), static_cast<int>(win.y), info.displayDpi);
   performanceLevel = DevicePerformanceLevel(info);
   eng::LogInfo("DevicePerformanceLevel level:" + std::to_string(performanceLevel));

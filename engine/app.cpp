@@ -77,13 +77,22 @@ void App::SetWindowSize(int w, int h) {
   h = std::max(h, 1);
   window_px_ = {static_cast<float>(w), static_cast<float>(h)};
   // Matched on width: the canvas is always 1080 wide; its height follows the aspect ratio.
-  canvas_->size = {kReferenceWidth, kReferenceWidth * static_cast<float>(h) / static_cast<float>(w)};
+  float aspect = std::max(static_cast<float>(h) / static_cast<float>(w), kWidestAspect);
+  canvas_->size = {kReferenceWidth, kReferenceWidth * aspect};
   canvas_->MarkLayoutDirty();
 }
 
+void App::FitCanvas(Vec2 pixels, Vec2 canvas, float* scale, Vec2* offset) {
+  float s = std::min(pixels.x / canvas.x, pixels.y / canvas.y);
+  *scale = s;
+  *offset = {(pixels.x - canvas.x * s) / 2, (pixels.y - canvas.y * s) / 2};
+}
+
 Vec2 App::PixelToWorld(Vec2 px) const {
-  float s = kReferenceWidth / window_px_.x;
-  return {px.x * s, canvas_->size.y - px.y * s};
+  float s;
+  Vec2 off;
+  FitCanvas(window_px_, canvas_->size, &s, &off);
+  return {(px.x - off.x) / s, canvas_->size.y - (px.y - off.y) / s};
 }
 
 void App::Frame(float dt) {

@@ -62,8 +62,14 @@ class App {
   bool headless() const { return opts_.headless; }
 
   // ---- geometry ----
-  // Canvas size in reference units: width 1080, height from the window's aspect ratio.
+  // Canvas size in reference units: width 1080, height from the window's aspect ratio (matched
+  // on width), but never wider than 3:4, the widest screen the layouts are made for: a wider
+  // window shows the 1080 x 1440 canvas centred between dark side bars.
   Vec2 canvas_size() const { return canvas_->size; }
+  static constexpr float kWidestAspect = 4.f / 3.f;  // height / width
+  // Uniform scale (pixels per reference unit) and the pixel offset of the canvas's top-left
+  // corner when a canvas is shown in a pixel area.
+  static void FitCanvas(Vec2 pixels, Vec2 canvas, float* scale, Vec2* offset);
   // Window size in pixels (the headless "window" too).
   Vec2 window_size() const;
   void SetWindowSize(int w, int h);  // resize (backends call it; tests may)

@@ -50,7 +50,7 @@ class ListRenderer {
   }
 
   void Draw(const DrawList& list, Vec2 canvas, int px_w, int px_h) {
-    scale_ = px_w / canvas.x;
+    App::FitCanvas({static_cast<float>(px_w), static_cast<float>(px_h)}, canvas, &scale_, &offset_);
     canvas_h_ = canvas.y;
     px_w_ = px_w;
     px_h_ = px_h;
@@ -59,14 +59,19 @@ class ListRenderer {
     SDL_SetRenderDrawColor(r_, 24, 26, 38, 255);
     SDL_RenderSetClipRect(r_, nullptr);
     SDL_RenderClear(r_);
+    // Nothing is drawn on the side bars of a window wider than the canvas.
+    canvas_clip_ = ToPixelRect({0, 0, canvas.x, canvas.y});
+    SDL_RenderSetClipRect(r_, &canvas_clip_);
     bool clip_on = false;
     for (const DrawItem& it : list.items) {
       if (it.clipped) {
         SDL_Rect c = ToPixelRect(it.clip);
-        SDL_RenderSetClipRect(r_, &c);
+        SDL_Rect both;
+        if (!SDL_IntersectRect(&c, &canvas_clip_, &both)) both = {0, 0, 0, 0};
+        SDL_RenderSetClipRect(r_, &both);
         clip_on = true;
       } else if (clip_on) {
-        SDL_RenderSetClipRect(r_, nullptr);
+        SDL_RenderSetClipRect(r_, &canvas_clip_);
         clip_on = false;
       }
       switch (it.kind) {
@@ -87,7 +92,7 @@ class ListRenderer {
     int last_frame;
   };
 
-  SDL_FPoint ToPx(Vec2 w) const { return {w.x * scale_, (canvas_h_ - w.y) * scale_}; }
+  SDL_FPoint ToPx(Vec2 w) const { return {w.x * scale_ + offset_.x, (canvas_h_ - w.y) * scale_ + offset_.y}; }
 
   SDL_Rect ToPixelRect(const Rect& r) const {
     SDL_FPoint a = ToPx({r.x, r.y + r.h});
@@ -260,10 +265,11 @@ class ListRenderer {
       int a = 2 * i, b = 2 * i + 1, c2 = 2 * i + 2, d = 2 * i + 3;
       idx.insert(idx.end(), {a, b, d, a, d, c2});
     }
-    SDL_Rect clip = ToPixelRect(ow);
-    SDL_RenderSetClipRect(r_, &clip);
+    SDL_Rect clip = ToPixelRect(ow), both;
+    if (!SDL_IntersectRect(&clip, &canvas_clip_, &both)) return;
+    SDL_RenderSetClipRect(r_, &both);
     SDL_RenderGeometry(r_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
-    SDL_RenderSetClipRect(r_, nullptr);
+    SDL_RenderSetClipRect(r_, &canvas_clip_);
   }
 
   // Drops textures unused for a while (texts change often; sprites may have been released).
@@ -281,6 +287,8 @@ class ListRenderer {
 
   SDL_Renderer* r_;
   float scale_ = 1, canvas_h_ = 1920;
+  Vec2 offset_;
+  SDL_Rect canvas_clip_{0, 0, 0, 0};
   int px_w_ = 0, px_h_ = 0;
   int frame_ = 0;
   std::unordered_map<SDL_Texture*, const Sprite*> owned_;
@@ -365,9 +373,10 @@ class SdlBackend : public Backend {
       }
       if (App* app = App::Current()) {
         Rect r = field->WorldRect();
-        Vec2 win = app->window_size();
-        float s = win.x / App::kReferenceWidth;
-        SDL_Rect px{static_cast<int>(r.x * s), static_cast<int>((app->canvas_size().y - r.y - r.h) * s),
+        float s;
+        Vec2 off;
+        App::FitCanvas(app->window_size(), app->canvas_size(), &s, &off);
+        SDL_Rect px{static_cast<int>(r.x * s + off.x), static_cast<int>((app->canvas_size().y - r.y - r.h) * s + off.y),
                     static_cast<int>(r.w * s), static_cast<int>(r.h * s)};
         SDL_SetTextInputRect(&px);
       }

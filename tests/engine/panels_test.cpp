@@ -142,3 +142,24 @@ TEST(Script, ScriptTapOnMissingNodeFails) {
   // Exactly 1/60 s per frame: 0.1 s is 6 frames (+ the first layout frame).
   EXPECT_EQ(app.frame_count(), 7);
 }
+
+TEST(Canvas, MatchedOnWidthButNeverWiderThanThreeByFour) {
+  App app;
+  app.SetWindowSize(540, 960);
+  EXPECT_FLOAT_EQ(app.canvas_size().y, 1920);
+  app.SetWindowSize(1080, 2400);  // a long phone gets a taller canvas
+  EXPECT_FLOAT_EQ(app.canvas_size().y, 2400);
+  app.SetWindowSize(1536, 2048);  // 3:4 exactly
+  EXPECT_FLOAT_EQ(app.canvas_size().y, 1440);
+  app.SetWindowSize(1024, 768);   // landscape: a 3:4 canvas between side bars
+  EXPECT_FLOAT_EQ(app.canvas_size().x, 1080);
+  EXPECT_FLOAT_EQ(app.canvas_size().y, 1440);
+  Vec2 centre = app.PixelToWorld({512, 384});
+  EXPECT_NEAR(centre.x, 540, 0.5);
+  EXPECT_NEAR(centre.y, 720, 0.5);
+  // The canvas is 576 px wide in the middle of the 1024 px window: the left bar is outside it.
+  EXPECT_LT(app.PixelToWorld({100, 384}).x, 0);
+  Vec2 corner = app.PixelToWorld({224, 0});
+  EXPECT_NEAR(corner.x, 0, 0.5);
+  EXPECT_NEAR(corner.y, 1440, 0.5);
+}

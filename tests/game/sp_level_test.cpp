@@ -1,6 +1,7 @@
 // Special levels: when the offer comes, play and skip, the one-time tip popup, and the special
 // win popup's two claims.
 #include "after_win_fixture.h"
+#include "core/game_panel.h"
 #include "online/level_rank_panel.h"
 #include "platform/analytics.h"
 #include "profile/move_panel.h"
@@ -99,6 +100,46 @@ TEST_F(SPLevelTest, PlainClaimPaysTenAndClosesStartingTheCurrentLevel) {
   ASSERT_NE(gm.mCurrentLevelData, nullptr);
   EXPECT_EQ(gm.mCurrentLevelData->Id, 11);
   EXPECT_EQ(gm.LevelHeight, 4);
+}
+
+// The win popup's coin balance sits in the HUD row beside the level screen's "SPECIAL LEVEL"
+// plate: on a phone, a half-size window and a tablet neither covers the other, and both texts
+// fit their plates at a readable size.
+TEST_F(SPLevelTest, WinPopupCoinBalanceClearsTheSpecialLevelPlate) {
+  GameManager& gm = GameManager::Instance();
+  gm.StartLevel(true, 10, -1);
+  GamePanel* game = gm.Panel();
+  ASSERT_NE(game, nullptr);
+  Record().Coin = 99999;  // five wide digits
+  auto* p = Panels().Open<SPWinPanel>(nullptr, eng::PanelLayer::Popup);
+  ASSERT_NE(p, nullptr);
+  auto* label = dynamic_cast<eng::Text*>(game->SPLevelBg->Find("Label"));
+  ASSERT_NE(label, nullptr);
+  for (auto [w, h] : {std::pair{1080, 1920}, std::pair{540, 960}, std::pair{1536, 2048}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    app_->SetWindowSize(w, h);
+    app_->Advance(1.f / 60.f);
+    ASSERT_TRUE(game->SPLevelBg->active_in_hierarchy());
+    const eng::Rect plate = game->SPLevelBg->WorldRect();
+    const eng::Rect coin = p->CoinBtn->WorldRect();
+    const eng::Vec2 canvas = app_->canvas_size();
+    EXPECT_GE(coin.x, plate.x + plate.w + 24) << "coin button starts before the plate ends";
+    EXPECT_LE(coin.x + coin.w, canvas.x - 40 + 0.5f);
+    EXPECT_GE(coin.y + coin.h, canvas.y - 170);  // on the HUD row
+    for (const eng::Text* t : std::initializer_list<const eng::Text*>{label, p->CoinCount}) {
+      SCOPED_TRACE(t->text());
+      EXPECT_GE(t->EffectiveFontSize(), 36);
+      EXPECT_LE(t->PreferredSize().x, t->RectSize().x + 0.5f);
+    }
+    EXPECT_LE(label->RectSize().x, plate.w);
+    // The coin icon and the count stay on the button.
+    for (const eng::Node* part : std::initializer_list<const eng::Node*>{p->CoinCount, p->CoinBtn->Find("CoinIcon")}) {
+      ASSERT_NE(part, nullptr);
+      const eng::Rect r = part->WorldRect();
+      EXPECT_GE(r.x, coin.x - 0.5f) << part->name();
+      EXPECT_LE(r.x + r.w, coin.x + coin.w + 0.5f) << part->name();
+    }
+  }
 }
 
 TEST_F(SPLevelTest, AdvertClaimPaysFiftyAndAFailedAdvertBringsTheButtonsBack) {

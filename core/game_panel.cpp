@@ -406,9 +406,14 @@ void GamePanel::InitProp() {
   Show(UndoAD, pd.UndosLeft <= 0);
   Show(UndoCountBG, pd.UndosLeft > 0);
   if (UndoCount) UndoCount->SetText(std::to_string(pd.UndosLeft));
-  Show(AddAD, pd.BottleAddLeft <= 0);
-  Show(AddCountBG, pd.BottleAddLeft > 0);
+  const bool tubeDone = ExtraTubeComplete();
+  Show(AddAD, !tubeDone && pd.BottleAddLeft <= 0);
+  Show(AddCountBG, !tubeDone && pd.BottleAddLeft > 0);
   if (AddCount) AddCount->SetText(std::to_string(pd.BottleAddLeft));
+  if (AddBtn) {
+    AddBtn->interactable = !tubeDone;
+    AddBtn->color = tubeDone ? kUsedUpTint : eng::Color{};
+  }
 }
 
 bool GamePanel::IsFrontScreen() const {
@@ -489,7 +494,6 @@ void GamePanel::AddBtnClick() {
   GameFireBaseReport::ReportEvent(FireBaseAnalyticConst::UseTube, {FireBaseAnalyticConst::level},
                                   std::vector<std::string>{std::to_string(pd.CurrentLevel)}, {EventParamType::Int});
   AudioManager::Instance().PlaySound(AudioConst::AddTube);
-  InitProp();
   if (mBottleAddIndex != 0 && !bottleControllers.empty()) {
     bottleControllers.back()->SetBottleInfo(mBottleAddIndex);
     mBottleAddIndex += 1;
@@ -503,6 +507,7 @@ void GamePanel::AddBtnClick() {
     }
     mBottleAddIndex = gm.LevelHeight >= 5 ? gm.LevelHeight : mBottleAddIndex + 1;
   }
+  InitProp();  // after the growth, so a complete tube shows its button used up
   IsNoMove();
 }
 
@@ -551,7 +556,7 @@ void GamePanel::StopNoMoveTip() {
 void GamePanel::IsNoMove() {
   if (Record().CurrentLevel <= 9) return;
   if (CheckGameOver()) {
-    if (mBottleAddIndex < GameManager::Instance().LevelHeight) {
+    if (mBottleAddIndex < GameManager::Instance().LevelHeight && !ExtraTubeComplete()) {
       if (!noMoveTipPlaying && AddBtn) {
         mNoMoveTipAni = eng::Scale(AddBtn, 1.15f, 0.4f).SetEase(eng::Ease::InOutQuad).SetLoops(-1, eng::LoopType::Yoyo);
         noMoveTipPlaying = true;

@@ -71,6 +71,8 @@ class GamePanel : public eng::Panel {
   static constexpr float kBannerDelay = 0.2f;
   static constexpr float kBannerTime = 1.5f;
   static constexpr float kRewardFollowUp = 0.2f;
+  // Tint of the extra-tube button once the tube is complete (the disabled grey, a little faded).
+  static constexpr eng::Color kUsedUpTint = eng::Color::Rgb(0xA9AFB9, 0.75f);
 
   // ---- state ----
   std::shared_ptr<GamePanelData> data;
@@ -111,7 +113,11 @@ class GamePanel : public eng::Panel {
   void InitLevel();
   void RefreshLevel();
   void RefreshDailyLevel(int selectDay);
+  // Prop counters and badges; the extra-tube button is greyed and ignores taps once the extra
+  // tube is complete.
   void InitProp();
+  // True once this board's extra tube has reached full height (it can grow no more).
+  bool ExtraTubeComplete() const { return mBottleAddIndex == height + 1; }
   void ReplayBtnClick();
   void BackBtnClick();
   void UndoBtnClick();

@@ -79,6 +79,57 @@ TEST_F(PropsTest, SpecialLevelGetsOneFullHeightTube) {
   EXPECT_EQ(pd().BottleAddLeft, 2);
 }
 
+// Once the extra tube is complete its button no longer invites a tap: no count or advert badge,
+// greyed, not interactable; a tap on it opens no purchase dialog. The next board brings it back.
+TEST_F(PropsTest, CompleteExtraTubeShowsItsButtonUsedUp) {
+  struct Case {
+    int height;
+    int grants;       // extra tubes the player holds
+    int clicksToEnd;  // taps until the tube is complete
+  };
+  for (Case c : {Case{4, 5, 4}, Case{6, 3, 1}, Case{4, 3, 4}}) {
+    SCOPED_TRACE("height " + std::to_string(c.height) + " grants " + std::to_string(c.grants));
+    std::vector<std::vector<int>> tubes(2);
+    for (int k = 0; k < c.height; ++k) {
+      tubes[0].push_back(k % 2);
+      tubes[1].push_back(1 - k % 2);
+    }
+    Play(Level(29 + c.height, tubes, c.height));
+    pd().BottleAddLeft = c.grants;
+    pd().Coin = 1000;
+    panel()->InitProp();
+    eng::Button* add = panel()->AddBtn;
+    auto usedUp = [&] {
+      return !add->interactable && !panel()->AddAD->active_self() && !panel()->AddCountBG->active_self() &&
+             add->color.r < 0.9f;
+    };
+    for (int i = 0; i < c.clicksToEnd; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_FALSE(usedUp());
+      EXPECT_TRUE(add->interactable);
+      EXPECT_TRUE(panel()->AddAD->active_self() || panel()->AddCountBG->active_self());
+      ASSERT_TRUE(app_->TapPath("GamePanel/Bottom/AddBtn"));
+      if (Open(TubeAddPanel::kType)) app_->panels().Get<TubeAddPanel>()->CoinButton->Click();  // bought
+      ASSERT_FALSE(Open(TubeAddPanel::kType));
+    }
+    EXPECT_TRUE(panel()->ExtraTubeComplete());
+    EXPECT_EQ(tube(2)->TopPosIndex, c.height);
+    EXPECT_TRUE(usedUp());
+    const int left = pd().BottleAddLeft, coins = pd().Coin;
+    ASSERT_TRUE(app_->TapPath("GamePanel/Bottom/AddBtn"));
+    EXPECT_FALSE(Open(TubeAddPanel::kType));
+    EXPECT_EQ(pd().BottleAddLeft, left);
+    EXPECT_EQ(pd().Coin, coins);
+    // A new board of the same level: the button is live again.
+    panel()->ReplayBtn->Click();
+    app_->Advance(0.05f);
+    EXPECT_EQ(panel()->mBottleAddIndex, 0);
+    EXPECT_TRUE(add->interactable);
+    EXPECT_EQ(add->color, eng::Color{});
+    EXPECT_TRUE(panel()->AddAD->active_self() || panel()->AddCountBG->active_self());
+  }
+}
+
 TEST_F(PropsTest, UndoPurchaseWithExactlyTheCoins) {
   Play(Level(24, {{0, 1}, {1, 0}}));
   pd().UndosLeft = 0;

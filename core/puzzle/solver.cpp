@@ -99,6 +99,165 @@ int heuristic(const Rules& r, const Key* k) {
   return runs - r.colour_count + colour_bits(r.colours & ~bottoms);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Lower bound, second part: colours that cannot be gathered without a wasted move.
+//
+// Write the first part per colour: M_c = runs of c - (1 if c has a bottom run in a tube able to
+// finish). A move carries balls of one colour c and changes only M_c, by at least -1; it lowers
+// M_c exactly when a whole run of c lands on a top of c ("merge") and c keeps a base, or when c
+// had no base and gets one in an empty tube. Call a colour that has a base "tight" when it can
+// still be finished with exactly M_c more moves of its colour, i.e. merges only. Merges never
+// create a run of c, never change where a run of c sits (the balls below it stay), and only make
+// runs longer; so in a tight finish every merge puts a whole run a, once nothing of c lies above
+// it in its tube, onto a run q of another tube with room cap - (balls below q) - len(q) >= len(a),
+// and the last run left lies at the bottom of a tube able to finish. Whether such a merge order
+// exists depends on the runs of c alone (other colours are assumed to get out of the way), so we
+// decide it exactly by a small search over the runs of c (at most LevelHeight of them).
+// A colour with a base and no merge order needs at least one wasted move of its colour: +1.
+//
+// Consistency of h = sum over colours of (M_c + stuck_c): a move of colour d leaves every other
+// colour's runs, bases and stuck flag as they were. For d itself: if M_d drops by one the move is
+// a merge that the relaxed search could also make, so a stuck colour stays stuck (else the merge
+// followed by the later order would be an order from before); if M_d does not drop, stuck_d
+// drops by at most one. So no move lowers h by more than one, and h is 0 on a won board.
+// ---------------------------------------------------------------------------------------------
+
+struct ColourRuns {
+  int m = 0;
+  std::uint8_t tube[kMaxCapacity];   // tube index in the state (runs listed by tube, then level)
+  std::uint8_t level[kMaxCapacity];  // balls below the run
+  std::uint8_t len[kMaxCapacity];
+};
+
+// Appends every run of tube word `k` (index i) to runs[colour]; `only` limits it to one colour.
+inline void collect_runs(Key k, int i, ColourRuns* runs, int only) {
+  const int n = key_count(k);
+  int j = 0;
+  while (j < n) {
+    const int col = key_colour(k, j);
+    int e = j + 1;
+    while (e < n && key_colour(k, e) == col) ++e;
+    if (only < 0 || col == only) {
+      ColourRuns& cr = runs[only < 0 ? col : 0];
+      if (cr.m < kMaxCapacity) {
+        cr.tube[cr.m] = std::uint8_t(i);
+        cr.level[cr.m] = std::uint8_t(j);
+        cr.len[cr.m] = std::uint8_t(e - j);
+      }
+      ++cr.m;
+    }
+    j = e;
+  }
+}
+
+class MergeSearch {
+ public:
+  MergeSearch(const Rules& r, const Key* k, const ColourRuns& cr) : r_(r), k_(k), cr_(cr) {}
+
+  // True when the runs can be merged into one at the bottom of a tube able to finish.
+  bool feasible() {
+    if (cr_.m > kMaxCapacity) return true;  // more runs than a colour has balls: not ours to judge
+    std::uint8_t len[kMaxCapacity];
+    std::copy(cr_.len, cr_.len + cr_.m, len);
+    if (++epoch_ == 0) {
+      seen_.fill(Seen{});
+      epoch_ = 1;
+    }
+    return dfs((1u << cr_.m) - 1, len);
+  }
+
+ private:
+  bool is_base(int a) const {
+    return cr_.level[a] == 0 && key_cap(k_[cr_.tube[a]]) >= r_.finish_cap;
+  }
+  bool exposed(unsigned alive, int a) const {
+    for (int b = a + 1; b < cr_.m && cr_.tube[b] == cr_.tube[a]; ++b)
+      if (alive >> b & 1) return false;
+    return true;
+  }
+  bool dfs(unsigned alive, std::uint8_t* len) {
+    // Once a base has no run of its colour above it, every other run can follow onto it, top
+    // run of each tube first (a tube able to finish holds LevelHeight balls): a merge order.
+    int exp[kMaxCapacity];
+    int ne = 0;
+    for (int a = 0; a < cr_.m; ++a) {
+      if (!(alive >> a & 1) || !exposed(alive, a)) continue;
+      if (is_base(a)) return true;
+      exp[ne++] = a;
+    }
+    if ((alive & (alive - 1)) == 0) return false;
+    // Failed positions are remembered: the alive mask and lengths determine the rest.
+    Key sig = alive;
+    for (int a = 0; a < cr_.m; ++a) sig |= Key(alive >> a & 1 ? len[a] : 0) << (8 + 4 * a);
+    const std::size_t slot0 = std::size_t((sig * 0x9e3779b97f4a7c15ull) >> 56);
+    for (std::size_t p = slot0, probes = 0; probes < 8; p = (p + 1) & 255, ++probes) {
+      if (seen_[p].epoch != epoch_) break;
+      if (seen_[p].sig == sig) return false;
+    }
+    for (int i = 0; i < ne; ++i)
+      for (int j = 0; j < ne; ++j) {
+        if (i == j) continue;
+        const int a = exp[i], q = exp[j];
+        const int room = key_cap(k_[cr_.tube[q]]) - cr_.level[q] - len[q];
+        if (room < len[a]) continue;
+        len[q] = std::uint8_t(len[q] + len[a]);
+        const bool ok = dfs(alive & ~(1u << a), len);
+        len[q] = std::uint8_t(len[q] - len[a]);
+        if (ok) return true;
+      }
+    for (std::size_t p = slot0, probes = 0; probes < 8; p = (p + 1) & 255, ++probes)
+      if (seen_[p].epoch != epoch_) {
+        seen_[p] = {sig, epoch_};
+        break;
+      }
+    return false;
+  }
+
+  struct Seen {
+    Key sig;
+    std::uint32_t epoch;
+  };
+  const Rules& r_;
+  const Key* k_;
+  const ColourRuns& cr_;
+  static thread_local std::array<Seen, 256> seen_;
+  static thread_local std::uint32_t epoch_;
+};
+
+thread_local std::array<MergeSearch::Seen, 256> MergeSearch::seen_{};
+thread_local std::uint32_t MergeSearch::epoch_ = 0;
+
+// Bit c set: colour c has a base but no merge order (see above).
+unsigned stuck_colours(const Rules& r, const Key* k) {
+  ColourRuns runs[kColourCount];
+  unsigned based = 0;
+  for (int i = 0; i < r.n; ++i) {
+    collect_runs(k[i], i, runs, -1);
+    if (key_count(k[i]) > 0 && key_cap(k[i]) >= r.finish_cap) based |= 1u << key_colour(k[i], 0);
+  }
+  unsigned out = 0;
+  for (int c = 0; c < kColourCount; ++c) {
+    if (!(based >> c & 1) || runs[c].m <= 1) continue;
+    if (!MergeSearch(r, k, runs[c]).feasible()) out |= 1u << c;
+  }
+  return out;
+}
+
+// The same question for one colour.
+bool colour_stuck(const Rules& r, const Key* k, int c) {
+  ColourRuns runs[1];
+  bool based = false;
+  for (int i = 0; i < r.n; ++i) {
+    collect_runs(k[i], i, runs, c);
+    based |= key_count(k[i]) > 0 && key_cap(k[i]) >= r.finish_cap && key_colour(k[i], 0) == c;
+  }
+  return based && runs[0].m > 1 && !MergeSearch(r, k, runs[0]).feasible();
+}
+
+int full_bound(const Rules& r, const Key* k) {
+  return heuristic(r, k) + colour_bits(stuck_colours(r, k));
+}
+
 bool is_goal(const Rules& r, const Key* k) {
   for (int i = 0; i < r.n; ++i)
     if (key_count(k[i]) > 0 && !key_done(k[i])) return false;
@@ -362,7 +521,7 @@ class Buckets {
   std::size_t size_ = 0;
 };
 
-constexpr std::size_t kHStride = 129;  // h never exceeds the ball count (at most 128)
+constexpr std::size_t kHStride = 141;  // h: runs (at most 128 balls) plus one per colour
 
 void canonical(const Board& b, Key* out) {
   for (int i = 0; i < b.tube_count(); ++i) out[i] = encode(b.tube(i));
@@ -424,7 +583,7 @@ int lower_bound(const Board& board) {
     }
   Key k[kMaxTubes];
   canonical(board, k);
-  return heuristic(r, k);
+  return full_bound(r, k);
 }
 
 SolveResult solve(const Board& board, const SolveOptions& options) {
@@ -451,7 +610,7 @@ SolveResult solve(const Board& board, const SolveOptions& options) {
 
   Key root[kMaxTubes];
   canonical(board, root);
-  res.stats.lower_bound = heuristic(r, root);
+  res.stats.lower_bound = full_bound(r, root);
   if (is_goal(r, root)) {
     res.optimal = true;
     return finish(SolveStatus::Solved);
@@ -527,10 +686,14 @@ SolveResult solve(const Board& board, const SolveOptions& options) {
       }
       const int f = g + h;
       const int gc = g + 1;
-      for_each_move(r, cur, [&](int, int, const Key* child) {
+      // A move of colour c changes only c's stuck flag: the others are taken from this state.
+      const unsigned stuck = stuck_colours(r, cur);
+      for_each_move(r, cur, [&](int s, int, const Key* child) {
         if (goal != StateStore::kNone) return;
         ++res.stats.generated;
-        const int hc = heuristic(r, child);
+        const int c = key_colour(cur[s], key_count(cur[s]) - 1);
+        const int hc = heuristic(r, child) + colour_bits(stuck & ~(1u << c)) +
+                       (colour_stuck(r, child, c) ? 1 : 0);
         if (gc + hc > bound) {
           cut = true;
           return;

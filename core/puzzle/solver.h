@@ -14,9 +14,11 @@
 //
 // Search: A* over canonical states (tubes packed into 64-bit words, sorted within each group of
 // equal capacity, so interchangeable tubes are stored once), with a consistent lower bound:
-//   runs - colours + colours that have no bottom run in a tube able to finish,
-// where runs counts maximal one-colour segments in all tubes. Every move lowers this by at most
-// one, and it is 0 on a won board. Pruning that keeps optimality: never pour from a finished
+//   runs - colours + colours that have no bottom run in a tube able to finish
+//   + colours whose runs cannot be merged onto a base without a wasted move,
+// where runs counts maximal one-colour segments in all tubes; the last term is decided exactly
+// per colour by a small search over that colour's runs (see solver.cpp for why no move lowers
+// the sum by more than one). It is 0 on a won board. Pruning that keeps optimality: never pour from a finished
 // tube (into an empty tube of larger capacity excepted), one target per group of identical
 // empty tubes, no whole one-colour tube into an identical empty tube unless that finishes it.
 // The fast mode is greedy best-first on the same bound.

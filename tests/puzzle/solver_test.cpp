@@ -171,3 +171,99 @@ TEST(Solver, GivesUpAtTheStateLimit) {
     EXPECT_TRUE(r.moves.empty());
   }
 }
+
+namespace {
+
+// The bound's first part, computed from the board directly: runs of one colour, less the
+// colours that have a bottom run in a tube able to finish.
+int runs_bound(const Board& b) {
+  int runs = 0;
+  unsigned based = 0, colours = 0;
+  for (const Tube& t : b.tubes()) {
+    for (int i = 0; i < t.count; ++i) {
+      colours |= 1u << t.balls[i].colour;
+      if (i == 0 || t.balls[i].colour != t.balls[i - 1].colour) ++runs;
+    }
+    if (t.count && t.capacity >= std::max(kMinFinishCapacity, b.level_height()))
+      based |= 1u << t.balls[0].colour;
+  }
+  return runs - __builtin_popcount(based);
+}
+
+}  // namespace
+
+// Every state reachable from small deals: the bound never exceeds the true distance to a win
+// (found by searching the whole state graph backwards) and no move lowers it by more than one,
+// which is what lets A* close states for good. The deals are chosen so that the colour term
+// (a colour whose runs cannot be merged onto a base without a wasted move) is often added.
+TEST(Solver, BoundIsAdmissibleAndConsistentOnEveryReachableState) {
+  const DealKind kinds[] = {
+      {"plain, 2 spare", 3, 4, {4, 4}, CoverKind::None, 4},
+      {"plain, capacity 6, 1 spare", 3, 4, {6}, CoverKind::None, 6},
+      {"hidden, capacity 5", 3, 4, {5}, CoverKind::Hidden, 5},
+      {"short extra tube", 3, 4, {4, 2}, CoverKind::None, 4},
+      {"height 5, 1 spare", 3, 5, {5}, CoverKind::None, 5},
+  };
+  std::mt19937 rng(77);
+  long states = 0, raised = 0;
+  for (const DealKind& k : kinds) {
+    for (int deal_no = 0; deal_no < 6; ++deal_no) {
+      const Board start = deal(k, rng);
+      SCOPED_TRACE(std::string(k.name) + "\n" + format_board(start));
+      std::unordered_map<std::string, int> id{{format_board(start), 0}};
+      std::vector<Board> boards{start};
+      std::vector<std::vector<int>> preds(1);
+      std::vector<std::pair<int, int>> edges;
+      for (size_t i = 0; i < boards.size(); ++i) {
+        if (boards[i].is_won()) continue;
+        for (const Move& m : boards[i].legal_moves()) {
+          Board next = boards[i];
+          next.move(m);
+          auto [it, fresh] = id.emplace(format_board(next), static_cast<int>(boards.size()));
+          if (fresh) {
+            boards.push_back(next);
+            preds.emplace_back();
+          }
+          preds[it->second].push_back(static_cast<int>(i));
+          edges.emplace_back(static_cast<int>(i), it->second);
+        }
+      }
+      // Distance to a win, backwards from every won state.
+      std::vector<int> dist(boards.size(), -1);
+      std::deque<int> queue;
+      for (size_t i = 0; i < boards.size(); ++i)
+        if (boards[i].is_won()) {
+          dist[i] = 0;
+          queue.push_back(static_cast<int>(i));
+        }
+      while (!queue.empty()) {
+        const int v = queue.front();
+        queue.pop_front();
+        for (int p : preds[v])
+          if (dist[p] < 0) {
+            dist[p] = dist[v] + 1;
+            queue.push_back(p);
+          }
+      }
+      std::vector<int> h(boards.size());
+      for (size_t i = 0; i < boards.size(); ++i) {
+        h[i] = lower_bound(boards[i]);
+        if (boards[i].is_won()) {
+          EXPECT_EQ(h[i], 0) << format_board(boards[i]);
+        }
+        if (dist[i] >= 0) {
+          EXPECT_LE(h[i], dist[i]) << format_board(boards[i]);
+        }
+        raised += h[i] > runs_bound(boards[i]);
+      }
+      for (auto [a, b] : edges) {
+        EXPECT_LE(h[a], h[b] + 1) << format_board(boards[a]) << "->\n" << format_board(boards[b]);
+      }
+      states += static_cast<long>(boards.size());
+    }
+  }
+  EXPECT_GT(states, 10000);
+  EXPECT_GT(raised, 100);  // the colour term must actually be exercised
+  RecordProperty("states", static_cast<int>(states));
+  RecordProperty("raised", static_cast<int>(raised));
+}

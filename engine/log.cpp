@@ -1,6 +1,8 @@
 // log.cpp - stderr sink and the list of live captures.
 #include "engine/log.h"
 
+#include <exception>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -100,6 +102,16 @@ void LogCapture::Clear() {
     std::lock_guard<std::mutex> lock(LogMutex());
     lines_.clear();
     levels_.clear();
+}
+
+std::string CurrentExceptionText() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown exception";
+  }
 }
 
 }  // namespace eng

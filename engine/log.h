@@ -26,6 +26,9 @@ void LogInfo(std::string_view text);
 void LogWarning(std::string_view text);
 void LogError(std::string_view text);
 
+// Inside a catch block: the caught exception's what(), or "unknown exception".
+std::string CurrentExceptionText();
+
 // The off switch (on by default). When off, no sink and no capture sees anything.
 void SetLogEnabled(bool enabled);
 bool LogEnabled();

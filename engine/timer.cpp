@@ -58,29 +58,20 @@ namespace {
 
 Scheduler* g_current = nullptr;
 
-std::string ExceptionText() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown exception";
-  }
-}
 
 template <class Fn>
 void SafeCall(const char* what, Fn&& fn) {
   try {
     fn();
   } catch (...) {
-    LogError(std::string("timer: ") + what + " callback threw: " + ExceptionText());
+    LogError(std::string("timer: ") + what + " callback threw: " + CurrentExceptionText());
   }
 }
 
 }  // namespace
 
 void Routine::promise_type::unhandled_exception() {
-  LogError("timer: a routine threw and was ended: " + ExceptionText());
+  LogError("timer: a routine threw and was ended: " + CurrentExceptionText());
 }
 
 // ---- TimerHandle ----
@@ -217,7 +208,7 @@ void Scheduler::Drive(TimerEntry& e, double dt_game, double dt_real, bool fresh)
           ready = !p.until || p.until();
         } catch (...) {
           LogError("timer: a routine's WaitUntil condition threw; the routine was ended: " +
-                   ExceptionText());
+                   CurrentExceptionText());
           e.dead = true;
           e.DestroyFrames();
           return;

@@ -14,15 +14,6 @@ namespace eng {
 
 namespace {
 
-std::string ExceptionText() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown exception";
-  }
-}
 
 // Positions within this of a boundary count as on it: 12 frames of 1/60 s finish a 0.2 s tween.
 constexpr double kEps = 1e-6;
@@ -115,7 +106,7 @@ class Tween {
     try {
       copy();
     } catch (...) {
-      LogError(std::string("tween: ") + what + " callback threw: " + ExceptionText());
+      LogError(std::string("tween: ") + what + " callback threw: " + CurrentExceptionText());
     }
     return !Gone();
   }
@@ -816,7 +807,7 @@ std::function<void(const float&)> GuardSetter(std::function<void(float)> fn) {
     try {
       fn(v);
     } catch (...) {
-      LogError("tween: Float setter threw: " + ExceptionText());
+      LogError("tween: Float setter threw: " + CurrentExceptionText());
     }
   };
 }
@@ -839,7 +830,7 @@ TweenHandle MakeFloat(const char* what, Owner owner, std::function<float()> get,
       try {
         return get();
       } catch (...) {
-        LogError("tween: FloatTo getter threw: " + ExceptionText());
+        LogError("tween: FloatTo getter threw: " + CurrentExceptionText());
         return 0.f;
       }
     };

@@ -1,6 +1,7 @@
 # The shipped content tables: prismora-content verify must pass on assets/tables, and broken
 # copies (an unsolvable level, a colour count off by one, a duplicate id, a step limit below the
-# optimum, a wrong product id) must fail with a message naming the fault.
+# optimum, a wrong product id, a tube finished before the first move) must fail with a message
+# naming the fault.
 if(NOT TARGET prismora-content)
   return()
 endif()
@@ -23,6 +24,16 @@ if(KIND STREQUAL "unsolvable")
   string(JSON text SET "${text}" ${ROW}
     [==[{"Id": 5, "BottleCount": 4, "BottleHeight": 4, "LevelType": 0,
        "Rows": [[0,1,2,3],[1,2,3,0],[2,3,0,1],[3,0,1,2]], "StepLimit": -1, "LevelDiff": 0}]==])
+elseif(KIND STREQUAL "finished")
+  # Tube 2 holds four of colour 2 at the start; the other two colours are mixed.
+  string(JSON text SET "${text}" ${ROW}
+    [==[{"Id": 6, "BottleCount": 5, "BottleHeight": 4, "LevelType": 0,
+       "Rows": [[0,1,2],[0,1,2],[1,0,2],[1,0,2]], "StepLimit": -1, "LevelDiff": 0}]==])
+elseif(KIND STREQUAL "finished_daily")
+  # An even day (capacity 5): tube 2 holds five of colour 2 at the start.
+  string(JSON text SET "${text}" ${ROW}
+    [==[{"Id": 2, "LevelType": 0,
+       "Rows": [[0,1,2],[1,0,2],[0,1,2],[1,0,2],[0,1,2]]}]==])
 elseif(KIND STREQUAL "colour")
   # Rows[0][0] becomes another colour of the same layer: one colour 5 balls, one 3.
   string(JSON first GET "${text}" ${ROW} Rows 0 0)
@@ -72,5 +83,9 @@ prismora_content_broken(duplicate_id Level_B 9 duplicate
   "FAULT: Level_B.json: duplicate Id 9 \\(rows 9 and 10\\)")
 prismora_content_broken(step_limit SpecialLevel 3 steplimit
   "FAULT: SpecialLevel.json: row 4 \\(Id 25\\): cannot be won within its StepLimit 5")
+prismora_content_broken(finished_tube Level 5 finished
+  "FAULT: Level.json: row 6 \\(Id 6\\): starts with a finished tube 2 ")
+prismora_content_broken(finished_tube_daily Daily 1 finished_daily
+  "FAULT: Daily.json: row 2 \\(Id 2\\): starts with a finished tube 2 \\(5 balls of colour 2\\)")
 prismora_content_broken(product_id Shop 1 product
   "FAULT: Shop.json: row 2 \\(Id 2\\): ProductId 'mega', the purchase delivery expects 'mega_pack'")

@@ -104,6 +104,47 @@ std::optional<Layers> Generate(uint64_t seed, int n, int height, int family, Dic
   return gen.GenerateGlintHighLevel(bottles, D, T, 0, S, same, C, height, 0);
 }
 
+// How often a candidate is drawn at most while its layout starts with a finished tube. The
+// generator deals such a layout now and then (about 2 % of the draws of the shipped tables;
+// `build --summary` prints the count per table), so a second draw nearly always does.
+constexpr int kMaxDraws = 16;
+
+// Candidate k of a level: the generator's layout for the candidate's seeds, drawn again while
+// a tube already holds a complete set of one colour before the first move. Draw 0 uses the
+// candidate's own seeds (a clean first draw is kept as it was); draw a > 0 derives both seeds
+// from a as well, so the result is the same on every build. `record` turns a layout into the
+// table record. nullopt when the generator refuses the first draw's parameters (the candidate
+// is dropped, as before) or no clean layout came within kMaxDraws; `redrawn` counts the draws
+// thrown away.
+std::optional<Candidate> DrawCandidate(uint64_t tag, int id, int k, int colours, int height,
+                                       bool daily,
+                                       const std::function<ojson(const Layers&)>& record,
+                                       int& redrawn) {
+  for (int a = 0; a < kMaxDraws; ++a) {
+    const uint64_t round = uint64_t(a) << 32;
+    Dice dice{Seed(tag, id, round | uint64_t(1000 + k))};
+    std::string fam;
+    auto rows = Generate(Seed(tag, id, round | uint64_t(k)), colours, height, k % 4, dice, fam);
+    if (!rows) {
+      if (a == 0) return std::nullopt;
+      continue;  // these parameters are refused: draw again
+    }
+    Candidate c;
+    c.family = fam;
+    c.record = record(*rows);
+    std::string err;
+    auto rec = daily ? puzzle::parse_daily_level_data(c.record, &err)
+                     : puzzle::parse_level_data(c.record, &err);
+    // A record that does not parse is kept: grading drops it as before.
+    if (rec && FinishedTubeAtStart(rec->board) >= 0) {
+      ++redrawn;
+      continue;
+    }
+    return c;
+  }
+  return std::nullopt;
+}
+
 void GradeAll(std::vector<Candidate>& cands, bool daily, int threads,
               const std::function<void(int)>& tick) {
   std::mutex mu;
@@ -187,19 +228,17 @@ BuiltTable BuildNumbered(const Curve& curve, const BuildOptions& opt) {
   std::vector<std::vector<Candidate>> per(count + 1);
   std::vector<Candidate> flat;
   std::vector<std::pair<int, int>> where;  // flat index -> (id, k)
+  int redrawn = 0;
   for (int id = 2; id <= count; ++id) {
     const int n = ColoursFor(curve, id);
     const int spare = id <= 12 ? 3 : 2;  // the first levels get one more empty tube
     const int type = IsHidden(id) ? 1 : 0;
     for (int k = 0; k < CandidatesFor(id); ++k) {
-      Dice dice{Seed(curve.tag, id, 1000 + k)};
-      std::string fam;
-      auto rows = Generate(Seed(curve.tag, id, k), n, 4, k % 4, dice, fam);
-      if (!rows) continue;
-      Candidate c;
-      c.family = fam;
-      c.record = LevelRecordJson(id, n + spare, 4, type, *rows, -1, 0);
-      flat.push_back(std::move(c));
+      auto c = DrawCandidate(curve.tag, id, k, n, 4, false, [&](const Layers& rows) {
+        return LevelRecordJson(id, n + spare, 4, type, rows, -1, 0);
+      }, redrawn);
+      if (!c) continue;
+      flat.push_back(std::move(*c));
       where.push_back({id, k});
     }
   }
@@ -209,7 +248,7 @@ BuiltTable BuildNumbered(const Curve& curve, const BuildOptions& opt) {
   for (size_t i = 0; i < flat.size(); ++i)
     if (flat[i].usable) per[where[i].first].push_back(std::move(flat[i]));
 
-  BuiltTable t{curve.name, "", {}};
+  BuiltTable t{curve.name, "", {}, redrawn};
   std::vector<ojson> rows;
   {
     ojson tut = LevelRecordJson(1, kTutorialTubes, 4, 0, kTutorialRows, -1, 0);
@@ -247,19 +286,17 @@ BuiltTable BuildSpecial(const BuildOptions& opt) {
   std::vector<int> ids;
   for (int id = 10; id <= opt.levels; id += 5) ids.push_back(id);
   std::vector<std::pair<int, int>> where;
+  int redrawn = 0;
   for (int id : ids) {
     const int height = 5 + (id / 5 - 2) % 4;  // 5, 6, 7, 8 in turn from id 10
     const int grow = (id - 10) / 100;
     const int n = std::min(height >= 7 ? 9 : 10, 4 + grow);
     for (int k = 0; k < 4; ++k) {
-      Dice dice{Seed(4, id, 1000 + k)};
-      std::string fam;
-      auto rows = Generate(Seed(4, id, k), n, height, k % 4, dice, fam);
-      if (!rows) continue;
-      Candidate c;
-      c.family = fam;
-      c.record = LevelRecordJson(id, n + 2, height, 0, *rows, -1, 0);
-      flat.push_back(std::move(c));
+      auto c = DrawCandidate(4, id, k, n, height, false, [&](const Layers& rows) {
+        return LevelRecordJson(id, n + 2, height, 0, rows, -1, 0);
+      }, redrawn);
+      if (!c) continue;
+      flat.push_back(std::move(*c));
       where.push_back({id, k});
     }
   }
@@ -269,7 +306,7 @@ BuiltTable BuildSpecial(const BuildOptions& opt) {
   std::map<int, std::vector<Candidate>> per;
   for (size_t i = 0; i < flat.size(); ++i)
     if (flat[i].usable && flat[i].grade.optimal) per[where[i].first].push_back(std::move(flat[i]));
-  BuiltTable t{"SpecialLevel", "", {}};
+  BuiltTable t{"SpecialLevel", "", {}, redrawn};
   std::vector<ojson> rows;
   for (int id : ids) {
     auto& cs = per[id];
@@ -295,19 +332,17 @@ BuiltTable BuildSpecial(const BuildOptions& opt) {
 BuiltTable BuildDaily(const BuildOptions& opt) {
   std::vector<Candidate> flat;
   std::vector<std::pair<int, int>> where;
+  int redrawn = 0;
   for (int day = 1; day <= kDailyCount; ++day) {
     const bool odd = day % 2 == 1;  // odd days: capacity 4 with mystery balls
     const int n = odd ? 5 + (day / 2) % 4 : 5 + (day / 2) % 5;
     const int height = odd ? 4 : 5;
     for (int k = 0; k < 3; ++k) {
-      Dice dice{Seed(5, day, 1000 + k)};
-      std::string fam;
-      auto rows = Generate(Seed(5, day, k), n, height, k % 4, dice, fam);
-      if (!rows) continue;
-      Candidate c;
-      c.family = fam;
-      c.record = DailyRecordJson(day, odd ? 1 : 0, *rows);
-      flat.push_back(std::move(c));
+      auto c = DrawCandidate(5, day, k, n, height, true, [&](const Layers& rows) {
+        return DailyRecordJson(day, odd ? 1 : 0, rows);
+      }, redrawn);
+      if (!c) continue;
+      flat.push_back(std::move(*c));
       where.push_back({day, k});
     }
   }
@@ -317,7 +352,7 @@ BuiltTable BuildDaily(const BuildOptions& opt) {
   std::map<int, std::vector<Candidate>> per;
   for (size_t i = 0; i < flat.size(); ++i)
     if (flat[i].usable) per[where[i].first].push_back(std::move(flat[i]));
-  BuiltTable t{"Daily", "", {}};
+  BuiltTable t{"Daily", "", {}, redrawn};
   std::vector<ojson> rows;
   for (int day = 1; day <= kDailyCount; ++day) {
     auto& cs = per[day];

@@ -46,6 +46,11 @@ double Difficulty(int moves, std::uint64_t expanded);
 // gives up. Every solution is replayed on the board before it counts.
 Grade GradeBoard(const puzzle::Board& board, std::size_t max_states = 3'000'000);
 
+// The first tube that already holds a complete set of one colour (level_height() balls, all
+// the same colour, covered or not) before any move, or -1. Such a start looks broken to a
+// player: the builder draws again and verify rejects it.
+int FinishedTubeAtStart(const puzzle::Board& board);
+
 // Runs fn(i) for i in 0..count-1 on `threads` worker threads (0: hardware threads).
 void ParallelFor(int count, int threads, const std::function<void(int)>& fn);
 
@@ -73,6 +78,7 @@ struct BuiltTable {
   std::string name;
   std::string text;
   std::vector<Grade> grades;
+  int redrawn = 0;  // candidate draws thrown away because a tube started finished
 };
 
 std::vector<BuiltTable> BuildAll(const BuildOptions& options);

@@ -54,6 +54,18 @@ Grade GradeBoard(const puzzle::Board& board, std::size_t max_states) {
   return g;
 }
 
+int FinishedTubeAtStart(const puzzle::Board& board) {
+  const int h = board.level_height();
+  for (int t = 0; t < board.tube_count(); ++t) {
+    const puzzle::Tube& tube = board.tube(t);
+    if (tube.count != h || h <= 0) continue;
+    bool same = true;
+    for (int i = 1; i < tube.count && same; ++i) same = tube.balls[i].colour == tube.balls[0].colour;
+    if (same) return t;
+  }
+  return -1;
+}
+
 void ParallelFor(int count, int threads, const std::function<void(int)>& fn) {
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   threads = std::min(threads, std::max(1, count));

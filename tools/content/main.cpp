@@ -60,7 +60,8 @@ class ProgressBar {
 void PrintSummary(const BuiltTable& t) {
   if (t.grades.empty()) return;
   auto rows = nlohmann::json::parse(t.text);
-  std::printf("%s: %zu records\n", t.name.c_str(), rows.size());
+  std::printf("%s: %zu records (%d candidate draws redrawn: a tube started finished)\n",
+              t.name.c_str(), rows.size(), t.redrawn);
   std::printf("  %-11s %7s %7s %7s %9s %7s %6s %5s\n", "ids", "colours", "tubes", "moves",
               "expanded", "score", "hidden", "diff");
   // Numbered tables: blocks of 10 for the first 50 levels (the gentle start), then of 100.

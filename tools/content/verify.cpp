@@ -239,6 +239,11 @@ VerifyResult VerifyLevels(const std::string& table, const json& rows, int level_
         return Fail(where + ": no step-counter ball (colour 0)");
     }
     if (r.board.is_won()) return Fail(where + ": already won at the start");
+    // A tube holding a complete set of one colour before the first move looks broken.
+    if (const int t = FinishedTubeAtStart(r.board); t >= 0)
+      return Fail(where + ": starts with a finished tube " + std::to_string(t) + " (" +
+                  std::to_string(r.board.level_height()) + " balls of colour " +
+                  std::to_string(r.board.tube(t).balls[0].colour) + ")");
     Job job;
     job.row = int(i);
     job.board = r.board;

@@ -227,31 +227,54 @@ class MergeSearch {
 thread_local std::array<MergeSearch::Seen, 256> MergeSearch::seen_{};
 thread_local std::uint32_t MergeSearch::epoch_ = 0;
 
+// Length of the bottom run of a non-empty tube.
+inline int bottom_run(Key k) {
+  const int n = key_count(k);
+  const Key x = k & kColourBits;
+  const Key d = (x ^ (x >> 4)) & low_nibbles(n - 1);
+  return d ? __builtin_ctzll(d) / 4 + 1 : n;
+}
+
+// True when tube word k is a base of colour c (bottom run of c, tube able to finish) with no
+// other ball of c above it: then c has a merge order (the shortcut of MergeSearch::dfs).
+inline bool free_base(const Rules& r, Key k, int c) {
+  const int n = key_count(k);
+  if (n == 0 || key_cap(k) < r.finish_cap || key_colour(k, 0) != c) return false;
+  const Key above = low_nibbles(n) & ~low_nibbles(bottom_run(k));
+  const Key z = ((k & kColourBits) ^ (kNibbleOnes * Key(c))) | (~above & kColourBits);
+  return ((z - kNibbleOnes) & ~z & (kNibbleOnes << 3)) == 0;  // no nibble equal to c above
+}
+
 // Bit c set: colour c has a base but no merge order (see above).
 unsigned stuck_colours(const Rules& r, const Key* k) {
-  ColourRuns runs[kColourCount];
-  unsigned based = 0;
+  unsigned based = 0, free = 0;
   for (int i = 0; i < r.n; ++i) {
-    collect_runs(k[i], i, runs, -1);
-    if (key_count(k[i]) > 0 && key_cap(k[i]) >= r.finish_cap) based |= 1u << key_colour(k[i], 0);
+    if (key_count(k[i]) == 0 || key_cap(k[i]) < r.finish_cap) continue;
+    const int c = key_colour(k[i], 0);
+    based |= 1u << c;
+    if (free_base(r, k[i], c)) free |= 1u << c;
   }
   unsigned out = 0;
-  for (int c = 0; c < kColourCount; ++c) {
-    if (!(based >> c & 1) || runs[c].m <= 1) continue;
-    if (!MergeSearch(r, k, runs[c]).feasible()) out |= 1u << c;
+  for (unsigned todo = based & ~free; todo; todo &= todo - 1) {
+    const int c = __builtin_ctz(todo);
+    ColourRuns runs[1];
+    for (int i = 0; i < r.n; ++i) collect_runs(k[i], i, runs, c);
+    if (runs[0].m > 1 && !MergeSearch(r, k, runs[0]).feasible()) out |= 1u << c;
   }
   return out;
 }
 
 // The same question for one colour.
 bool colour_stuck(const Rules& r, const Key* k, int c) {
-  ColourRuns runs[1];
   bool based = false;
   for (int i = 0; i < r.n; ++i) {
-    collect_runs(k[i], i, runs, c);
+    if (free_base(r, k[i], c)) return false;
     based |= key_count(k[i]) > 0 && key_cap(k[i]) >= r.finish_cap && key_colour(k[i], 0) == c;
   }
-  return based && runs[0].m > 1 && !MergeSearch(r, k, runs[0]).feasible();
+  if (!based) return false;
+  ColourRuns runs[1];
+  for (int i = 0; i < r.n; ++i) collect_runs(k[i], i, runs, c);
+  return runs[0].m > 1 && !MergeSearch(r, k, runs[0]).feasible();
 }
 
 int full_bound(const Rules& r, const Key* k) {

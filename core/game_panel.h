@@ -63,10 +63,12 @@ struct BoardLayout {
 class GamePanel : public eng::Panel {
  public:
   static constexpr const char* kType = "GamePanel";
-  // Reserved at the top (HUD) and bottom (prop buttons) of the screen; the board goes between.
+  // Reserved at the top (HUD) and bottom (prop buttons) of the screen; the board goes between,
+  // kept the style sheet's screen-edge margin from the left and right edges (a full row of seven
+  // tubes is scaled down slightly to keep it).
   static constexpr float kTopReserve = 340;
   static constexpr float kBottomReserve = 270;
-  static constexpr float kSideMargin = 15;
+  static constexpr float kSideMargin = 40;
   static constexpr float kGuideDelay = 0.3f;
   static constexpr float kBannerDelay = 0.2f;
   static constexpr float kBannerTime = 1.5f;

@@ -59,7 +59,9 @@ TEST_F(BoardLayoutTest, OneRowBelowEightTubesTwoRowsFromEight) {
     int n, top;
     float scale;
   };
-  for (const Case& c : {Case{7, 7, 1.f}, Case{8, 4, 0.9f}, Case{9, 5, 0.9f}}) {
+  // One row is unscaled while it fits between the side margins; seven tubes need a little less.
+  const float seven = (1080 - 2 * GamePanel::kSideMargin) / (7 * BoardLayout::kSlotWidth);
+  for (const Case& c : {Case{6, 6, 1.f}, Case{7, 7, seven}, Case{8, 4, 0.9f}, Case{9, 5, 0.9f}}) {
     SCOPED_TRACE(c.n);
     std::vector<std::vector<int>> tubes(c.n, std::vector<int>{0});
     Play(Level(42 + c.n, tubes));
@@ -185,6 +187,9 @@ TEST_F(BoardLayoutTest, EveryBoardFitsTheScreen) {
             if (w->active_in_hierarchy()) hud.push_back(w->WorldRect());
           for (size_t i = 0; i < rects.size(); ++i) {
             ASSERT_TRUE(Inside(rects[i], {0, 0, canvas.x, canvas.y})) << "tube " << i << " pass " << pass;
+            // The style sheet's screen-edge margin on the left and right.
+            ASSERT_GE(rects[i].x, 40 - 0.5f) << "tube " << i << " pass " << pass;
+            ASSERT_LE(rects[i].x + rects[i].w, canvas.x - 40 + 0.5f) << "tube " << i << " pass " << pass;
             for (size_t j = i + 1; j < rects.size(); ++j)
               ASSERT_FALSE(Overlap(rects[i], rects[j])) << "tubes " << i << " and " << j << " pass " << pass;
             for (const eng::Rect& h : hud) ASSERT_FALSE(Overlap(rects[i], h)) << "tube " << i << " and the HUD";

@@ -52,7 +52,8 @@ TEST_F(PropsTest, EighthTubeSwitchesTheBoardToTwoRows) {
   Play(Level(22, {{0, 1}, {1, 0}, {2, 3}, {3, 2}, {4, 5}, {5, 4}, {6}}));
   ASSERT_EQ(panel()->bottleControllers.size(), 7u);
   EXPECT_FALSE(panel()->layout.twoRows);
-  EXPECT_FLOAT_EQ(tube(0)->scale.x, 1.f);
+  // Seven tubes fill the row between the side margins.
+  EXPECT_FLOAT_EQ(tube(0)->scale.x, (1080 - 2 * GamePanel::kSideMargin) / (7 * BoardLayout::kSlotWidth));
   panel()->AddBtn->Click();
   ASSERT_EQ(panel()->bottleControllers.size(), 8u);
   EXPECT_TRUE(panel()->layout.twoRows);

@@ -73,6 +73,49 @@ TEST_F(SPLevelTest, SkipReportsTheSkipShowsTheInterstitialAndStartsTheNextNumber
   EXPECT_EQ(gm.LevelHeight, 4);
 }
 
+// The offer's picture is a small board: a regular tube and a much taller one, each holding balls
+// that sit inside it; picture, text, plate and buttons keep clear of each other inside the frame.
+TEST_F(SPLevelTest, OfferPictureShowsATallTubeWithBallsBesideTheText) {
+  Panels().Open<SPLevelStartPanel>(std::make_shared<SPLevelStartPanelData>(10), eng::PanelLayer::Popup);
+  app_->Advance(0.5f);  // past the pop-in
+  const std::string dlg = "SPLevelStartPanel/Content/Dialog/";
+  auto rect = [&](const std::string& path) {
+    eng::Node* n = Node(dlg + path);
+    EXPECT_NE(n, nullptr) << path;
+    return n ? n->WorldRect() : eng::Rect{};
+  };
+  auto inside = [](const eng::Rect& a, const eng::Rect& b) {
+    return a.x >= b.x - 0.5f && a.y >= b.y - 0.5f && a.x + a.w <= b.x + b.w + 0.5f && a.y + a.h <= b.y + b.h + 0.5f;
+  };
+  auto overlap = [](const eng::Rect& a, const eng::Rect& b) {
+    return a.x < b.x + b.w - 0.5f && b.x < a.x + a.w - 0.5f && a.y < b.y + b.h - 0.5f && b.y < a.y + a.h - 0.5f;
+  };
+  const eng::Rect tall = rect("Picture/TubeTall"), small = rect("Picture/TubeShort");
+  EXPECT_GT(tall.h, 1.8f * small.h);
+  EXPECT_GE(tall.w, 50.f);  // not a hairline
+  EXPECT_TRUE(inside(tall, rect("Picture")));
+  EXPECT_TRUE(inside(small, rect("Picture")));
+  struct Balls {
+    std::string prefix;
+    eng::Rect tube;
+    int count;
+  };
+  for (const Balls& b : {Balls{"Picture/TallBall", tall, 7}, Balls{"Picture/ShortBall", small, 4}}) {
+    for (int i = 0; i < b.count; ++i) {
+      const eng::Rect r = rect(b.prefix + std::to_string(i));
+      EXPECT_TRUE(inside(r, b.tube)) << b.prefix << i;
+      if (i > 0) EXPECT_FALSE(overlap(r, rect(b.prefix + std::to_string(i - 1)))) << b.prefix << i;
+    }
+  }
+  const std::vector<std::string> parts = {"Picture", "Body", "Plate", "PlayBtn", "SkipBtn"};
+  const eng::Rect frame = Node("SPLevelStartPanel/Content/Dialog")->WorldRect();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    EXPECT_TRUE(inside(rect(parts[i]), frame)) << parts[i];
+    for (size_t j = i + 1; j < parts.size(); ++j)
+      EXPECT_FALSE(overlap(rect(parts[i]), rect(parts[j]))) << parts[i] << " and " << parts[j];
+  }
+}
+
 TEST_F(SPLevelTest, TipClosesOnItsButton) {
   Panels().Open<SPTipPanel>(nullptr, eng::PanelLayer::Popup);
   Tap("SPTipPanel/Content/Dialog/PlayBtn");

@@ -129,24 +129,25 @@ struct ColourRuns {
   std::uint8_t len[kMaxCapacity];
 };
 
-// Appends every run of tube word `k` (index i) to runs[colour]; `only` limits it to one colour.
-inline void collect_runs(Key k, int i, ColourRuns* runs, int only) {
+// Appends the runs of colour c in tube word `k` (index i) to `cr`, with bit tricks: one nibble
+// flag per ball of colour c, then each group of consecutive flags is a run.
+inline void collect_runs(Key k, int i, int c, ColourRuns& cr) {
   const int n = key_count(k);
-  int j = 0;
-  while (j < n) {
-    const int col = key_colour(k, j);
-    int e = j + 1;
-    while (e < n && key_colour(k, e) == col) ++e;
-    if (only < 0 || col == only) {
-      ColourRuns& cr = runs[only < 0 ? col : 0];
-      if (cr.m < kMaxCapacity) {
-        cr.tube[cr.m] = std::uint8_t(i);
-        cr.level[cr.m] = std::uint8_t(j);
-        cr.len[cr.m] = std::uint8_t(e - j);
-      }
-      ++cr.m;
+  if (n == 0) return;
+  const Key t = (k & kColourBits) ^ (kNibbleOnes * Key(c));
+  Key eq = ~(t | t >> 1 | t >> 2 | t >> 3) & kNibbleOnes & low_nibbles(n);
+  while (eq) {
+    const int start = __builtin_ctzll(eq);
+    const Key from = eq >> start;                   // bit 0 set: the run's first ball
+    const Key gaps = ~from & kNibbleOnes;           // first clear flag ends the run
+    const int len = gaps ? __builtin_ctzll(gaps) / 4 : int((64 - start) / 4);
+    if (cr.m < kMaxCapacity) {
+      cr.tube[cr.m] = std::uint8_t(i);
+      cr.level[cr.m] = std::uint8_t(start / 4);
+      cr.len[cr.m] = std::uint8_t(len);
     }
-    j = e;
+    ++cr.m;
+    eq &= ~(low_nibbles(start / 4 + len));
   }
 }
 
@@ -245,6 +246,31 @@ inline bool free_base(const Rules& r, Key k, int c) {
   return ((z - kNibbleOnes) & ~z & (kNibbleOnes << 3)) == 0;  // no nibble equal to c above
 }
 
+// MergeSearch with a small direct-mapped memory of answers: the runs of one colour take the
+// same shape in many states (moves of other colours leave them alone).
+bool merge_order_exists(const Rules& r, const Key* k, const ColourRuns& cr) {
+  if (cr.m > kMaxCapacity) return true;
+  // Shape: per run its level, length, the capacity of its tube and whether it starts a tube.
+  Key sig[2] = {Key(cr.m), Key(r.finish_cap)};  // the answer depends on nothing else
+  for (int a = 0; a < cr.m; ++a) {
+    const Key v = Key(cr.level[a]) | Key(cr.len[a]) << 3 | Key(key_cap(k[cr.tube[a]])) << 7 |
+                  Key(a == 0 || cr.tube[a] != cr.tube[a - 1]) << 11;  // 12 bits
+    sig[a / 5] |= v << (4 + 12 * (a % 5));
+  }
+  struct Entry {
+    Key sig[2];
+    bool answer;
+  };
+  static thread_local std::array<Entry, 4096> cache{};  // sig[1] == 0: empty
+  const std::size_t slot = std::size_t(((sig[0] ^ sig[1] * 0xbf58476d1ce4e5b9ull) *
+                                        0x9e3779b97f4a7c15ull) >> 52);
+  Entry& e = cache[slot];
+  if (e.sig[0] == sig[0] && e.sig[1] == sig[1]) return e.answer;
+  const bool answer = MergeSearch(r, k, cr).feasible();
+  e = {{sig[0], sig[1]}, answer};
+  return answer;
+}
+
 // Bit c set: colour c has a base but no merge order (see above).
 unsigned stuck_colours(const Rules& r, const Key* k) {
   unsigned based = 0, free = 0;
@@ -257,9 +283,9 @@ unsigned stuck_colours(const Rules& r, const Key* k) {
   unsigned out = 0;
   for (unsigned todo = based & ~free; todo; todo &= todo - 1) {
     const int c = __builtin_ctz(todo);
-    ColourRuns runs[1];
-    for (int i = 0; i < r.n; ++i) collect_runs(k[i], i, runs, c);
-    if (runs[0].m > 1 && !MergeSearch(r, k, runs[0]).feasible()) out |= 1u << c;
+    ColourRuns runs;
+    for (int i = 0; i < r.n; ++i) collect_runs(k[i], i, c, runs);
+    if (runs.m > 1 && !merge_order_exists(r, k, runs)) out |= 1u << c;
   }
   return out;
 }
@@ -272,9 +298,9 @@ bool colour_stuck(const Rules& r, const Key* k, int c) {
     based |= key_count(k[i]) > 0 && key_cap(k[i]) >= r.finish_cap && key_colour(k[i], 0) == c;
   }
   if (!based) return false;
-  ColourRuns runs[1];
-  for (int i = 0; i < r.n; ++i) collect_runs(k[i], i, runs, c);
-  return runs[0].m > 1 && !MergeSearch(r, k, runs[0]).feasible();
+  ColourRuns runs;
+  for (int i = 0; i < r.n; ++i) collect_runs(k[i], i, c, runs);
+  return runs.m > 1 && !merge_order_exists(r, k, runs);
 }
 
 int full_bound(const Rules& r, const Key* k) {
@@ -465,6 +491,7 @@ class StateStore {
     parent_.push_back(kNone);
     g_.push_back(0);
     h_.push_back(0);
+    stuck_.push_back(0);
     closed_.push_back(0);
     return {idx, true};
   }
@@ -473,12 +500,13 @@ class StateStore {
     return blocks_.size() * std::size_t(kBlockStates) * w_ * sizeof(std::uint64_t) +
            table_.capacity() * sizeof(std::uint64_t) + hash_.capacity() * sizeof(std::uint64_t) +
            parent_.capacity() * sizeof(std::uint32_t) + g_.capacity() * sizeof(std::uint16_t) +
-           h_.capacity() + closed_.capacity();
+           h_.capacity() + closed_.capacity() + stuck_.capacity() * sizeof(std::uint16_t);
   }
 
   std::vector<std::uint32_t> parent_;
   std::vector<std::uint16_t> g_;
   std::vector<std::uint8_t> h_;
+  std::vector<std::uint16_t> stuck_;  // the state's stuck colours (part of h)
   std::vector<std::uint8_t> closed_;
 
  private:
@@ -681,6 +709,7 @@ SolveResult solve(const Board& board, const SolveOptions& options) {
     packer.pack(root, packed);
     const std::uint32_t root_idx = store->insert(packed).first;
     store->h_[root_idx] = std::uint8_t(res.stats.lower_bound);
+    store->stuck_[root_idx] = std::uint16_t(stuck_colours(r, root));
     open.push(prio(0, res.stats.lower_bound), root_idx);
     bool cut = false;  // some state was left out for lying beyond the bound
     std::size_t p;
@@ -710,13 +739,19 @@ SolveResult solve(const Board& board, const SolveOptions& options) {
       const int f = g + h;
       const int gc = g + 1;
       // A move of colour c changes only c's stuck flag: the others are taken from this state.
-      const unsigned stuck = stuck_colours(r, cur);
+      const unsigned stuck = store->stuck_[idx];
+      const int parent_runs_part = h - colour_bits(stuck);
       for_each_move(r, cur, [&](int s, int, const Key* child) {
         if (goal != StateStore::kNone) return;
         ++res.stats.generated;
         const int c = key_colour(cur[s], key_count(cur[s]) - 1);
-        const int hc = heuristic(r, child) + colour_bits(stuck & ~(1u << c)) +
-                       (colour_stuck(r, child, c) ? 1 : 0);
+        const int runs_part = heuristic(r, child);
+        // A merge keeps a stuck colour stuck (see the bound's notes): no search needed then.
+        const bool c_stuck = (stuck >> c & 1) && runs_part < parent_runs_part
+                                 ? true
+                                 : colour_stuck(r, child, c);
+        const unsigned child_stuck = (stuck & ~(1u << c)) | (c_stuck ? 1u << c : 0u);
+        const int hc = runs_part + colour_bits(child_stuck);
         if (gc + hc > bound) {
           cut = true;
           return;
@@ -728,6 +763,7 @@ SolveResult solve(const Board& board, const SolveOptions& options) {
         }
         store->g_[ci] = std::uint16_t(gc);
         store->h_[ci] = std::uint8_t(hc);
+        store->stuck_[ci] = std::uint16_t(child_stuck);
         store->parent_[ci] = idx;
         // A goal found at cost gc is optimal once no open state has a lower f (f >= gc here).
         if (hc == 0 && is_goal(r, child) && (!exact || gc <= f)) {

@@ -3,6 +3,7 @@
 //
 //   build/bench_solver                       all benchmarks
 //   build/bench_solver --benchmark_filter=Exact/12c_cap4
+//   build/bench_solver --deals=200               larger sets (the first 20 deals are the default set)
 //
 // Each iteration solves every deal of a set once. Counters: mean_ms and max_ms per deal,
 // states_per_s (states expanded per second), peak_MiB (the search's own tables, largest deal),
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -25,7 +28,7 @@ using namespace prismora::puzzle;
 
 namespace {
 
-constexpr int kDealsPerSet = 20;
+int deals_per_set = 20;  // --deals=N
 
 // A shuffled deal: `colours` full tubes of capacity `height` and `spare` empty tubes.
 Board deal(int colours, int height, int spare, std::mt19937& rng) {
@@ -43,7 +46,7 @@ Board deal(int colours, int height, int spare, std::mt19937& rng) {
 std::vector<Board> deal_set(int colours, int height, int spare) {
   std::mt19937 rng(1000003u * colours + 1009u * height + spare);  // fixed per set
   std::vector<Board> out;
-  for (int i = 0; i < kDealsPerSet; ++i) out.push_back(deal(colours, height, spare, rng));
+  for (int i = 0; i < deals_per_set; ++i) out.push_back(deal(colours, height, spare, rng));
   return out;
 }
 
@@ -143,6 +146,22 @@ void register_tables() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Our own flag, taken out before Google Benchmark sees the arguments.
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--deals=", 0) == 0) {
+      const int n = std::atoi(a.c_str() + 8);
+      if (n <= 0) {
+        std::fprintf(stderr, "bench_solver: --deals needs a positive number, got '%s'\n", a.c_str());
+        return 1;
+      }
+      deals_per_set = n;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
   register_deals();
   register_tables();
   benchmark::Initialize(&argc, argv);

@@ -112,10 +112,10 @@ int group_sheet(const fs::path& assets, const fs::path& file, const std::vector<
     double scale;
   };
   std::vector<Item> items;
-  for (const auto& spec : groups) {
+  for (const auto& wanted : groups) {
     // "GROUP@Z" shows the group's sprites at zoom Z
-    std::string g = spec.substr(0, spec.find('@'));
-    double zoom = spec.find('@') == std::string::npos ? 1.0 : std::stod(spec.substr(spec.find('@') + 1));
+    std::string g = wanted.substr(0, wanted.find('@'));
+    double zoom = wanted.find('@') == std::string::npos ? 1.0 : std::stod(wanted.substr(wanted.find('@') + 1));
     std::vector<fs::path> files;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(assets / "sprites" / g, ec))

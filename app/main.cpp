@@ -120,7 +120,12 @@ int main(int argc, char** argv) {
     ao.window_height = win_h;
     eng::App app(ao);
     app.on_quit = [] { prismora::StopGame(); };
-    if (!prismora::StartGame(app, opts)) {
+    if (!headless && app.headless() && script.empty()) {
+      // Without a display there is nothing to play on; a script may still run without one.
+      std::fprintf(stderr, "prismora: no window could be opened (is a display available?); "
+                           "use --headless to run without one\n");
+      rc = 1;
+    } else if (!prismora::StartGame(app, opts)) {
       rc = 1;
     } else if (!script.empty()) {
       std::string error;

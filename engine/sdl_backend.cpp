@@ -514,6 +514,14 @@ std::unique_ptr<Backend> MakeSdlBackend(const std::string& title, int width, int
     if (error) *error = std::string("no display: ") + SDL_GetError();
     return nullptr;
   }
+  // SDL falls back to drivers that show nothing when there is no display; unless one of them
+  // was asked for by name, that is no window at all.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (!asked || !*asked) && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+    if (error) *error = std::string("no display (only the ") + driver + " video driver is available)";
+    return nullptr;
+  }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -528,7 +536,9 @@ std::unique_ptr<Backend> MakeSdlBackend(const std::string& title, int width, int
     SDL_DestroyWindow(w);
     return nullptr;
   }
-  return std::make_unique<SdlBackend>(w, r);
+  auto backend = std::make_unique<SdlBackend>(w, r);
+  LogInfo(std::string("window: video driver ") + (driver ? driver : "?") + ", renderer " + backend->renderer_name());
+  return backend;
 }
 
 }  // namespace eng

@@ -2,13 +2,13 @@
 
 #include <mutex>
 
-#include "core/event_id.h"
+#include "common/event_id.h"
 #include "core/game_manager.h"
 #include "engine/log.h"
 #include "engine/template.h"
 #include "engine/tween.h"
 #include "profile/audio_manager.h"
-#include "profile/game_const.h"
+#include "common/game_const.h"
 
 namespace prismora {
 

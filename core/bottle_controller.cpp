@@ -13,7 +13,7 @@
 #include "engine/tween.h"
 #include "platform/guide_ui_panel.h"
 #include "profile/audio_manager.h"
-#include "profile/game_const.h"
+#include "common/game_const.h"
 #include "profile/game_model.h"
 
 namespace prismora {

@@ -5,9 +5,9 @@
 
 #include "core/ball_controller.h"
 #include "core/bottle_controller.h"
-#include "core/event_id.h"
+#include "common/event_id.h"
 #include "core/game_panel.h"
-#include "core/level_end_records.h"
+#include "common/panel_records.h"
 #include "core/load_table.h"
 #include "core/lose_panel.h"
 #include "core/undo_add_panel.h"
@@ -17,10 +17,10 @@
 #include "online/server_records.h"
 #include "platform/analytics.h"
 #include "platform/android_units.h"
-#include "platform/game_ad_tag_const.h"
+#include "common/game_ad_tag_const.h"
 #include "platform/guide_ui_panel.h"
 #include "profile/audio_manager.h"
-#include "profile/game_const.h"
+#include "common/game_const.h"
 #include "profile/game_model.h"
 
 namespace prismora {

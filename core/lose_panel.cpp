@@ -3,9 +3,9 @@
 #include "core/game_manager.h"
 #include "platform/analytics.h"
 #include "platform/android_units.h"
-#include "platform/game_ad_tag_const.h"
+#include "common/game_ad_tag_const.h"
 #include "profile/audio_manager.h"
-#include "profile/game_const.h"
+#include "common/game_const.h"
 
 namespace prismora {
 

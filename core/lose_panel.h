@@ -1,11 +1,11 @@
 // LosePanel: a special level ran out of moves. PlayBtn plays it again afresh; SkipBtn reports
 // "splevel_skip", asks for the "levelSkip" interstitial and goes on with the current numbered
-// level. Opened on the Popup layer with a LosePanelData (core/level_end_records.h).
+// level. Opened on the Popup layer with a LosePanelData (common/panel_records.h).
 #pragma once
 
 #include <memory>
 
-#include "core/level_end_records.h"
+#include "common/panel_records.h"
 #include "engine/panels.h"
 #include "engine/widgets.h"
 

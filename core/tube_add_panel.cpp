@@ -1,14 +1,14 @@
 #include "core/tube_add_panel.h"
 
-#include "core/event_id.h"
+#include "common/event_id.h"
 #include "core/game_manager.h"
 #include "core/game_panel.h"
-#include "core/level_end_records.h"
+#include "common/panel_records.h"
 #include "core/undo_add_panel.h"
 #include "platform/android_units.h"
-#include "platform/game_ad_tag_const.h"
+#include "common/game_ad_tag_const.h"
 #include "profile/audio_manager.h"
-#include "profile/game_const.h"
+#include "common/game_const.h"
 #include "profile/game_model.h"
 
 namespace prismora {

@@ -1,11 +1,11 @@
 #include "meta/home_panel_new.h"
 
-#include "core/event_id.h"
+#include "common/event_id.h"
 #include "core/game_manager.h"
 #include "engine/events.h"
 #include "engine/widgets.h"
 #include "profile/audio_manager.h"
-#include "profile/game_const.h"
+#include "common/game_const.h"
 #include "profile/game_model.h"
 
 namespace prismora {

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/event_id.h"
+#include "common/event_id.h"
 #include "core/game_start.h"
 #include "engine/app.h"
 #include "engine/events.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "meta/home_panel_new.h"
-#include "core/event_id.h"
+#include "common/event_id.h"
 #include "core/game_manager.h"
 #include "core/game_panel.h"
 #include "core/game_start.h"
@@ -14,7 +14,7 @@
 #include "engine/tween.h"
 #include "online/server_records.h"
 #include "profile/audio_manager.h"
-#include "profile/game_const.h"
+#include "common/game_const.h"
 #include "profile/game_model.h"
 #include "profile/sp_level_panels.h"
 

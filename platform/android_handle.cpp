@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/event_id.h"
+#include "common/event_id.h"
 #include "engine/app.h"
 #include "engine/device.h"
 #include "engine/events.h"
@@ -14,7 +14,7 @@
 #include "engine/widgets_extra.h"
 #include "platform/analytics.h"
 #include "platform/android_units.h"
-#include "platform/game_ad_tag_const.h"
+#include "common/game_ad_tag_const.h"
 #include "platform/utils.h"
 
 namespace prismora {

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "core/event_id.h"
+#include "common/event_id.h"
 #include "core/game_start.h"
 #include "engine/app.h"
 #include "engine/events.h"
@@ -10,7 +10,7 @@
 #include "engine/settings.h"
 #include "platform/analytics.h"
 #include "platform/android_handle.h"
-#include "platform/game_ad_tag_const.h"
+#include "common/game_ad_tag_const.h"
 #include "platform/native_layer.h"
 #include "profile/game_model.h"
 

@@ -8,7 +8,7 @@
 #include "engine/timer.h"
 #include "engine/widgets.h"
 #include "platform/android_handle.h"
-#include "platform/game_ad_tag_const.h"
+#include "common/game_ad_tag_const.h"
 #include "platform/utils.h"
 
 namespace prismora {

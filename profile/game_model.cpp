@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/event_id.h"
+#include "common/event_id.h"
 #include "core/load_table.h"
 #include "engine/log.h"
 #include "engine/storage.h"
@@ -11,7 +11,7 @@
 #include "online/server_records.h"
 #include "platform/analytics.h"
 #include "platform/android_units.h"
-#include "profile/game_const.h"
+#include "common/game_const.h"
 
 namespace prismora {
 

@@ -3,15 +3,15 @@
 #include <random>
 #include <string>
 
-#include "core/event_id.h"
+#include "common/event_id.h"
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/timer.h"
 #include "engine/tween.h"
 #include "platform/android_units.h"
-#include "platform/game_ad_tag_const.h"
+#include "common/game_ad_tag_const.h"
 #include "profile/audio_manager.h"
-#include "profile/game_const.h"
+#include "common/game_const.h"
 #include "profile/game_model.h"
 #include "profile/move_panel.h"
 #include "profile/reward_table.h"

@@ -10,7 +10,7 @@
 #include "engine/timer.h"
 #include "engine/tween.h"
 #include "profile/audio_manager.h"
-#include "profile/game_const.h"
+#include "common/game_const.h"
 
 namespace prismora {
 

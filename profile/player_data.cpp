@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "profile/game_const.h"
+#include "common/game_const.h"
 
 namespace prismora {
 

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "profile/ordered_map.h"
+#include "common/ordered_map.h"
 
 namespace prismora {
 

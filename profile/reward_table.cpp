@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "core/event_id.h"
+#include "common/event_id.h"
 #include "engine/events.h"
 #include "engine/log.h"
 #include "profile/game_model.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/event_id.h"
+#include "common/event_id.h"
 #include "core/game_manager.h"
 #include "core/load_table.h"
 #include "engine/animation.h"
@@ -11,9 +11,9 @@
 #include "engine/tween.h"
 #include "online/level_rank_panel.h"
 #include "platform/android_units.h"
-#include "platform/game_ad_tag_const.h"
+#include "common/game_ad_tag_const.h"
 #include "profile/audio_manager.h"
-#include "profile/game_const.h"
+#include "common/game_const.h"
 #include "profile/game_model.h"
 #include "profile/get_reward_panel.h"
 #include "profile/move_panel.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/event_id.h"
+#include "common/event_id.h"
 #include "core/game_manager.h"
 #include "core/register_panels.h"
 #include "engine/panels.h"

@@ -3,7 +3,7 @@
 #include "platform/android_handle.h"
 #include "platform/android_units.h"
 #include "platform/device_type.h"
-#include "platform/game_ad_tag_const.h"
+#include "common/game_ad_tag_const.h"
 #include "platform/native_layer.h"
 
 #include "engine/settings.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/event_id.h"
+#include "common/event_id.h"
 #include "core/game_start.h"
 #include "core/register_panels.h"
 #include "engine/app.h"

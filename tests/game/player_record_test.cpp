@@ -8,9 +8,9 @@
 #include <chrono>
 #include <thread>
 
-#include "core/event_id.h"
+#include "common/event_id.h"
 #include "online/server_records.h"
-#include "profile/game_const.h"
+#include "common/game_const.h"
 #include "spine_fixture.h"
 
 namespace prismora::testing {

@@ -1,7 +1,7 @@
-// Data records and type names of the screens the level end opens.
+// Type names and data records of screens that other folders open.
 //
-// The level screen opens the win dialogs by type name through the panel manager, so it needs none
-// of their classes; the records they are opened with live here, where both sides can include them.
+// A screen is opened by type name through the panel manager, so the opener needs none of its
+// classes; the records it is opened with live here, where both sides can include them.
 // WinPanel and SPWinPanel are opened without a record (their own headers declare WinPanelData and
 // SPWinPanelData).
 #pragma once
@@ -12,13 +12,28 @@
 
 namespace prismora {
 
-// Type names of the screens the board opens but does not own.
+// Type names of the screens opened from outside their own folder.
 struct LevelEndPanels {
   static constexpr const char* WinPanel = "WinPanel";
   static constexpr const char* SPWinPanel = "SPWinPanel";
   static constexpr const char* DailyWinPanel = "DailyWinPanel";
   static constexpr const char* SPTipPanel = "SPTipPanel";
   static constexpr const char* ShopPanel = "ShopPanel";
+  static constexpr const char* HomePanelNew = "HomePanelNew";
+};
+
+// The meta screens: the hub's buttons and the reward popups open these by name.
+struct MetaPanels {
+  static constexpr const char* GamePanel = "GamePanel";
+  static constexpr const char* ShopPanel = "ShopPanel";
+  static constexpr const char* NoADSPanel = "NoADSPanel";
+  static constexpr const char* SpinPanel = "SpinPanel";
+  static constexpr const char* SettingDialog = "SettingDialog";
+  static constexpr const char* HeadPanel = "HeadPanel";
+  static constexpr const char* AppraisalPanel = "AppraisalPanel";
+  static constexpr const char* CollectionGetPanel = "CollectionGetPanel";
+  static constexpr const char* DailyWinPanel = "DailyWinPanel";
+  static constexpr const char* OpenBoxPanel = "OpenBoxPanel";
   static constexpr const char* HomePanelNew = "HomePanelNew";
 };
 

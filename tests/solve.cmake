@@ -54,3 +54,14 @@ prismora_solve_test(malformed_json 2 "malformed: .*not valid JSON" ${_solve_dir}
 prismora_solve_test(missing_file 2 "cannot read" ${_solve_dir}/no_such_file.json)
 string(REPLACE ";" "|" _bad "--frobnicate;${_solve_dir}/solvable.json")
 prismora_solve_test(bad_option 2 "unknown option --frobnicate" ${_bad})
+
+# --from: solve from the position after a list of moves; a move that is not allowed is named.
+string(REPLACE ";" "|" _from "--from;0>2,1>3;${_solve_dir}/solvable.json")
+prismora_solve_test(from_moves 0 "from the position after 0>2,1>3:.*solvable: yes.*moves: [0-9]+>[0-9]+" ${_from})
+string(REPLACE ";" "|" _from_bad "--from;0>2,2>2;${_solve_dir}/solvable.json")
+prismora_solve_test(from_bad_move 2 "move 2 \\(2>2\\) is not allowed" ${_from_bad})
+string(REPLACE ";" "|" _from_text "--from;0-2;${_solve_dir}/solvable.json")
+prismora_solve_test(from_bad_text 2 "malformed: --from: " ${_from_text})
+# Moves played count against a special level's StepLimit (2 here: one move played, one left).
+string(REPLACE ";" "|" _from_sl "--from;0>2;${_solve_dir}/steplimit.json")
+prismora_solve_test(from_step_limit 1 "unsolvable" ${_from_sl})

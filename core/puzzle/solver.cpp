@@ -726,13 +726,22 @@ SolveResult solve(const Board& board, const SolveOptions& options) {
       }
       store->closed_[idx] = 1;
       ++res.stats.expanded;
-      if ((res.stats.expanded & 1023) == 0) {
+      if ((res.stats.expanded & 255) == 0) {
         const std::size_t bytes = store->bytes() + open.bytes();
         peak = std::max(peak, bytes);
-        if (store->size() > options.max_states || bytes > options.max_bytes) {
+        const bool cancelled = options.cancel && options.cancel->load(std::memory_order_relaxed);
+        const bool late = options.max_seconds > 0 &&
+                          std::chrono::duration<double>(clock::now() - t0).count() >
+                              options.max_seconds;
+        if (store->size() > options.max_states || bytes > options.max_bytes || cancelled ||
+            late) {
           res.stats.stored = std::max<std::uint64_t>(res.stats.stored, store->size());
           res.stats.peak_bytes = peak;
-          res.reason = "search limit reached after " + std::to_string(store->size()) + " states";
+          res.reason = cancelled ? "search cancelled"
+                       : late    ? "time limit reached after " + std::to_string(store->size()) +
+                                    " states"
+                                 : "search limit reached after " + std::to_string(store->size()) +
+                                    " states";
           return finish(SolveStatus::GaveUp);
         }
       }

@@ -25,6 +25,7 @@
 
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,6 +49,10 @@ struct SolveOptions {
   int max_moves = -1;  // Exact: look only for solutions of at most this many moves (-1: any)
   std::size_t max_states = 12'000'000;        // give up once this many states are stored
   std::size_t max_bytes = std::size_t(1) << 30;  // ... or the search uses this much memory
+  double max_seconds = 0;                     // ... or it has run this long (0: no time limit)
+  // Read between batches of states: once it holds true the search gives up (GaveUp). The flag
+  // must outlive the call; another thread may set it.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 enum class SolveStatus {

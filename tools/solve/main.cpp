@@ -1,11 +1,16 @@
 // prismora-solve: reads one level record (the table JSON form: an object, or a one-element
 // array) and says whether it can be won, in how few moves, and how.
 //
-//   prismora-solve [--json] [--fast] [--daily|--level] FILE
+//   prismora-solve [--json] [--fast] [--daily|--level] [--from MOVES] FILE
+//
+// --from MOVES plays the moves ("3>5,1>2", 0-based tubes) on the level's start first and solves
+// from there, as the level screen's hint does; on a special level the moves played count
+// against its StepLimit. A move that is not allowed is reported and the tool exits 2.
 //
 // Exit codes: 0 solvable; 1 unsolvable (proven), including a special level that cannot be won
 // within its StepLimit; 2 malformed record or bad arguments; 3 undecided (search limit reached).
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -27,9 +32,10 @@ constexpr int kExitUndecided = 3;
 
 int usage(const char* why) {
   if (why) std::cerr << "prismora-solve: " << why << '\n';
-  std::cerr << "usage: prismora-solve [--json] [--fast] [--daily|--level] FILE\n"
+  std::cerr << "usage: prismora-solve [--json] [--fast] [--daily|--level] [--from MOVES] FILE\n"
                "  --json   print {\"solvable\": true, \"moves\": [[from, to], ...]} only\n"
                "  --fast   find some solution quickly instead of the fewest moves\n"
+               "  --from MOVES   solve from the position after these moves (\"3>5,1>2\")\n"
                "  --daily, --level   read the record as DailyLevelData / LevelData\n"
                "                     (default: guessed from its members)\n";
   return kExitMalformed;
@@ -63,12 +69,17 @@ int main(int argc, char** argv) {
   bool json = false, fast = false;
   std::optional<RecordKind> kind;
   std::string file;
+  std::optional<std::string> from;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--json") json = true;
     else if (a == "--fast") fast = true;
     else if (a == "--daily") kind = RecordKind::Daily;
     else if (a == "--level") kind = RecordKind::Level;
+    else if (a == "--from") {
+      if (i + 1 >= argc) return usage("--from needs a move list");
+      from = argv[++i];
+    }
     else if (a == "--help" || a == "-h") return usage(nullptr), kExitSolvable;
     else if (!a.empty() && a[0] == '-') return usage(("unknown option " + a).c_str());
     else if (file.empty()) file = a;
@@ -89,8 +100,23 @@ int main(int argc, char** argv) {
     std::cerr << "malformed: " << file << ": " << error << '\n';
     return kExitMalformed;
   }
-  const Board& board = record->board;
-  const int step_limit = record->kind == RecordKind::Level ? record->step_limit : -1;
+  Board board = record->board;
+  int step_limit = record->kind == RecordKind::Level ? record->step_limit : -1;
+  if (from) {
+    auto moves = parse_moves(*from, &error);
+    if (!moves) {
+      std::cerr << "malformed: --from: " << error << '\n';
+      return kExitMalformed;
+    }
+    for (size_t i = 0; i < moves->size(); ++i) {
+      if (board.move((*moves)[i]) == 0) {
+        std::cerr << "malformed: --from: move " << (i + 1) << " (" << format_move((*moves)[i])
+                  << ") is not allowed\n" << format_board(board);
+        return kExitMalformed;
+      }
+    }
+    if (step_limit >= 0) step_limit = std::max(0, step_limit - int(moves->size()));
+  }
 
   SolveOptions opts;
   opts.mode = fast ? SolveMode::Fast : SolveMode::Exact;
@@ -132,11 +158,12 @@ int main(int argc, char** argv) {
                 : board.cover_kind() == CoverKind::Mystery ? ", mystery balls"
                                                            : "")
             << '\n';
+  if (from) std::cout << "from the position after " << *from << ":\n" << format_board(board);
   std::cout << "solvable: yes\n";
   std::cout << (res.optimal ? "fewest moves: " : "moves found (not necessarily fewest): ")
             << res.moves.size() << '\n';
   if (step_limit >= 0)
-    std::cout << "step limit: " << step_limit << " (fits, " << (step_limit - int(res.moves.size()))
+    std::cout << (from ? "moves left: " : "step limit: ") << step_limit << " (fits, " << (step_limit - int(res.moves.size()))
               << " to spare)\n";
   std::cout << "moves: " << format_moves(res.moves) << '\n';
   std::cout << "search: " << effort(res.stats) << '\n';

@@ -29,6 +29,7 @@ struct GameAdTagConst {
   static constexpr const char* multiCoin = "multiCoin";
   static constexpr const char* openBox = "openbox";
   static constexpr const char* Spin = "spin";
+  static constexpr const char* hint = "hint";
 
   // The placement the bridge asks for when an interstitial could not be shown.
   static constexpr const char* floorInter = "floorInter";
@@ -42,7 +43,7 @@ struct GameAdTagConst {
   }
   // True for the rewarded tags above.
   static bool IsRewarded(std::string_view tag) {
-    for (const char* t : {getUndo, getTube, getCoin, getCollection, multiCoin, openBox, Spin})
+    for (const char* t : {getUndo, getTube, getCoin, getCollection, multiCoin, openBox, Spin, hint})
       if (tag == t) return true;
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include "core/bottle_controller.h"
 #include "core/game_panel.h"
+#include "core/hint_add_panel.h"
 #include "core/lose_panel.h"
 #include "core/tube_add_panel.h"
 #include "core/undo_add_panel.h"
@@ -18,6 +19,7 @@ void RegisterBoardPanels(eng::PanelManager& pm) {
   pm.Register<LosePanel>(LosePanel::kType);
   pm.Register<TubeAddPanel>(TubeAddPanel::kType);
   pm.Register<UndoAddPanel>(UndoAddPanel::kType);
+  pm.Register<HintAddPanel>(HintAddPanel::kType);
   pm.Register<GuideUIPanel>(GuideUIPanel::kType);
 }
 

@@ -9,6 +9,7 @@
 #include "core/dev_test_panel.h"
 #include "common/event_id.h"
 #include "core/game_manager.h"
+#include "core/hint_controller.h"
 #include "core/game_start.h"
 #include "common/panel_records.h"
 #include "core/load_table.h"
@@ -87,6 +88,7 @@ void GamePanel::OnOpen(std::shared_ptr<eng::PanelData> d) {
   if (AddBtn) AddBtn->AddListener([this] { AddBtnClick(); });
   if (BackBtn) BackBtn->AddListener([this] { BackBtnClick(); });
   DevTestPanel::Attach(*this);  // developer controls (debug mode only)
+  HintController::Attach(*this);  // hint button and dead-end warning
   Show(Test, false);
   Show(JumpLevel, GameStart::Instance().isDebug);
   InitProp();

@@ -62,14 +62,20 @@ void PropAddPanel::ADButtonClick() {
 
 void PropAddPanel::CoinButtonClick() {
   AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
-  if (GameModel::Instance().PlayerData.Coin < GameConst::PropCoin) {
+  if (GameModel::Instance().PlayerData.Coin < Price()) {
     OpenShop();
     return;
   }
-  eng::EventBus::Instance().Send(EventId::AddCoin, {static_cast<int32_t>(-GameConst::PropCoin)});
+  BuyWithCoins();
+  Close();
+}
+
+int PropAddPanel::Price() const { return GameConst::PropCoin; }
+
+void PropAddPanel::BuyWithCoins() {
+  eng::EventBus::Instance().Send(EventId::AddCoin, {static_cast<int32_t>(-Price())});
   Grant();
   AfterCoinPurchase();
-  Close();
 }
 
 void PropAddPanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {

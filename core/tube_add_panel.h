@@ -29,6 +29,9 @@ class PropAddPanel : public eng::Panel {
   virtual const char* Tag() const = 0;
   virtual void Grant() = 0;
   virtual void AfterCoinPurchase() = 0;
+  // The coin price, and what paying it does (by default: pay, grant, then what follows).
+  virtual int Price() const;
+  virtual void BuyWithCoins();
   void OnOpen(std::shared_ptr<eng::PanelData> data) override;
   void OnShowAgain(std::shared_ptr<eng::PanelData> data) override;
   void OnClose() override;

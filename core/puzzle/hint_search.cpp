@@ -90,7 +90,7 @@ std::uint64_t HintSearch::latest() const {
 
 bool HintSearch::busy() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return latest_ != 0 && (!answer_ || answer_->id != latest_);
+  return latest_ != 0 && answered_ != latest_;
 }
 
 void HintSearch::Run() {
@@ -109,7 +109,10 @@ void HintSearch::Run() {
     std::lock_guard<std::mutex> lock(mu_);
     running_cancel_.reset();
     // A cancelled search, or one overtaken by a newer position, leaves no answer.
-    if (!job.cancel->load() && job.id == latest_) answer_ = std::move(a);
+    if (!job.cancel->load() && job.id == latest_) {
+      answered_ = job.id;
+      answer_ = std::move(a);
+    }
   }
 }
 

@@ -79,6 +79,7 @@ class HintSearch {
   std::optional<HintAnswer> answer_;
   std::uint64_t next_id_ = 0;
   std::uint64_t latest_ = 0;
+  std::uint64_t answered_ = 0;  // id of the last position the worker answered
   bool stop_ = false;
   std::thread worker_;
 };

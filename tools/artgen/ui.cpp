@@ -124,6 +124,15 @@ void draw_glyph(cairo_t* cr, const std::string& g, double cx, double cy, double 
       cairo_arc_negative(cr, 32, 74, 12, kPi, 0); cairo_line_to(cr, 44, 12);
       cairo_move_to(cr, 74, 52); cairo_line_to(cr, 74, 84);
       cairo_move_to(cr, 58, 68); cairo_line_to(cr, 90, 68);
+    } else if (g == "hint") {
+      // A light bulb: round glass, a neck, two thread lines and three rays.
+      cairo_arc(cr, 50, 42, 22, kPi * 0.78, kPi * 2.22);
+      cairo_line_to(cr, 60, 70); cairo_line_to(cr, 40, 70); cairo_close_path(cr);
+      cairo_move_to(cr, 41, 79); cairo_line_to(cr, 59, 79);
+      cairo_move_to(cr, 44, 88); cairo_line_to(cr, 56, 88);
+      cairo_move_to(cr, 50, 6); cairo_line_to(cr, 50, 12);
+      cairo_move_to(cr, 17, 22); cairo_line_to(cr, 22, 26);
+      cairo_move_to(cr, 83, 22); cairo_line_to(cr, 78, 26);
     } else if (g == "play") {
       cairo_move_to(cr, 34, 20); cairo_line_to(cr, 80, 50); cairo_line_to(cr, 34, 80);
       cairo_close_path(cr);
@@ -748,11 +757,13 @@ void gen_ui(Output& out) {
       {"settings", "settings", 0x5BB5FF, 0x2274DB, 0x164F9C, "Settings (gear) button"},
       {"undo", "undo", 0xFFD75A, 0xF5A114, 0xB86A06, "Undo prop button"},
       {"addtube", "addtube", 0xFFD75A, 0xF5A114, 0xB86A06, "Extra-tube prop button"},
+      {"hint", "hint", 0xFFD75A, 0xF5A114, 0xB86A06, "Hint prop button (a light bulb)"},
       {"play", "play", 0x5AD66F, 0x23A043, 0x15762E, "Play button (green)"},
       {"shop", "cart", 0xFFD75A, 0xF5A114, 0xB86A06, "Shop button"},
   };
   for (const auto& r : rounds) {
-    int d = (std::string(r.name) == "undo" || std::string(r.name) == "addtube") ? 150 : 110;
+    const std::string rn = r.name;
+    int d = (rn == "undo" || rn == "addtube" || rn == "hint") ? 150 : 110;
     Surface s(d, d);
     round_face(s.cr(), d / 2.0, d / 2.0 - 3, d, hex(r.top), hex(r.bottom), hex(r.lip));
     if (std::string(r.name) == "settings") {

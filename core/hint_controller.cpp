@@ -1,0 +1,258 @@
+#include "core/hint_controller.h"
+
+#include <vector>
+
+#include "common/event_id.h"
+#include "common/game_const.h"
+#include "common/panel_records.h"
+#include "core/ball_controller.h"
+#include "core/bottle_controller.h"
+#include "core/game_manager.h"
+#include "core/game_panel.h"
+#include "core/load_table.h"
+#include "engine/events.h"
+#include "engine/log.h"
+#include "engine/panels.h"
+#include "platform/analytics.h"
+#include "profile/audio_manager.h"
+#include "profile/game_model.h"
+
+namespace prismora {
+
+namespace {
+
+constexpr const char* kNodeName = "HintController";
+constexpr float kTipTime = 2.5f;
+
+const char* PayName(HintController::PayWay w) { return w == HintController::PayWay::Ad ? "ad" : "coin"; }
+
+}  // namespace
+
+HintController* HintController::Attach(GamePanel& panel) {
+  for (const auto& c : panel.children())
+    if (auto* existing = dynamic_cast<HintController*>(c.get())) return existing;
+  return panel.Add<HintController>(&panel);
+}
+
+HintController* HintController::Current() {
+  GamePanel* panel = GameManager::Exists() ? GameManager::Instance().Panel() : nullptr;
+  if (!panel) return nullptr;
+  for (const auto& c : panel->children())
+    if (auto* h = dynamic_cast<HintController*>(c.get())) return h;
+  return nullptr;
+}
+
+puzzle::HintBudget& HintController::Budget() {
+  static puzzle::HintBudget budget;
+  return budget;
+}
+
+HintController::HintController(GamePanel* panel) : eng::Node(kNodeName), panel_(panel), search_(Budget()) {
+  size = {0, 0};
+  HintBtn = panel->FindAs<eng::Button>("Bottom/HintBtn");
+  HintAD = panel->FindAs<eng::Image>("Bottom/HintBtn/HintAD");
+  HintPrice = panel->Find("Bottom/HintBtn/HintPrice");
+  DeadEndTip = panel->Find("Top/DeadEndTip");
+  HintTip = panel->FindAs<eng::Text>("HintTip");
+  if (!HintBtn) eng::LogError("GamePanel layout: Bottom/HintBtn is missing; no hint button");
+  if (HintBtn) HintBtn->AddListener([this] { HintBtnClick(); });
+}
+
+HintController::~HintController() = default;
+
+std::optional<puzzle::Board> HintController::CurrentBoard(int* moves_left) const {
+  const std::vector<BottleController*>& tubes = panel_->bottleControllers;
+  if (tubes.empty() || !GameManager::Exists()) return std::nullopt;
+  GameManager& gm = GameManager::Instance();
+  const bool daily = !gm.mCurrentLevelData;
+  const puzzle::CoverKind kind = daily ? (gm.LevelHeight == 4 ? puzzle::CoverKind::Mystery : puzzle::CoverKind::None)
+                                       : (gm.mCurrentLevelData->LevelType == 1 ? puzzle::CoverKind::Hidden
+                                                                               : puzzle::CoverKind::None);
+  std::vector<puzzle::Tube> out;
+  out.reserve(tubes.size());
+  const BottleController* lifted = gm.FirstBottle.get();
+  for (const BottleController* b : tubes) {
+    if (!b) return std::nullopt;
+    puzzle::Tube t;
+    t.capacity = static_cast<std::uint8_t>(b->TopPosIndex);
+    t.count = static_cast<std::uint8_t>(b->ballsAmount);
+    t.finished = b->isDone;
+    if (b->ballsAmount > puzzle::kMaxCapacity || b->ballsAmount > b->TopPosIndex) return std::nullopt;
+    for (int i = 0; i < b->ballsAmount; ++i) {
+      const BallController* ball = b->balls[i];
+      if (!ball) return std::nullopt;
+      puzzle::Ball& pb = t.balls[i];
+      pb.colour = static_cast<std::uint8_t>(ball->colorIndex);
+      pb.moved = kind == puzzle::CoverKind::Mystery && ball->isMoved;
+      pb.covered = ball->ShowsOverlay();
+      // A lifted mystery ball shows its colour only while lifted; put back it is covered again.
+      if (b == lifted && i == b->ballsAmount - 1 && kind == puzzle::CoverKind::Mystery && !ball->isMoved)
+        pb.covered = true;
+    }
+    out.push_back(t);
+  }
+  std::string error;
+  auto board = puzzle::Board::from_tubes(gm.LevelHeight, kind, std::move(out), &error);
+  if (!board) return std::nullopt;
+  if (moves_left) *moves_left = gm.StepLimit >= 0 && gm.LevelHeight > 4 ? gm.StepLimit : -1;
+  return board;
+}
+
+void HintController::Update(float dt) {
+  int left = -1;
+  std::optional<puzzle::Board> now = CurrentBoard(&left);
+  const bool over = !GameManager::Exists() || GameManager::Instance().isWin;
+  if (now && !over && (!board_ || !(*now == *board_) || left != movesLeft_)) {
+    OnPositionChanged(*now, left);
+  } else if (!now && board_) {
+    board_.reset();
+    search_.Cancel();
+    posted_ = false;
+    verdict_.reset();
+    pending_ = PayWay::None;
+    ShowDeadEnd(false);
+    StopHint();
+  }
+  if (over && (deadEnd_ || shown_ || pending_ != PayWay::None)) {
+    search_.Cancel();
+    pending_ = PayWay::None;
+    ShowDeadEnd(false);
+    StopHint();
+  }
+  if (auto a = search_.Take()) OnAnswer(*a);
+  if (shown_) {
+    shownFor_ += dt;
+    if (shownFor_ >= kPulseTime) StopHint();
+  }
+  if (tipFor_ > 0) {
+    tipFor_ -= dt;
+    if (tipFor_ <= 0 && HintTip) HintTip->SetActive(false);
+  }
+  // The price badge turns into the advert mark when coins run short.
+  const bool rich = GameModel::Instance().PlayerData.Coin >= kPrice;
+  if (HintPrice && HintPrice->active_self() != rich) HintPrice->SetActive(rich);
+  if (HintAD && HintAD->active_self() == rich) HintAD->SetActive(!rich);
+}
+
+void HintController::OnPositionChanged(const puzzle::Board& board, int moves_left) {
+  board_ = board;
+  movesLeft_ = moves_left;
+  warn_ = board.cover_kind() == puzzle::CoverKind::None;
+  verdict_.reset();
+  bestMove_.reset();
+  posted_ = false;
+  StopHint();  // the player moved: the shown move is done with
+  if (warn_ || pending_ != PayWay::None) {
+    Post();
+  } else {
+    search_.Cancel();
+  }
+}
+
+void HintController::Post() {
+  if (!board_) return;
+  search_.Post(*board_, movesLeft_);
+  posted_ = true;
+}
+
+void HintController::OnAnswer(const puzzle::HintAnswer& a) {
+  verdict_ = a.verdict;
+  bestMove_ = a.first;
+  if (warn_) ShowDeadEnd(a.verdict == puzzle::HintVerdict::DeadEnd);
+  if (pending_ == PayWay::None) return;
+  const PayWay way = pending_;
+  pending_ = PayWay::None;
+  if (a.verdict == puzzle::HintVerdict::Solvable && a.first) {
+    if (way == PayWay::Coin) {
+      if (GameModel::Instance().PlayerData.Coin < kPrice) {
+        // Coins were spent elsewhere while the search ran: offer the advert instead.
+        if (eng::PanelManager* pm = eng::PanelManager::Current())
+          pm->Open("HintAddPanel", nullptr, eng::PanelLayer::Popup);
+        return;
+      }
+      eng::EventBus::Instance().Send(EventId::AddCoin, {static_cast<int32_t>(-kPrice)});
+    }
+    GameManager& gm = GameManager::Instance();
+    const int level = gm.mCurrentLevelData ? gm.mCurrentLevelData->Id : gm.DailySelectDay;
+    GameFireBaseReport::ReportEvent(kHintEvent, {FireBaseAnalyticConst::level, "pay"},
+                                    std::vector<std::string>{std::to_string(level), PayName(way)},
+                                    {EventParamType::Int, EventParamType::String});
+    ShowHint(*a.first);
+    return;
+  }
+  if (a.verdict == puzzle::HintVerdict::Solvable) return;  // already won: nothing to show
+  ShowTip(a.verdict == puzzle::HintVerdict::DeadEnd ? kNoWayText : kNoMoveFoundText);
+}
+
+void HintController::HintBtnClick() {
+  AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+  if (!GameManager::Exists() || GameManager::Instance().isWin || !board_) return;
+  if (shown_ || pending_ != PayWay::None) return;  // one hint at a time
+  if (GameModel::Instance().PlayerData.Coin < kPrice) {
+    if (eng::PanelManager* pm = eng::PanelManager::Current())
+      pm->Open("HintAddPanel", nullptr, eng::PanelLayer::Popup);
+    return;
+  }
+  RequestHint(PayWay::Coin);
+}
+
+void HintController::RequestHint(PayWay way) {
+  if (way == PayWay::None || !board_) return;
+  pending_ = way;
+  if (verdict_) {
+    // The position's search has answered already (the warning asked first).
+    puzzle::HintAnswer a;
+    a.verdict = *verdict_;
+    a.first = bestMove_;
+    OnAnswer(a);
+  } else if (!posted_ || !search_.busy()) {
+    Post();
+  }
+}
+
+void HintController::ShowDeadEnd(bool on) {
+  if (on == deadEnd_) return;
+  deadEnd_ = on;
+  if (DeadEndTip) DeadEndTip->SetActive(on);
+  undoPulse_.Kill(true);
+  addPulse_.Kill(true);
+  if (!on) return;
+  // The two ways out pulse for a few seconds (the extra-tube button keeps its own no-move
+  // pulse when that one plays).
+  if (panel_->UndoBtn) undoPulse_ = eng::PunchScale(panel_->UndoBtn, {0.15f, 0.15f}, kPulseTime, 3, 0.5f);
+  if (panel_->AddBtn && !panel_->noMoveTipPlaying && !panel_->ExtraTubeComplete())
+    addPulse_ = eng::PunchScale(panel_->AddBtn, {0.15f, 0.15f}, kPulseTime, 3, 0.5f);
+}
+
+void HintController::ShowHint(puzzle::Move m) {
+  StopHint();
+  BottleController* from = panel_->Bottle(m.from);
+  BottleController* to = panel_->Bottle(m.to);
+  if (!from || !to) return;
+  shown_ = m;
+  shownFor_ = 0;
+  // Source, then target, once a second until the player moves or the time is up.
+  const float half = 0.5f;
+  pulse_ = eng::Sequence(eng::Owner(this));
+  pulse_.Append(eng::PunchScale(from, {0.12f, 0.12f}, half, 2, 0.5f));
+  pulse_.Append(eng::PunchScale(to, {0.12f, 0.12f}, half, 2, 0.5f));
+  pulse_.SetLoops(static_cast<int>(kPulseTime / (2 * half)));
+}
+
+void HintController::StopHint() {
+  if (!shown_) return;
+  shown_.reset();
+  pulse_.Kill(true);
+  // Punches end on the start scale; put the layout's scale back in case one was cut short.
+  for (BottleController* b : panel_->bottleControllers)
+    if (b) b->scale = {panel_->layout.scale, panel_->layout.scale};
+}
+
+void HintController::ShowTip(const char* text) {
+  if (!HintTip) return;
+  HintTip->SetText(text);
+  HintTip->SetActive(true);
+  tipFor_ = kTipTime;
+}
+
+}  // namespace prismora

@@ -128,6 +128,9 @@ void HintController::Update(float dt) {
     tipFor_ -= dt;
     if (tipFor_ <= 0 && HintTip) HintTip->SetActive(false);
   }
+  // The hint is a prop like undo: shown exactly when the undo button is.
+  if (HintBtn && panel_->UndoBtn && HintBtn->active_self() != panel_->UndoBtn->active_self())
+    HintBtn->SetActive(panel_->UndoBtn->active_self());
   // The price badge turns into the advert mark when coins run short.
   const bool rich = GameModel::Instance().PlayerData.Coin >= kPrice;
   if (HintPrice && HintPrice->active_self() != rich) HintPrice->SetActive(rich);

@@ -1,6 +1,6 @@
-// prismora-smokecheck SHOT.png DUMP.json [ACTIVE_PATH | ACTIVE_PATH=TEXT ...]
+// prismora-smokecheck SHOT.png DUMP.json [ACTIVE_PATH | ACTIVE_PATH=TEXT | !PATH ...]
 // Fails when the PNG is missing or nearly one colour, or a listed path is not active in the dump
-// (or, with =TEXT, does not show exactly that text).
+// (or, with =TEXT, does not show exactly that text), or a path given as !PATH is active.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -48,6 +48,15 @@ int main(int argc, char** argv) {
   int rc = 0;
   for (int i = 3; i < argc; ++i) {
     std::string want = argv[i], text;
+    if (!want.empty() && want[0] == '!') {
+      want = want.substr(1);
+      for (auto& n : dump)
+        if (n.value("path", "") == want && n.value("active", false)) {
+          std::fprintf(stderr, "smokecheck: %s is active in %s\n", want.c_str(), argv[2]);
+          rc = 1;
+        }
+      continue;
+    }
     size_t eq = want.find('=');
     bool check_text = eq != std::string::npos;
     if (check_text) {

@@ -93,7 +93,13 @@ std::optional<puzzle::Board> HintController::CurrentBoard(int* moves_left) const
   }
   std::string error;
   auto board = puzzle::Board::from_tubes(gm.LevelHeight, kind, std::move(out), &error);
-  if (!board) return std::nullopt;
+  if (!board) {
+    // Should not happen (the tubes follow the same rules); the hint and warning stay off.
+    static std::string last;
+    if (error != last) eng::LogWarning("hint: the board on screen is not a valid position (" + error + ")");
+    last = error;
+    return std::nullopt;
+  }
   if (moves_left) *moves_left = gm.StepLimit >= 0 && gm.LevelHeight > 4 ? gm.StepLimit : -1;
   return board;
 }

@@ -2,6 +2,7 @@
 
 #include "core/board_panels.h"
 #include "meta/home_panel_new.h"
+#include "meta/shop_panel.h"
 #include "engine/panels.h"
 #include "platform/android_handle.h"
 #include "online/level_rank_panel.h"
@@ -24,6 +25,7 @@ void RegisterAllPanels(eng::PanelManager& pm) {
   pm.Register<SPTipPanel>(SPTipPanel::kType);
   pm.Register<SPWinPanel>(SPWinPanel::kType);
   pm.Register<LevelRanklPanel>(LevelRanklPanel::kType);
+  RegisterSpinShopPanels(pm);  // SpinPanel, ShopPanel, NoADSPanel
 }
 
 }  // namespace prismora

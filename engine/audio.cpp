@@ -47,6 +47,11 @@ void AudioPlayer::Play(const std::string& cue) {
   if (it->second) Mix_PlayChannel(-1, it->second, 0);
 }
 
+void AudioPlayer::StopAll() {
+  ++stops_;
+  if (open_) Mix_HaltChannel(-1);
+}
+
 void AudioPlayer::Vibrate(int milliseconds) {
   vibrations_.push_back(milliseconds);
   if (vibrations_.size() > 256) vibrations_.erase(vibrations_.begin(), vibrations_.begin() + 128);

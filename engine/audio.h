@@ -18,6 +18,9 @@ class AudioPlayer {
   bool device_open() const { return open_; }
   // Plays a cue by name; unknown cues log one error per name. Every request is recorded.
   void Play(const std::string& cue);
+  // Stops every cue that is playing (recorded as a stop request).
+  void StopAll();
+  int stop_count() const { return stops_; }
   // Vibration requests (there is no motor on a desktop): recorded and logged at info level.
   void Vibrate(int milliseconds);
   // What was requested, oldest first (kept to the last 256 entries), for tests.
@@ -34,6 +37,7 @@ class AudioPlayer {
   std::map<std::string, bool> missing_;
   std::vector<std::string> played_;
   std::vector<int> vibrations_;
+  int stops_ = 0;
 };
 
 }  // namespace eng

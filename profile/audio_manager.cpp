@@ -31,6 +31,10 @@ void AudioManager::PlaySound(const std::string& name) {
   app->audio().Play(name);
 }
 
+void AudioManager::StopAllSounds() {
+  if (eng::App* app = eng::App::Current()) app->audio().StopAll();
+}
+
 void AudioManager::Shake() {
   if (!GameModel::Instance().PlayerData.OpenedShake) return;
   AndroidUnits::ShortVibrate();

@@ -13,6 +13,8 @@ class AudioManager {
 
   // Plays the cue once (AudioConst names) when sound is on; nothing otherwise or without an app.
   void PlaySound(const std::string& name);
+  // Stops every cue that is playing (whatever the sound setting).
+  void StopAllSounds();
   // A short vibration (native bridge) when vibration is on.
   void Shake();
   // The same as Shake().

@@ -233,6 +233,7 @@ void GameModel::BuyProductSuccessed(int eventId, const eng::EventArgs& args) {
   if (noAds && !noAds->ProductId.empty() && *product == noAds->ProductId) {
     PlayerData.NoADS = true;
     AndroidUnits::ShowBanner(false);
+    SaveData();  // paid for: in storage at once, so adverts stay away after a crash or restart
     return;
   }
   struct Pack {
@@ -253,6 +254,8 @@ void GameModel::BuyProductSuccessed(int eventId, const eng::EventArgs& args) {
     }
     PlayerData.UndosLeft += p.props;
     PlayerData.BottleAddLeft += p.props;
+    // AddCoin saved the coins; the whole grant reaches storage now, not at the next save point.
+    SaveData();
     return;
   }
   eng::LogWarning("GameModel.BuyProductSuccessed: unknown product id \"" + *product + "\"; nothing delivered");

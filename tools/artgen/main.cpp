@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   art::gen_scenes(out);
   art::gen_ui(out);
   art::gen_faces(out);
+  art::gen_spin(out);
   if (!doc.empty() && !write_doc(out, doc)) {
     std::cerr << "artgen: cannot write " << doc << "\n";
     return 1;

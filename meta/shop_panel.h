@@ -1,0 +1,72 @@
+// ShopPanel: the in-app products of the "Shop" table, one card per row (cards named by the row's
+// Id, the no-ads card "4" shown only while the offer is not owned). A tap asks the native layer to
+// buy the card's product; when the purchase is reported, eight coins fly from that card to the
+// balance, which counts up. NoADSPanel: the no-ads offer on its own, closing once it is bought.
+//
+// Both are opened on the Popup layer without a record. The goods themselves are delivered by
+// GameModel::BuyProductSuccessed, which runs before these screens hear of the purchase.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/events.h"
+#include "engine/panels.h"
+#include "engine/timer.h"
+#include "engine/widgets.h"
+
+namespace prismora {
+
+class ShopPanel : public eng::Panel {
+ public:
+  static constexpr const char* kType = "ShopPanel";
+  static constexpr int kNoAdsRow = 4;
+
+  eng::Image* BG = nullptr;
+  eng::Button* CoinBtn = nullptr;
+  eng::Text* CoinCount = nullptr;
+  eng::Button* BtnClose = nullptr;
+  eng::Node* Content = nullptr;  // the cards, named by shop row Id; child 3 is the no-ads card
+  eng::Node* starObj = nullptr;  // the card last tapped (where the coin flight starts)
+
+  void IAP(eng::Node* entry);
+  void BuyProductSuccessed(int eventId, const eng::EventArgs& args);
+  void RefreshUserCoin(int eventId, const eng::EventArgs& args);
+  // The no-ads card (child 3 of Content), or null.
+  eng::Node* NoAdsEntry() const;
+
+ protected:
+  void OnOpen(std::shared_ptr<eng::PanelData> data) override;
+  void OnShowAgain(std::shared_ptr<eng::PanelData> data) override;
+
+ private:
+  void FillCards();
+  void ShowNoAdsEntry();
+  std::shared_ptr<eng::PanelData> data_;
+  eng::OwnerToken starToken_;
+  eng::TimerHandle countUp_;
+  int64_t shown_ = 0;
+};
+
+class NoADSPanel : public eng::Panel {
+ public:
+  static constexpr const char* kType = "NoADSPanel";
+
+  eng::Button* Button = nullptr;
+  eng::Button* CloseButton = nullptr;
+
+  void OnBuyButtonClick();
+  void BuyProductSuccessed(int eventId, const eng::EventArgs& args);
+
+ protected:
+  void OnOpen(std::shared_ptr<eng::PanelData> data) override;
+  void OnShowAgain(std::shared_ptr<eng::PanelData> data) override {}
+};
+
+// The product id of the no-ads row, or null when the table has no usable row 4.
+const std::string* NoAdsProductId();
+
+// Registers SpinPanel, ShopPanel and NoADSPanel.
+void RegisterSpinShopPanels(eng::PanelManager& pm);
+
+}  // namespace prismora

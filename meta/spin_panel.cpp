@@ -62,6 +62,21 @@ const char* KindSprite(const std::string& kind) {
   return nullptr;
 }
 
+// "50 coins", "1 undo", "2 extra tubes", ... for one pair; empty when unreadable.
+std::string PairText(const std::string& name, const std::string& count) {
+  std::string kind = Trim(name);
+  int32_t n = 0;
+  if (!ParseCount(count, &n) || n < 0) return "";
+  const char* one = kind == "Coin" ? "coin" : kind == "Undo" ? "undo" : kind == "Tube" ? "extra tube" : nullptr;
+  if (!one) return "";
+  return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+}
+
+void Recolour(eng::Node* n, eng::Color c) {
+  if (auto* t = dynamic_cast<eng::Text*>(n)) t->color = c;
+  for (const auto& child : n->children()) Recolour(child.get(), c);
+}
+
 void OpenShop() {
   if (eng::PanelManager* pm = eng::PanelManager::Current())
     pm->Open(MetaPanels::ShopPanel, nullptr, eng::PanelLayer::Popup);
@@ -458,13 +473,30 @@ void SpinPanel::ShowReward(int spinId) {
     copy->scale = {1, 1};
     copy->position = {0, 0};
     copy->SetActive(true);
+    // The wheel's labels are white on coloured slots; the popup's body is light.
+    Recolour(copy.get(), eng::Color::Rgb(0x24324F));
     cloneItem = pos->AddChild(std::move(copy));
     cloneToken_ = cloneItem->token();
   }
+  if (auto* desc = Reward ? Reward->FindAs<eng::Text>("Dialog/Desc") : nullptr) desc->SetText(PrizeText(spinId));
   if (pos) {
     pos->scale = {0, 0};
     eng::Scale(pos, 1.3f, 0.5f);
   }
+}
+
+std::string SpinPanel::PrizeText(int spinId) const {
+  const auto* rows = Rows();
+  if (!rows || spinId < 1 || spinId > static_cast<int>(rows->size())) return "";
+  const std::string& text = (*rows)[spinId - 1].Reward;
+  std::string out;
+  std::vector<std::string> pairs = spinId == kBonusSlot ? Split(text, ';') : std::vector<std::string>{text};
+  for (const std::string& pair : pairs) {
+    std::vector<std::string> pieces = Split(pair, ',');
+    std::string part = pieces.size() >= 2 ? PairText(pieces[0], pieces[1]) : "";
+    if (!part.empty()) out += (out.empty() ? "" : " + ") + part;
+  }
+  return out;
 }
 
 void SpinPanel::SetReward() {

@@ -69,6 +69,8 @@ class SpinPanel : public eng::Panel {
   void RefreshCoin(int eventId, const eng::EventArgs& args);
   void CoinBtnClick();
   void CloseClick();
+  // What slot spinId gives, for the reward popup ("100 coins + 1 extra tube + 2 undos").
+  std::string PrizeText(int spinId) const;
 
   // The weighted pick over the rows: r uniform in [0, sum of weights), the first row whose running
   // sum of weights exceeds r gives its Id; 0 when the weights sum to nothing. Rows with a weight

@@ -238,7 +238,7 @@ TEST_F(PlayerRecordTest, SettingTogglesWaitForTheNextSavePoint) {
   EXPECT_EQ(out->paramTypes, (std::vector<std::string>{"1"}));
 }
 
-TEST_F(PlayerRecordTest, PurchasesDeliverCoinsAtOnceAndPropsAtTheNextSave) {
+TEST_F(PlayerRecordTest, PurchasesAreStoredWholeAsSoonAsTheyAreDelivered) {
   LoadTable::Instance().LoadShopData();
   store().SetString(GameModel::kStoreKey, R"({"Id":"p1","Coin":10})");
   GameModel& m = Model();
@@ -249,8 +249,8 @@ TEST_F(PlayerRecordTest, PurchasesDeliverCoinsAtOnceAndPropsAtTheNextSave) {
   EXPECT_EQ(m.PlayerData.BottleAddLeft, 7);
   ojson stored = ojson::parse(store().GetString(GameModel::kStoreKey));
   EXPECT_EQ(stored["Coin"], 1510);
-  EXPECT_EQ(stored["UndosLeft"], 5);
-  EXPECT_EQ(stored["BottleAddLeft"], 2);
+  EXPECT_EQ(stored["UndosLeft"], 10);
+  EXPECT_EQ(stored["BottleAddLeft"], 7);
 
   app_->events().Send(EventId::BuyProductSuccessed, {std::string("no_ads")});
   EXPECT_TRUE(m.PlayerData.NoADS);

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/game_entry.h"
+#include "app/game_entry.h"
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/paths.h"

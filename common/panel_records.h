@@ -20,6 +20,7 @@ struct LevelEndPanels {
   static constexpr const char* SPTipPanel = "SPTipPanel";
   static constexpr const char* ShopPanel = "ShopPanel";
   static constexpr const char* HomePanelNew = "HomePanelNew";
+  static constexpr const char* LevelRanklPanel = "LevelRanklPanel";
 };
 
 // The meta screens: the hub's buttons and the reward popups open these by name.

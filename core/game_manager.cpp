@@ -13,8 +13,8 @@
 #include "core/undo_add_panel.h"
 #include "engine/log.h"
 #include "engine/panels.h"
-#include "online/http_manager.h"
-#include "online/server_records.h"
+#include "common/player_server.h"
+#include "common/server_records.h"
 #include "platform/analytics.h"
 #include "platform/android_units.h"
 #include "common/game_ad_tag_const.h"
@@ -347,7 +347,8 @@ void GameManager::GameWin() {
     const int32_t* best = pd.Steps.get(rec.Id);
     if (!best || Step < *best) pd.Steps[rec.Id] = Step;
     rankData = nullptr;
-    HttpManager::Instance().PutData(pd.Id, rec.Id, pd.NickName, pd.UserIcon, Step);
+    if (PlayerServer* server = PlayerServer::Get("PutData"))
+      server->PutData(pd.Id, rec.Id, pd.NickName, pd.UserIcon, Step);
     eng::Delay(DelayOwner(), kDialogDelay, [this] { WinAD(); });
     gamePause = true;
     return;
@@ -360,7 +361,8 @@ void GameManager::GameWin() {
     pd.Steps[rec.Id] = Step;
     pd.CurrentLevel += 1;
     rankData = nullptr;
-    HttpManager::Instance().PutData(pd.Id, pd.CurrentLevel, pd.NickName, pd.UserIcon, Step);
+    if (PlayerServer* server = PlayerServer::Get("PutData"))
+      server->PutData(pd.Id, pd.CurrentLevel, pd.NickName, pd.UserIcon, Step);
     const int lv = pd.CurrentLevel;
     const char* passEvent = nullptr;
     const char* passLog = nullptr;

@@ -24,6 +24,7 @@
 #include "engine/node.h"
 #include "engine/resources.h"
 #include "engine/timer.h"
+#include "profile/level_flow.h"
 
 namespace prismora {
 
@@ -62,14 +63,20 @@ struct UndoDatas {
 
 // ---- GameManager -----------------------------------------------------------------------------
 
-class GameManager {
+// Also the LevelFlow the level-end screens ask (a folder beneath this one).
+class GameManager : public LevelFlow {
  public:
   static GameManager& Instance();
   static bool Exists();
   // Drops the instance (its clock and handlers go with it); the next Instance() makes a new one.
   static void Dispose();
   static void ResetForTests() { Dispose(); }
-  ~GameManager();
+  ~GameManager() override;
+
+  // ---- LevelFlow ----
+  bool NoRewardLevel() const override { return IsNoRewardLevel; }
+  int CurrentLevelHeight() const override { return LevelHeight; }
+  std::shared_ptr<LevelData> CurrentLevelData() const override { return mCurrentLevelData; }
   GameManager(const GameManager&) = delete;
   GameManager& operator=(const GameManager&) = delete;
 
@@ -95,7 +102,7 @@ class GameManager {
   // ---- level start ----
   // refresh: start afresh (false resumes the level in progress); SPId != 0: that special level;
   // selectLevel: level number, -1 for PlayerData.CurrentLevel (clamped to the table's size).
-  void StartLevel(bool refresh, int SPId, int selectLevel);
+  void StartLevel(bool refresh, int SPId, int selectLevel) override;
   // The daily level of day-of-year selectLevel.
   void StartDailyLevel(bool refresh, int selectLevel);
   // Resets the attempt for a replay of the same level and reports the level start.

@@ -5,7 +5,7 @@
 #include <memory>
 #include <sstream>
 
-#include "core/game_entry.h"
+#include "common/launch_options.h"
 #include "core/load_table.h"
 #include "engine/app.h"
 #include "engine/log.h"

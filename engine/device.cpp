@@ -56,6 +56,9 @@ DeviceInfo HeadlessDeviceInfo() {
     return info;
 }
 
+// The same as QueryDeviceInfo(), reading the graphics side from the given renderer.
+DeviceInfo QueryDeviceInfo(SDL_Renderer* renderer);
+
 DeviceInfo QueryDeviceInfo() {
     return QueryDeviceInfo(SDL_WasInit(SDL_INIT_VIDEO) ? FindRenderer() : nullptr);
 }

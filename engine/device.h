@@ -3,7 +3,6 @@
 //   QueryDeviceInfo()          processor count and memory always; display size and density
 //                              when SDL's video subsystem is up; graphics vendor (and memory
 //                              where the driver reports it) when a window has a renderer.
-//   QueryDeviceInfo(renderer)  the same, reading the graphics side from that renderer.
 //   HeadlessDeviceInfo()       processor count and memory; the rest are the documented
 //                              stand-ins below, with every known* flag false.
 //
@@ -13,8 +12,6 @@
 #pragma once
 
 #include <string>
-
-struct SDL_Renderer;
 
 namespace eng {
 
@@ -39,6 +36,5 @@ struct DeviceInfo {
 
 DeviceInfo HeadlessDeviceInfo();
 DeviceInfo QueryDeviceInfo();
-DeviceInfo QueryDeviceInfo(SDL_Renderer* renderer);
 
 }  // namespace eng

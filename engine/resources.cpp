@@ -57,7 +57,7 @@ void ReleaseSpriteTexture(void* texture, void* owner);
 
 Sprite::~Sprite() {
   if (texture && texture_owner) ReleaseSpriteTexture(texture, texture_owner);
-  if (surface) SDL_FreeSurface(surface);
+  if (surface) SDL_FreeSurface(static_cast<SDL_Surface*>(surface));
 }
 
 void SetAssetsDir(std::string dir) { AssetsDirRef() = std::move(dir); }

@@ -17,8 +17,6 @@
 
 #include <nlohmann/json.hpp>
 
-struct SDL_Surface;
-
 namespace eng {
 
 class Node;
@@ -28,7 +26,7 @@ struct Sprite {
   int width = 0, height = 0;           // pixels = native size in reference units
   int slice[4] = {0, 0, 0, 0};         // nine-slice borders: left, top, right, bottom
   bool sliced() const { return slice[0] || slice[1] || slice[2] || slice[3]; }
-  SDL_Surface* surface = nullptr;      // pixels (RGBA); null for a missing sprite
+  void* surface = nullptr;             // the backend's pixels (RGBA); null for a missing sprite
   mutable void* texture = nullptr;     // backend cache, owned by the backend
   mutable void* texture_owner = nullptr;
   ~Sprite();

@@ -124,7 +124,7 @@ class ListRenderer {
   SDL_Texture* TextureFor(const Sprite* s) {
     if (s->texture && s->texture_owner == this) return static_cast<SDL_Texture*>(s->texture);
     if (!s->surface) return nullptr;
-    SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s->surface);
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r_, static_cast<SDL_Surface*>(s->surface));
     if (!t) return nullptr;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);

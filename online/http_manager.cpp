@@ -9,7 +9,7 @@
 #include "engine/app.h"
 #include "engine/events.h"
 #include "engine/log.h"
-#include "online/server_records.h"
+#include "common/server_records.h"
 #include "profile/game_model.h"
 
 namespace prismora {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "common/player_server.h"
 #include "engine/net.h"
 #include "engine/settings.h"
 #include "engine/timer.h"
@@ -31,7 +32,8 @@ class App;
 
 namespace prismora {
 
-class HttpManager {
+// Also the PlayerServer the player record and the play state send their requests to.
+class HttpManager : public PlayerServer {
  public:
   static constexpr const char* createAddress = "/api/v1/player";
   static constexpr const char* requestRankAddress = "/api/v1/rank/player";
@@ -64,12 +66,12 @@ class HttpManager {
   const std::string& PrivacyUrl() const { return settings_.privacyUrl; }
 
   // ---- requests ----
-  void CreateAccount();
+  void CreateAccount() override;
   void InitPlayerAccount() { CreateAccount(); }
-  void UpdateRank();
+  void UpdateRank() override;
   void RequestPlayerData(const std::string& userId);
   void PutData(const std::string& userId, int32_t level, const std::string& nickName, int32_t head,
-               int32_t step);
+               int32_t step) override;
   void PutPlayerData(const std::string& userId, int32_t level, const std::string& nickName, int32_t head,
                      int32_t step);
   // "Player" + a uniform random number from 10000 to 9999999.
@@ -85,7 +87,7 @@ class HttpManager {
   void Poll() { client_.Poll(); }
 
   HttpManager();
-  ~HttpManager();
+  ~HttpManager() override;
 
  private:
   struct Pending;

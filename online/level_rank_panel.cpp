@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "meta/home_panel_new.h"
 #include "common/event_id.h"
+#include "common/panel_records.h"
 #include "core/game_manager.h"
 #include "core/game_panel.h"
 #include "core/game_start.h"
@@ -12,7 +12,7 @@
 #include "engine/template.h"
 #include "engine/timer.h"
 #include "engine/tween.h"
-#include "online/server_records.h"
+#include "common/server_records.h"
 #include "profile/audio_manager.h"
 #include "common/game_const.h"
 #include "profile/game_model.h"
@@ -253,7 +253,7 @@ void LevelRanklPanel::HomeBtnClick() {
     start.openHome();
   } else if (pm) {
     eng::LogInfo("the home screen is not built yet; opening the placeholder screen");
-    pm->Open<HomePanelNew>(nullptr, eng::PanelLayer::Base);
+    pm->Open(LevelEndPanels::HomePanelNew, nullptr, eng::PanelLayer::Base);
   }
   if (pm) pm->Close(GamePanel::kType);
   Close();

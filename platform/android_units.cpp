@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "common/event_id.h"
-#include "core/game_start.h"
 #include "engine/app.h"
 #include "engine/events.h"
 #include "engine/log.h"
@@ -12,7 +11,6 @@
 #include "platform/android_handle.h"
 #include "common/game_ad_tag_const.h"
 #include "platform/native_layer.h"
-#include "profile/game_model.h"
 
 namespace prismora {
 
@@ -28,9 +26,9 @@ std::string& AdPlacementSlot() {
   return placement;
 }
 
-bool NoAdsOwned() { return GameModel::Exists() && GameModel::Instance().PlayerData.NoADS; }
+bool NoAdsOwned() { return AndroidUnits::noAdsOwned && AndroidUnits::noAdsOwned(); }
 
-bool DebugFlag() { return GameStart::Instance().isDebug; }
+bool DebugFlag() { return AndroidUnits::debugMode && AndroidUnits::debugMode(); }
 
 void SendRewardAd(bool success, const std::string& placement) {
   eng::EventBus::Instance().Send(EventId::RewardAd, {success, placement});

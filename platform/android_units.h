@@ -12,6 +12,7 @@
 // same call with isInter true; with the no-ads offer owned they succeed at once without showing.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,11 @@ class AndroidUnits {
   static bool IsNative();
   // Back to the fallback layer with an empty adPlacement.
   static void ResetForTests();
+  // What the folders above tell this one (wired by the game context; unset reads as false):
+  // does the player own no-ads (no interstitials, no banner), and is the game in debug mode
+  // (passed to the native SDK set-up calls).
+  static inline std::function<bool()> noAdsOwned;
+  static inline std::function<bool()> debugMode;
 
   // ---- adverts ----
   // True: an advert is on screen, or its result has already been delivered (RewardAd sent).

@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <SDL.h>
 
 #include <chrono>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include <regex>
 
 #include "engine/app.h"
+#include "engine/host.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/resources.h"
@@ -323,8 +323,9 @@ bool HostHelper::OpenURL(const std::string& url) {
     eng::LogInfo("OpenURL (headless, not opened): " + url);
     return true;
   }
-  if (SDL_OpenURL(url.c_str()) != 0) {
-    eng::LogError("OpenURL " + url + ": " + SDL_GetError());
+  std::string error;
+  if (!eng::OpenUrl(url, &error)) {
+    eng::LogError("OpenURL " + url + ": " + error);
     return false;
   }
   return true;
@@ -334,7 +335,8 @@ void HostHelper::CopyToClipboard(const std::string& str) {
   ClipboardSlot() = str;
   eng::App* app = eng::App::Current();
   if (!app || app->headless()) return;
-  if (SDL_SetClipboardText(str.c_str()) != 0) eng::LogWarning(std::string("CopyToClipboard: ") + SDL_GetError());
+  std::string error;
+  if (!eng::SetClipboardText(str, &error)) eng::LogWarning("CopyToClipboard: " + error);
 }
 
 const std::string& HostHelper::LastClipboardText() { return ClipboardSlot(); }

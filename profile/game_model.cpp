@@ -7,8 +7,8 @@
 #include "core/load_table.h"
 #include "engine/log.h"
 #include "engine/storage.h"
-#include "online/http_manager.h"
-#include "online/server_records.h"
+#include "common/player_server.h"
+#include "common/server_records.h"
 #include "platform/analytics.h"
 #include "platform/android_units.h"
 #include "common/game_const.h"
@@ -71,15 +71,15 @@ void GameModel::UnregisterHandlers() {
 void GameModel::RequestAccount() {
   if (requestAccount)
     requestAccount();
-  else
-    HttpManager::Instance().CreateAccount();
+  else if (PlayerServer* server = PlayerServer::Get("CreateAccount"))
+    server->CreateAccount();
 }
 
 void GameModel::RequestRank() {
   if (requestRank)
     requestRank();
-  else
-    HttpManager::Instance().UpdateRank();
+  else if (PlayerServer* server = PlayerServer::Get("UpdateRank"))
+    server->UpdateRank();
 }
 
 // ---- loading and saving ----
@@ -163,8 +163,8 @@ bool GameModel::SaveData() {
 }
 
 void GameModel::PutUserInfo() {
-  HttpManager::Instance().PutData(PlayerData.Id, PlayerData.CurrentLevel, PlayerData.NickName, PlayerData.UserIcon,
-                                  -1);
+  if (PlayerServer* server = PlayerServer::Get("PutData"))
+    server->PutData(PlayerData.Id, PlayerData.CurrentLevel, PlayerData.NickName, PlayerData.UserIcon, -1);
   SaveData();
 }
 

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "common/event_id.h"
-#include "core/game_manager.h"
 #include "engine/log.h"
 #include "engine/timer.h"
 #include "engine/tween.h"
@@ -13,6 +12,7 @@
 #include "profile/audio_manager.h"
 #include "common/game_const.h"
 #include "profile/game_model.h"
+#include "profile/level_flow.h"
 #include "profile/move_panel.h"
 
 namespace prismora {
@@ -49,7 +49,7 @@ void SPLevelStartPanel::PlayBtnClick() {
     // Without an id StartLevel would start a numbered level; say so instead of pretending.
     eng::LogWarning("SPLevelStartPanel: no special level to play; starting the current level");
   }
-  GameManager::Instance().StartLevel(true, SPId, -1);
+  if (LevelFlow* flow = LevelFlow::Get("SPLevelStartPanel")) flow->StartLevel(true, SPId, -1);
   Close();
 }
 
@@ -57,7 +57,7 @@ void SPLevelStartPanel::SkipBtnClick() {
   GameFireBaseReport::ReportEvent(FireBaseAnalyticConst::SPLevelSkip, {FireBaseAnalyticConst::level},
                                   std::vector<std::string>{std::to_string(SPId)}, {EventParamType::Int});
   AndroidUnits::ShowAD(GameAdTagConst::skipSP, true);
-  GameManager::Instance().StartLevel(true, 0, -1);
+  if (LevelFlow* flow = LevelFlow::Get("SPLevelStartPanel")) flow->StartLevel(true, 0, -1);
   Close();
 }
 
@@ -108,7 +108,7 @@ void SPWinPanel::OnClose() {
   auto& bus = eng::EventBus::Instance();
   for (auto h : handlers_) bus.Unregister(h);
   handlers_.clear();
-  GameManager::Instance().StartLevel(true, 0, -1);
+  if (LevelFlow* flow = LevelFlow::Get("SPWinPanel")) flow->StartLevel(true, 0, -1);
 }
 
 void SPWinPanel::ClaimBtnClick() {

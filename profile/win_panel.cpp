@@ -4,17 +4,17 @@
 #include <limits>
 
 #include "common/event_id.h"
-#include "core/game_manager.h"
+#include "common/panel_records.h"
 #include "core/load_table.h"
 #include "engine/animation.h"
 #include "engine/log.h"
 #include "engine/tween.h"
-#include "online/level_rank_panel.h"
 #include "platform/android_units.h"
 #include "common/game_ad_tag_const.h"
 #include "profile/audio_manager.h"
 #include "common/game_const.h"
 #include "profile/game_model.h"
+#include "profile/level_flow.h"
 #include "profile/get_reward_panel.h"
 #include "profile/move_panel.h"
 
@@ -77,15 +77,15 @@ void WinPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
   GetAdjacent();
   isShowCollectionGetPanel = false;
 
-  GameManager& gm = GameManager::Instance();
-  if (gm.IsNoRewardLevel) {
+  LevelFlow* flow = LevelFlow::Get("WinPanel");
+  if (!flow || flow->NoRewardLevel()) {
     if (Slider) Slider->SetActive(false);
     if (CSlider) CSlider->SetActive(false);
     if (Bottom) Bottom->SetActive(true);
   } else {
-    collectionDone_ = gm.LevelHeight != 4;
+    collectionDone_ = flow->CurrentLevelHeight() != 4;
     eng::StartRoutine(this, LevelChestRoutine());
-    if (gm.LevelHeight == 4) {
+    if (flow->CurrentLevelHeight() == 4) {
       eng::StartRoutine(this, CollectionRoutine());
     } else if (CSlider) {
       CSlider->SetActive(false);
@@ -268,13 +268,13 @@ void WinPanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {
 
 void WinPanel::ContinueBtnClick() {
   AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
-  GameManager& gm = GameManager::Instance();
-  auto level = gm.mCurrentLevelData;
+  LevelFlow* flow = LevelFlow::Get("WinPanel");
+  auto level = flow ? flow->CurrentLevelData() : nullptr;
   if (!level) eng::LogWarning("WinPanel: no level record; continuing with the current level");
   if (!level || level->Id < 5) {
-    gm.StartLevel(true, 0, -1);
+    if (flow) flow->StartLevel(true, 0, -1);
   } else if (auto* pm = eng::PanelManager::Current()) {
-    pm->Open<LevelRanklPanel>(nullptr, eng::PanelLayer::Popup);
+    pm->Open(LevelEndPanels::LevelRanklPanel, nullptr, eng::PanelLayer::Popup);
   }
   Close();
 }

@@ -10,7 +10,7 @@
 
 #include "common/event_id.h"
 #include "core/game_manager.h"
-#include "core/register_panels.h"
+#include "app/register_panels.h"
 #include "engine/panels.h"
 #include "engine/widgets.h"
 #include "platform/native_layer.h"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_context.h"
 #include "core/ball_controller.h"
 #include "core/board_panels.h"
 #include "core/bottle_controller.h"
@@ -43,19 +44,8 @@ class StubPanel : public eng::Panel {
   std::string TemplateName() const override { return ""; }
 };
 
-inline void ResetBoard() {
-  GameManager::ResetForTests();
-  if (GameModel::Exists()) GameModel::Instance().SetStore(nullptr);
-  GameModel::ResetForTests();
-  LoadTable::ResetForTests();
-  GameStart::ResetForTests();
-  GameStart::chazhi = 1.0f;
-  AudioManager::ResetForTests();
-  HttpManager::ResetForTests();
-  AndroidHandle::ResetForTests();
-  AndroidUnits::ResetForTests();
-  GameFireBaseReport::ClearRecent();
-}
+// Every single instance of the game dropped and the layers wired again (see GameContext).
+inline void ResetBoard() { GameContext::Reset(); }
 
 class BoardTest : public ::testing::Test {
  protected:

@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/storage.h"
-#include "online/server_records.h"
+#include "common/server_records.h"
 #include "platform_fixture.h"
 
 namespace prismora::testing {

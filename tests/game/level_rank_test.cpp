@@ -10,7 +10,7 @@
 #include "after_win_fixture.h"
 #include "online/http_manager.h"
 #include "online/level_rank_panel.h"
-#include "online/server_records.h"
+#include "common/server_records.h"
 
 namespace prismora::testing {
 namespace {

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/game_context.h"
 #include "common/event_id.h"
 #include "core/game_start.h"
-#include "core/register_panels.h"
+#include "app/register_panels.h"
 #include "engine/app.h"
 #include "engine/events.h"
 #include "engine/log.h"
@@ -27,15 +28,8 @@
 
 namespace prismora::testing {
 
-inline void ResetPlatform() {
-  if (GameModel::Exists()) GameModel::Instance().SetStore(nullptr);
-  GameModel::ResetForTests();
-  GameStart::ResetForTests();
-  HttpManager::ResetForTests();
-  AndroidHandle::ResetForTests();
-  AndroidUnits::ResetForTests();
-  GameFireBaseReport::ClearRecent();
-}
+// Every single instance of the game dropped and the layers wired again (see GameContext).
+inline void ResetPlatform() { GameContext::Reset(); }
 
 // One event as the bus delivered it.
 struct SeenEvent {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "common/event_id.h"
-#include "online/server_records.h"
+#include "common/server_records.h"
 #include "common/game_const.h"
 #include "spine_fixture.h"
 

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/game_context.h"
 #include "core/game_start.h"
 #include "core/load_table.h"
 #include "engine/app.h"
@@ -59,17 +60,8 @@ inline std::string NewRecordText(const std::string& firstOpen) {
   return s;
 }
 
-inline void ResetSpine() {
-  if (GameModel::Exists()) GameModel::Instance().SetStore(nullptr);  // no save into a dead store
-  GameModel::ResetForTests();
-  LoadTable::ResetForTests();
-  GameStart::ResetForTests();
-  AudioManager::ResetForTests();
-  HttpManager::ResetForTests();
-  AndroidHandle::ResetForTests();
-  AndroidUnits::ResetForTests();
-  GameFireBaseReport::ClearRecent();
-}
+// Every single instance of the game dropped and the layers wired again (see GameContext).
+inline void ResetSpine() { GameContext::Reset(); }
 
 class SpineTest : public ::testing::Test {
  protected:

@@ -4,7 +4,7 @@
 
 #include "core/game_panel.h"
 #include "meta/home_panel_new.h"
-#include "core/game_entry.h"
+#include "app/game_entry.h"
 #include "spine_fixture.h"
 
 namespace prismora::testing {

@@ -1,9 +1,6 @@
 // prismora-smokecheck SHOT.png DUMP.json [ACTIVE_PATH | ACTIVE_PATH=TEXT | !PATH ...]
 // Fails when the PNG is missing or nearly one colour, or a listed path is not active in the dump
 // (or, with =TEXT, does not show exactly that text), or a path given as !PATH is active.
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -12,27 +9,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/image_file.h"
+
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: prismora-smokecheck SHOT.png DUMP.json [ACTIVE_PATH ...]\n");
     return 2;
   }
-  SDL_Surface* raw = IMG_Load(argv[1]);
-  if (!raw) {
-    std::fprintf(stderr, "smokecheck: cannot read %s: %s\n", argv[1], IMG_GetError());
+  eng::RgbaImage img;
+  std::string error;
+  if (!eng::ReadRgbaImage(argv[1], &img, &error)) {
+    std::fprintf(stderr, "smokecheck: cannot read %s: %s\n", argv[1], error.c_str());
     return 1;
   }
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(raw);
   std::set<uint32_t> colours;
-  auto* px = static_cast<uint8_t*>(s->pixels);
-  for (int y = 0; y < s->h; y += 4)
-    for (int x = 0; x < s->w; x += 4) {
-      uint8_t* p = px + y * s->pitch + x * 4;
+  for (int y = 0; y < img.height; y += 4)
+    for (int x = 0; x < img.width; x += 4) {
+      const uint8_t* p = img.pixels.data() + (static_cast<size_t>(y) * img.width + x) * 4;
       colours.insert((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
     }
-  std::printf("smokecheck: %s is %dx%d with %zu distinct colours\n", argv[1], s->w, s->h, colours.size());
-  SDL_FreeSurface(s);
+  std::printf("smokecheck: %s is %dx%d with %zu distinct colours\n", argv[1], img.width, img.height, colours.size());
   if (colours.size() < 8) {
     std::fprintf(stderr, "smokecheck: %s looks blank\n", argv[1]);
     return 1;

@@ -1,11 +1,12 @@
-#include "core/game_entry.h"
+#include "app/game_entry.h"
 
 #include <memory>
 
+#include "app/game_context.h"
 #include "core/game_manager.h"
 #include "meta/home_panel_new.h"
 #include "core/game_start.h"
-#include "core/register_panels.h"
+#include "app/register_panels.h"
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/paths.h"
@@ -28,6 +29,7 @@ std::unique_ptr<eng::KeyValueStore>& Store() {
 }  // namespace
 
 bool StartGame(eng::App& app, const LaunchOptions& opts) {
+  GameContext::Create();
   RegisterAllPanels(app.panels());
 
   auto& store = Store();

@@ -1,13 +1,9 @@
-// What the program hands the game when it starts, and the game's entry points.
+// What the program hands the game when it starts (read by start-up; filled by app/main.cpp).
 #pragma once
 
 #include <string>
 
 #include "engine/settings.h"
-
-namespace eng {
-class App;
-}
 
 namespace prismora {
 
@@ -18,11 +14,5 @@ struct LaunchOptions {
   bool debug = false;        // --debug (or the settings' "debug")
   bool scripted = false;     // driven by --script: exact 1/60 s frames
 };
-
-// Builds the game's long-lived objects and opens the first screen. False when start-up cannot
-// go on (the reason is logged).
-bool StartGame(eng::App& app, const LaunchOptions& opts);
-// Saves what must be saved and tears the game down (the window is closing).
-void StopGame();
 
 }  // namespace prismora

@@ -1,4 +1,4 @@
-#include "online/server_records.h"
+#include "common/server_records.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "core/register_panels.h"
+#include "app/register_panels.h"
 
 #include "core/board_panels.h"
 #include "meta/home_panel_new.h"

@@ -118,13 +118,19 @@ void App::Render() {
   RebuildLayouts(*canvas_);
   draw_list_.Clear();
   BuildDrawList(*canvas_, draw_list_);
-  if (!opts_.headless) backend_->Present(draw_list_, canvas_->size);
+  if (!opts_.headless) {
+    backend_->Present(draw_list_, canvas_->size);
+    ++presented_frames_;
+  }
 }
 
-void App::Run() {
+void App::Run() { RunFor(-1); }
+
+void App::RunFor(double seconds) {
   Uint64 last = SDL_GetPerformanceCounter();
+  const Uint64 start = last;
   double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  while (!quit_) {
+  while (!quit_ && (seconds < 0 || (SDL_GetPerformanceCounter() - start) / freq < seconds)) {
     Uint64 now = SDL_GetPerformanceCounter();
     float dt = static_cast<float>((now - last) / freq);
     last = now;

@@ -87,6 +87,10 @@ class App {
   void Frame(float dt);
   // Runs frames until Quit(); real elapsed time per frame (capped), vsync'd by the backend.
   void Run();
+  // The same loop for at most `seconds` of real time (benchmarks); stops early on Quit().
+  void RunFor(double seconds);
+  // Frames handed to the window so far (headless: none).
+  int presented_frames() const { return presented_frames_; }
   // Runs n frames of exactly dt each.
   void Advance(float seconds, float dt = 1.f / 60.f);
   // Frames per second Run() aims at (0: as fast as the display's vsync allows).
@@ -140,6 +144,7 @@ class App {
   DrawList draw_list_;
   double game_time_ = 0, real_time_ = 0;
   int frame_count_ = 0;
+  int presented_frames_ = 0;
   bool quit_ = false;
   int target_fps_ = 0;
   Vec2 window_px_{540, 960};

@@ -108,20 +108,68 @@ void App::Frame(float dt) {
   scheduler_->Update(game_dt, dt);
   tweens_->Update(game_dt, dt);
   auto hooks = frame_hooks_;
-  for (auto& [id, fn] : hooks) fn();
+  for (auto& h : hooks) h.fn();
   Render();
   FlushDestroyedNodes();
   ++frame_count_;
 }
 
+namespace {
+// FNV-1a over what a frame shows: two equal hashes mean the same picture.
+struct PictureHash {
+  uint64_t h = 1469598103934665603ull;
+  void Bytes(const void* p, size_t n) {
+    auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void Add(const T& v) { Bytes(&v, sizeof v); }
+  void AddRect(const Rect& r) { Add(r.x), Add(r.y), Add(r.w), Add(r.h); }
+};
+
+uint64_t HashPicture(const DrawList& list, Vec2 canvas, Vec2 window) {
+  PictureHash ph;
+  ph.Add(canvas.x), ph.Add(canvas.y), ph.Add(window.x), ph.Add(window.y);
+  for (const DrawItem& it : list.items) {
+    ph.Add(static_cast<int>(it.kind));
+    const Affine& m = it.world;
+    ph.Add(m.a), ph.Add(m.b), ph.Add(m.c), ph.Add(m.d), ph.Add(m.tx), ph.Add(m.ty);
+    ph.AddRect(it.local);
+    ph.Add(it.color.r), ph.Add(it.color.g), ph.Add(it.color.b), ph.Add(it.color.a);
+    ph.Add(it.clipped);
+    if (it.clipped) ph.AddRect(it.clip);
+    ph.Add(it.sprite);
+    ph.Add(it.fill);
+    if (it.text) ph.Bytes(it.text->data(), it.text->size());
+    ph.Add(it.font_size), ph.Add(it.bold), ph.Add(static_cast<int>(it.align)), ph.Add(it.wrap);
+    ph.Add(it.hole_circle);
+    ph.AddRect(it.hole);
+  }
+  return ph.h;
+}
+}  // namespace
+
 void App::Render() {
   RebuildLayouts(*canvas_);
   draw_list_.Clear();
   BuildDrawList(*canvas_, draw_list_);
-  if (!opts_.headless) {
-    backend_->Present(draw_list_, canvas_->size);
-    ++presented_frames_;
+  uint64_t picture = HashPicture(draw_list_, canvas_->size, window_px_);
+  picture_changed_ = picture != last_picture_;
+  last_picture_ = picture;
+  if (picture_changed_ || present_requested_) {
+    present_requested_ = false;
+    if (!opts_.headless) {
+      backend_->Present(draw_list_, canvas_->size);
+      ++presented_frames_;
+    }
   }
+}
+
+double App::RestSeconds() const {
+  if (picture_changed_ || present_requested_ || tweens_->RunningCount() > 0) return 0;
+  for (const FrameHook& h : frame_hooks_)
+    if (h.busy && h.busy()) return 0;
+  return std::min(scheduler_->NextDue(time_scale), kMaxRestWait);
 }
 
 void App::Run() { RunFor(-1); }
@@ -130,12 +178,22 @@ void App::RunFor(double seconds) {
   Uint64 last = SDL_GetPerformanceCounter();
   const Uint64 start = last;
   double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  while (!quit_ && (seconds < 0 || (SDL_GetPerformanceCounter() - start) / freq < seconds)) {
+  auto elapsed = [&] { return (SDL_GetPerformanceCounter() - start) / freq; };
+  bool rested = false;
+  while (!quit_ && (seconds < 0 || elapsed() < seconds)) {
     Uint64 now = SDL_GetPerformanceCounter();
     float dt = static_cast<float>((now - last) / freq);
     last = now;
-    // A long stall (debugger, dragged window) must not fling animations: cap the step.
-    Frame(std::min(dt, 0.1f));
+    // A long stall (debugger, dragged window) must not fling animations: cap the step. After a
+    // rest the step is the time slept, which timers need to fire on time.
+    Frame(std::min(dt, rested ? static_cast<float>(kMaxRestWait) + 0.1f : 0.1f));
+    double rest = RestSeconds();
+    if (seconds >= 0) rest = std::min(rest, seconds - elapsed());
+    rested = rest > 0;
+    if (rested) {
+      backend_->WaitEvents(rest);
+      continue;
+    }
     // Without a window nothing paces the loop; with one, vsync does unless a lower rate is set.
     int fps = target_fps_ > 0 ? target_fps_ : (opts_.headless ? 60 : 0);
     if (fps > 0) {
@@ -270,14 +328,14 @@ void App::KeyPressed(Key k) {
   }
 }
 
-int App::AddFrameHook(std::function<void()> fn) {
-  frame_hooks_.emplace_back(next_hook_, std::move(fn));
+int App::AddFrameHook(std::function<void()> fn, std::function<bool()> busy) {
+  frame_hooks_.push_back({next_hook_, std::move(fn), std::move(busy)});
   return next_hook_++;
 }
 
 void App::RemoveFrameHook(int id) {
   frame_hooks_.erase(std::remove_if(frame_hooks_.begin(), frame_hooks_.end(),
-                                    [id](auto& p) { return p.first == id; }),
+                                    [id](const FrameHook& h) { return h.id == id; }),
                      frame_hooks_.end());
 }
 

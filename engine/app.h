@@ -9,10 +9,16 @@
 //   6. dirty layouts rebuilt, draw list built, backend presents (and takes a pending screenshot)
 //   7. nodes destroyed during the frame are deleted
 //
+// Resting: Run() draws at full rate only while something moves. After a frame whose picture did
+// not change, with no tween running, no frame hook busy and no timer or routine due, it presents
+// nothing and sleeps until the next input or the next due timer (at most kMaxRestWait at a
+// time); an unchanged picture is never presented again.
+//
 // Headless: no window; the clock is exactly what Frame() is given. Screenshots still work there:
 // the frame is rendered by SDL's software renderer into an image.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -91,6 +97,13 @@ class App {
   void RunFor(double seconds);
   // Frames handed to the window so far (headless: none).
   int presented_frames() const { return presented_frames_; }
+  // Longest sleep of a resting loop; something that changes on its own without a tween or
+  // timer (a caret's blink) is noticed at least this often.
+  static constexpr double kMaxRestWait = 0.5;
+  // Seconds the loop may sleep after this frame: 0 while something moves or is due now.
+  double RestSeconds() const;
+  // The next frame is presented even if its picture did not change (the window was exposed).
+  void RequestPresent() { present_requested_ = true; }
   // Runs n frames of exactly dt each.
   void Advance(float seconds, float dt = 1.f / 60.f);
   // Frames per second Run() aims at (0: as fast as the display's vsync allows).
@@ -116,8 +129,9 @@ class App {
   void KeyPressed(Key k);
 
   // ---- hooks ----
-  // Called every frame after timers and tweens (network polling and the like).
-  int AddFrameHook(std::function<void()> fn);
+  // Called every frame after timers and tweens (network polling and the like). busy, when
+  // given, says whether the hook has work in flight: while it does, the loop does not rest.
+  int AddFrameHook(std::function<void()> fn, std::function<bool()> busy = nullptr);
   void RemoveFrameHook(int id);
   // Window went to the background (minimised/hidden: true) or came back (false).
   std::function<void(bool background)> on_background;
@@ -145,6 +159,9 @@ class App {
   double game_time_ = 0, real_time_ = 0;
   int frame_count_ = 0;
   int presented_frames_ = 0;
+  uint64_t last_picture_ = 0;      // hash of the last frame's draw list
+  bool picture_changed_ = true;    // the last frame drew something new
+  bool present_requested_ = true;
   bool quit_ = false;
   int target_fps_ = 0;
   Vec2 window_px_{540, 960};
@@ -165,7 +182,12 @@ class App {
     bool has_owner;
   };
   std::vector<KeyListener> key_listeners_;
-  std::vector<std::pair<int, std::function<void()>>> frame_hooks_;
+  struct FrameHook {
+    int id;
+    std::function<void()> fn;
+    std::function<bool()> busy;
+  };
+  std::vector<FrameHook> frame_hooks_;
   int next_hook_ = 1;
   friend class SdlBackend;
 };

@@ -16,6 +16,9 @@ class Backend {
   virtual ~Backend() = default;
   // Turns platform events into app input; false when the platform asked to quit.
   virtual bool PollEvents(App& app) { return true; }
+  // Sleeps until an input or window event is waiting, or `seconds` have passed (the event
+  // stays queued for the next PollEvents).
+  virtual void WaitEvents(double seconds);
   // Shows a frame.
   virtual void Present(const DrawList& list, Vec2 canvas_size) = 0;
   // Writes the given frame to a PNG.

@@ -409,6 +409,7 @@ class SdlBackend : public Backend {
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_EXPOSED:
+              app.RequestPresent();  // what the window showed may be gone
               if (background_) {
                 background_ = false;
                 if (app.on_background) app.on_background(false);
@@ -461,6 +462,12 @@ class SdlBackend : public Backend {
     return keep;
   }
 
+  void WaitEvents(double seconds) override {
+    // Rounded up so a due timer has passed when the loop wakes.
+    int ms = static_cast<int>(std::ceil(seconds * 1000));
+    if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+  }
+
   void Present(const DrawList& list, Vec2 canvas) override {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -504,6 +511,11 @@ class SdlBackend : public Backend {
   bool background_ = false;
   std::string name_ = "sdl";
 };
+
+void Backend::WaitEvents(double seconds) {
+  int ms = static_cast<int>(std::ceil(seconds * 1000));
+  if (ms > 0) SDL_Delay(static_cast<Uint32>(ms));
+}
 
 std::unique_ptr<Backend> MakeHeadlessBackend(int width, int height) {
   return std::make_unique<HeadlessBackend>(width, height);

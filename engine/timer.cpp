@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "engine/log.h"
@@ -249,6 +250,41 @@ void Scheduler::Drive(TimerEntry& e, double dt_game, double dt_real, bool fresh)
     }
     return;
   }
+}
+
+double Scheduler::NextDue(float time_scale) const {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  auto in_real = [time_scale](double game_or_real, bool real_time) {
+    if (real_time) return std::max(0.0, game_or_real);
+    if (!(time_scale > 0)) return kNever;
+    return std::max(0.0, game_or_real / time_scale);
+  };
+  double due = kNever;
+  for (const auto& e : entries_) {
+    if (!e->Alive()) continue;
+    switch (e->kind) {
+      case TimerEntry::Kind::Delay:
+        due = std::min(due, in_real(e->next_at - e->elapsed, e->real_time));
+        break;
+      case TimerEntry::Kind::Repeat:
+        due = std::min(due, e->interval <= 0 ? 0.0 : in_real(e->next_at - e->elapsed, e->real_time));
+        break;
+      case TimerEntry::Kind::Tick:
+        due = std::min(due, in_real(e->step - e->acc, false));
+        break;
+      case TimerEntry::Kind::Routine: {
+        if (e->stack.empty()) break;
+        const auto& p = e->stack.back().promise();
+        if (p.wait == Routine::Wait::GameSeconds || p.wait == Routine::Wait::RealSeconds)
+          due = std::min(due, in_real(p.remaining, p.wait == Routine::Wait::RealSeconds));
+        else
+          due = 0;
+        break;
+      }
+    }
+    if (due <= 0) return 0;
+  }
+  return due;
 }
 
 void Scheduler::Update(float dt_game_f, float dt_real_f) {

@@ -215,6 +215,10 @@ class Scheduler {
   void Clear();
   // Items still scheduled (for tests and diagnostics).
   int ActiveCount() const;
+  // Real seconds until the next item is due: 0 when one is due now or runs every frame (a
+  // routine waiting for the next frame or a condition, a fixed tick, a once-per-frame repeat),
+  // infinity when nothing is scheduled. Game-time items count at time_scale (never, at 0).
+  double NextDue(float time_scale = 1) const;
 
  private:
   void Drive(detail::TimerEntry& e, double dt_game, double dt_real, bool fresh);

@@ -93,7 +93,7 @@ void HttpManager::EnsureHooked() {
   std::weak_ptr<int> life = alive_;
   app->AddFrameHook([this, life, guard] {
     if (!life.expired()) client_.Poll();
-  });
+  }, [this, life] { return !life.expired() && client_.Pending() > 0; });
 }
 
 std::shared_ptr<HttpManager::Pending> HttpManager::Send(eng::HttpRequest request) {

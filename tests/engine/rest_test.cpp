@@ -1,0 +1,105 @@
+// When the frame loop may sleep: the scheduler's next due item and the app's rest decision.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/app.h"
+#include "engine/timer.h"
+#include "engine/tween.h"
+#include "engine/widgets.h"
+
+using namespace eng;
+
+namespace {
+
+Routine WaitThenFrames(float seconds) {
+  co_await WaitSeconds(seconds);
+  for (;;) co_await NextFrame();
+}
+
+Routine WaitReal(float seconds) { co_await WaitRealSeconds(seconds); }
+
+TEST(SchedulerNextDue, EachKindOfItem) {
+  auto owner = std::make_shared<int>(0);
+  struct Case {
+    const char* what;
+    std::function<void(Scheduler&)> add;
+    float time_scale;
+    double due;
+  };
+  const double kNever = std::numeric_limits<double>::infinity();
+  Case cases[] = {
+      {"nothing", [](Scheduler&) {}, 1, kNever},
+      {"delay", [&](Scheduler& s) { s.Delay(owner, 0.7f, [] {}); }, 1, 0.7},
+      {"delay at half speed", [&](Scheduler& s) { s.Delay(owner, 0.7f, [] {}); }, 0.5f, 1.4},
+      {"game delay while paused", [&](Scheduler& s) { s.Delay(owner, 0.7f, [] {}); }, 0, kNever},
+      {"real delay while paused", [&](Scheduler& s) { s.Delay(owner, 0.7f, [] {}, true); }, 0, 0.7},
+      {"repeat, first call", [&](Scheduler& s) { s.Repeat(owner, 1.f, -1, [] {}, 0.25f); }, 1, 0.25},
+      {"once-per-frame repeat", [&](Scheduler& s) { s.Repeat(owner, 0.f, -1, [] {}); }, 1, 0},
+      {"fixed tick", [&](Scheduler& s) { s.FixedTick(owner, 50, [](float) {}); }, 1, 0.02},
+      {"routine waiting seconds", [&](Scheduler& s) { s.Start(owner, WaitThenFrames(2)); }, 1, 2},
+      {"routine waiting real seconds", [&](Scheduler& s) { s.Start(owner, WaitReal(3)); }, 0, 3},
+      {"earliest wins", [&](Scheduler& s) {
+         s.Delay(owner, 3.f, [] {});
+         s.Delay(owner, 0.4f, [] {});
+       }, 1, 0.4},
+      {"cancelled items do not count", [&](Scheduler& s) { s.Delay(owner, 0.4f, [] {}).Cancel(); }, 1, kNever},
+  };
+  for (const Case& c : cases) {
+    Scheduler s;
+    c.add(s);
+    double due = s.NextDue(c.time_scale);
+    if (std::isinf(c.due))
+      EXPECT_TRUE(std::isinf(due)) << c.what << ": " << due;
+    else
+      EXPECT_NEAR(due, c.due, 1e-5) << c.what;
+  }
+}
+
+TEST(SchedulerNextDue, CountsDownAndRoutinesWakeToFrames) {
+  auto owner = std::make_shared<int>(0);
+  Scheduler s;
+  s.Start(owner, WaitThenFrames(0.5f));
+  s.Update(0.2f, 0.2f);
+  EXPECT_NEAR(s.NextDue(), 0.3, 1e-5);
+  s.Update(0.3f, 0.3f);  // the wait is over: from now on it wants every frame
+  EXPECT_EQ(s.NextDue(), 0);
+}
+
+TEST(AppRest, SleepsOnlyWhenThePictureStandsStill) {
+  App app;
+  auto* img = app.canvas().Add<Image>("Img");
+  img->size = {100, 100};
+  app.Frame(1.f / 60);
+  EXPECT_EQ(app.RestSeconds(), 0) << "the first picture is new";
+  app.Frame(1.f / 60);
+  EXPECT_DOUBLE_EQ(app.RestSeconds(), App::kMaxRestWait) << "nothing due: the longest sleep";
+
+  Delay(img, 0.2f, [img] { img->position = {10, 0}; });
+  EXPECT_NEAR(app.RestSeconds(), 0.2, 1e-5);
+  app.Frame(0.2f);  // the delay moves the image: the next frame is not a rest
+  EXPECT_EQ(app.RestSeconds(), 0);
+  app.Frame(1.f / 60);
+  EXPECT_GT(app.RestSeconds(), 0);
+
+  auto tween = LocalMoveX(img, 300, 1.f);
+  EXPECT_EQ(app.RestSeconds(), 0) << "a tween is running";
+  app.Advance(1.2f);
+  app.Frame(1.f / 60);
+  EXPECT_GT(app.RestSeconds(), 0) << "the tween ended";
+
+  // A change made outside any tween or timer (as input would make) is a new picture.
+  img->color = Color::Rgb(0xFF0000);
+  app.Frame(1.f / 60);
+  EXPECT_EQ(app.RestSeconds(), 0);
+
+  bool busy = true;
+  app.AddFrameHook([] {}, [&busy] { return busy; });
+  app.Frame(1.f / 60);
+  EXPECT_EQ(app.RestSeconds(), 0) << "a frame hook has work in flight";
+  busy = false;
+  EXPECT_GT(app.RestSeconds(), 0);
+}
+
+}  // namespace

@@ -318,6 +318,8 @@ void App::RemoveKeyListener(int id) {
 }
 
 void App::KeyPressed(Key k) {
+  // Back goes to the topmost popup first; the screens' listeners hear it only with none open.
+  if (k == Key::Escape && panels_->HandleBack()) return;
   key_listeners_.erase(std::remove_if(key_listeners_.begin(), key_listeners_.end(),
                                       [](const KeyListener& l) { return l.has_owner && l.owner.expired(); }),
                        key_listeners_.end());

@@ -113,6 +113,9 @@ class Node {
   float rotation = 0;   // degrees, counter-clockwise
   Color color{1, 1, 1, 1};  // tint of what this node draws (not inherited)
   float group_alpha = 1;    // multiplies the alpha of this node and its whole subtree
+  // Scales how this node and its subtree are drawn, about its pivot, without moving them for
+  // layout, hit tests or dumps (entry and exit transitions: taps still find the buttons).
+  float draw_scale = 1;
 
   void SetAnchor(Vec2 a) { anchor_min = anchor_max = a; }
   // Stretch to fill the parent with the given insets (left, bottom, right, top).

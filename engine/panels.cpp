@@ -4,6 +4,9 @@
 
 #include "engine/log.h"
 #include "engine/template.h"
+#include "engine/timer.h"
+#include "engine/tween.h"
+#include "engine/widgets.h"
 
 namespace eng {
 
@@ -20,13 +23,73 @@ Panel::~Panel() {
   if (manager_) manager_->Forget(this);
 }
 
+namespace {
+
+// A child that fills the panel (a dim, a full backdrop) only fades; the rest also scales.
+bool FillsParent(const Node& n) {
+  return n.anchor_min.x == 0 && n.anchor_min.y == 0 && n.anchor_max.x == 1 && n.anchor_max.y == 1 &&
+         n.size.x == 0 && n.size.y == 0;
+}
+
+// Stops every timer, routine and tween of a subtree (what destroying it would stop).
+void StopOwnedTime(Node& n) {
+  CancelTimers(&n);
+  if (TweenManager* tm = TweenManager::Current()) tm->KillAll(n.token());
+  for (auto& c : n.children()) StopOwnedTime(*c);
+}
+
+void IgnoreInput(Node& n) {
+  n.raycast_target = false;
+  for (auto& c : n.children()) IgnoreInput(*c);
+}
+
+}  // namespace
+
 void Panel::Close() {
   if (!open_) return;
   open_ = false;
   OnClose();
+  const bool animate = manager_ && !manager_->immediate_ && layer_ == PanelLayer::Popup && UsesPopupTransition() &&
+                       active_in_hierarchy() && !destroyed() && TweenManager::Current() && Scheduler::Current();
   if (manager_) manager_->Forget(this);
-  loader_.Release();
-  Destroy();
+  if (!animate) {
+    loader_.Release();
+    Destroy();
+    return;
+  }
+  // Closed for everything but its picture, which fades and shrinks away.
+  manager_ = nullptr;
+  StopOwnedTime(*this);
+  IgnoreInput(*this);
+  set_name(panel_type_ + " (closing)");
+  const float t = PanelManager::kTransitionTime;
+  FadeGroup(this, 0, t).SetEase(Ease::InQuad);
+  for (auto& c : children()) {
+    Node* n = c.get();
+    if (!FillsParent(*n)) Float(n, n->draw_scale, PanelManager::kTransitionScale, t, [n](float v) { n->draw_scale = v; })
+                              .SetEase(Ease::InQuad);
+  }
+  Delay(this, t, [this] {
+    loader_.Release();
+    Destroy();
+  }, /*real_time=*/true);
+}
+
+bool Panel::PressButton(std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names) {
+    auto* b = dynamic_cast<Button*>(FindDeep(name));
+    if (b && b->interactable && b->active_in_hierarchy()) {
+      b->Click();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Panel::OnBack() {
+  if (layer_ != PanelLayer::Popup) return false;
+  PressButton({"CloseButton", "CloseBtn", "BtnClose", "Close"});
+  return true;
 }
 
 PanelManager::PanelManager(Node* root) {
@@ -94,8 +157,37 @@ Panel* PanelManager::Open(const std::string& type, std::shared_ptr<PanelData> da
   Panel* raw = static_cast<Panel*>(layer_node(layer)->AddChild(std::move(panel)));
   raw->open_ = true;
   open_.push_back(raw);
+  OwnerToken alive = raw->token();
   raw->OnOpen(std::move(data));
+  if (alive.expired() || !raw->open_) return raw->open_ ? raw : nullptr;
+  if (layer == PanelLayer::Popup && raw->UsesPopupTransition() && TweenManager::Current()) {
+    const float t = kTransitionTime;
+    raw->group_alpha = 0;
+    FadeGroup(raw, 1, t).SetEase(Ease::OutQuad);
+    for (auto& c : raw->children()) {
+      Node* n = c.get();
+      if (FillsParent(*n)) continue;
+      n->draw_scale = kTransitionScale;
+      Float(n, kTransitionScale, 1, t, [n](float v) { n->draw_scale = v; }).SetEase(Ease::OutBack);
+    }
+  }
   return raw;
+}
+
+bool PanelManager::HandleBack() {
+  auto& popups = popup_->children();
+  for (auto it = popups.rbegin(); it != popups.rend(); ++it) {
+    auto* p = dynamic_cast<Panel*>(it->get());
+    if (!p || !p->open_ || !p->active_self() || !p->TakesBack()) continue;
+    return p->OnBack();
+  }
+  auto& screens = base_->children();
+  for (auto it = screens.rbegin(); it != screens.rend(); ++it) {
+    auto* p = dynamic_cast<Panel*>(it->get());
+    if (!p || !p->open_ || !p->active_self()) continue;
+    return p->OnBack();
+  }
+  return false;
 }
 
 void PanelManager::Close(const std::string& type) {
@@ -105,8 +197,10 @@ void PanelManager::Close(const std::string& type) {
 }
 
 void PanelManager::CloseAll() {
+  immediate_ = true;
   auto copy = open_;
   for (Panel* p : copy) p->Close();
+  immediate_ = false;
 }
 
 bool PanelManager::IsOpen(const std::string& type) const { return Get(type) != nullptr; }

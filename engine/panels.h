@@ -5,10 +5,20 @@
 // layer sit above every Base panel, and an open popup swallows the taps meant for what lies
 // beneath it (its root is a full-screen blocker). Closing a panel destroys its node, which cancels
 // every tween, timer and routine owned by it or its children.
+//
+// Popups fade and scale in over kTransitionTime when opened and out when closed (unless the panel
+// says it animates itself). A closing popup is closed at once for everything else: OnClose runs,
+// it is no longer open or found by type or path, its timers and tweens stop and it takes no
+// input; only its picture lingers while it fades out. Taps during the entry reach its buttons.
+//
+// Back (Escape, the Android back key) goes to the topmost open popup first (HandleBack), which by
+// default acts as its close button; only with no popup open does it reach the screen beneath.
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +48,21 @@ class Panel : public Node {
   bool is_open() const { return open_; }
   // Closes this panel (deferred delete of the node; owned time dies at once).
   void Close();
+
+  // Back while this panel is the topmost popup (or, with no popup open, the topmost screen);
+  // true when it took the key. Default for a popup: press its close button (a visible,
+  // interactable button named CloseButton, CloseBtn, BtnClose or Close); a popup without one
+  // keeps the key (back never reaches what lies under a dialog). A panel whose close is blocked
+  // (mid-action) overrides this to refuse. Default for a Base screen: false, so the key goes on
+  // to the key listeners.
+  virtual bool OnBack();
+  // False for popups that are not dialogs (coin flights, overlays): back passes over them.
+  virtual bool TakesBack() const { return true; }
+  // False when the panel appears and goes at once (it animates itself, or it is an overlay).
+  virtual bool UsesPopupTransition() const { return true; }
+  // Presses the first active, interactable button of one of these names under this panel
+  // (as a tap would); false when there is none.
+  bool PressButton(std::initializer_list<std::string_view> names);
   // The loader this panel's resources come from; released when the panel goes.
   ResourceLoader& loader() { return loader_; }
 
@@ -86,7 +111,13 @@ class PanelManager {
   }
   // Closes every open instance of the type.
   void Close(const std::string& type);
+  // Closes every panel at once (no closing transitions).
   void CloseAll();
+  // Back: to the topmost open popup that takes it; with none, to the topmost open Base panel.
+  // True when a panel took it.
+  bool HandleBack();
+  static constexpr float kTransitionTime = 0.2f;
+  static constexpr float kTransitionScale = 0.85f;
   bool IsOpen(const std::string& type) const;
   // The most recently opened open instance, or null.
   Panel* Get(const std::string& type) const;
@@ -105,6 +136,7 @@ class PanelManager {
   Node* popup_ = nullptr;
   std::map<std::string, Factory> factories_;
   std::vector<Panel*> open_;
+  bool immediate_ = false;  // inside CloseAll
 };
 
 }  // namespace eng

@@ -29,6 +29,7 @@ void DrawRec(const Node& n, const DrawContext& parent, DrawList& list) {
   if (!n.active_self()) return;
   DrawContext ctx = parent;
   ctx.world = parent.world * n.LocalTransform();
+  if (n.draw_scale != 1) ctx.world = ctx.world * Affine::Compose({0, 0}, 0, {n.draw_scale, n.draw_scale});
   ctx.alpha = parent.alpha * n.group_alpha;
   if (ctx.alpha <= 0.001f) return;
   n.Draw(list, ctx);

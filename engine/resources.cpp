@@ -79,7 +79,7 @@ SpriteRef ResourceLoader::LoadSprite(std::string_view group, std::string_view na
   auto& cache = SpriteCache();
   if (auto it = cache.find(key); it != cache.end()) {
     if (auto s = it->second.lock()) {
-      sprites_.push_back(s);
+      Hold(s);
       return s;
     }
   }
@@ -112,7 +112,7 @@ SpriteRef ResourceLoader::LoadSprite(std::string_view group, std::string_view na
     }
   }
   cache[key] = s;
-  sprites_.push_back(s);
+  Hold(s);
   return s;
 }
 

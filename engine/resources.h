@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -57,10 +59,12 @@ class ResourceLoader {
 
   // Drops every reference this loader holds.
   void Release();
+  // Distinct sprites this loader holds (one reference each, however often one was loaded).
   size_t held() const { return sprites_.size(); }
 
  private:
-  std::vector<SpriteRef> sprites_;
+  void Hold(const SpriteRef& s) { sprites_.emplace(s.get(), s); }
+  std::unordered_map<const Sprite*, SpriteRef> sprites_;
 };
 
 // Sprites currently alive in the cache (for tests of releasing).

@@ -66,6 +66,11 @@ struct LevelRanklPanelData : eng::PanelData {};
 class LevelRanklPanel : public eng::Panel {
  public:
   static constexpr const char* kType = "LevelRanklPanel";
+  // Back leaves for the home screen, as the Home button does.
+  bool OnBack() override {
+    PressButton({"Home"});
+    return true;
+  }
 
   eng::Image* HG = nullptr;
   eng::ParticleEffect* glow01 = nullptr;

@@ -28,6 +28,8 @@ struct GuideUIPanelData : eng::PanelData {
 class GuideUIPanel : public eng::Panel {
  public:
   static constexpr const char* kType = "GuideUIPanel";
+  // Reopened for every step: it appears at once. Back is kept (the tutorial has no way out).
+  bool UsesPopupTransition() const override { return false; }
 
   eng::Node* canvas = nullptr;
   GuideController* Mask = nullptr;

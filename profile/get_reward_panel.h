@@ -24,6 +24,11 @@ struct GetRewardPanelData : eng::PanelData {};
 class GetRewardPanel : public eng::Panel {
  public:
   static constexpr const char* kType = "GetRewardPanel";
+  // Back declines the chest (BtnGet), while the choice is offered.
+  bool OnBack() override {
+    PressButton({"BtnGet"});
+    return true;
+  }
 
   // The prize drawn (-1 until an advert completes).
   int32_t reid = -1;

@@ -77,6 +77,9 @@ class MoveStarPool : public eng::Node {
 class MovePanel : public eng::Panel {
  public:
   static constexpr const char* kType = "MovePanel";
+  // A coin flight over other screens: no transition, and back goes to the dialog beneath.
+  bool TakesBack() const override { return false; }
+  bool UsesPopupTransition() const override { return false; }
 
   MoveStarPool* MoveStarParent = nullptr;
   const MovePanelData& data() const { return *data_; }

@@ -32,6 +32,11 @@ struct SPWinPanelData : eng::PanelData {};
 class SPLevelStartPanel : public eng::Panel {
  public:
   static constexpr const char* kType = "SPLevelStartPanel";
+  // Back declines the offer (Skip).
+  bool OnBack() override {
+    PressButton({"SkipBtn"});
+    return true;
+  }
   int32_t SPId = 0;
   eng::Button* SkipBtn = nullptr;
   eng::Button* PlayBtn = nullptr;
@@ -45,6 +50,11 @@ class SPLevelStartPanel : public eng::Panel {
 class SPTipPanel : public eng::Panel {
  public:
   static constexpr const char* kType = "SPTipPanel";
+  // Back dismisses the tip, as its button does.
+  bool OnBack() override {
+    PressButton({"PlayBtn"});
+    return true;
+  }
   eng::Button* PlayBtn = nullptr;
 
  protected:

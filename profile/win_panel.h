@@ -37,6 +37,11 @@ struct WinPanelData : eng::PanelData {
 class WinPanel : public eng::Panel {
  public:
   static constexpr const char* kType = "WinPanel";
+  // Back continues, once the buttons show (before that it is refused).
+  bool OnBack() override {
+    PressButton({"Continue"});
+    return true;
+  }
   // Rate of the pointer watch (ticks per second).
   static constexpr float kPointerTickHz = 50.f;
   // Name of the pointer's sweep clip in the layout.

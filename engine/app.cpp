@@ -11,6 +11,7 @@
 #include "engine/backend.h"
 #include "engine/log.h"
 #include "engine/render.h"
+#include "engine/resources.h"
 #include "engine/timer.h"
 #include "engine/tween.h"
 #include "engine/widgets_extra.h"
@@ -361,6 +362,7 @@ void DumpRec(const Node& n, bool parent_active, float canvas_h, nlohmann::ordere
     o["name"] = n.name();
     o["active"] = active;
     if (const std::string* t = n.DumpText()) o["text"] = *t;
+    if (const Sprite* s = n.DumpSprite()) o["sprite"] = s->group + "/" + s->name;
     Rect r = n.WorldRect();
     auto round1 = [](float v) { return std::round(v * 10.f) / 10.f; };
     o["x"] = round1(r.x);

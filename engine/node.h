@@ -37,6 +37,7 @@ struct PointerEvent {
 };
 struct DrawList;
 struct DrawContext;
+struct Sprite;
 class ResourceLoader;
 
 // Held weakly by anything that must die with its owner: expired() once the owner is destroyed.
@@ -166,6 +167,8 @@ class Node {
   virtual void LoadProperties(const nlohmann::json& j, ResourceLoader& res, std::string* error) {}
   // Text of text widgets, for dumps; empty pointer when the node shows no text.
   virtual const std::string* DumpText() const { return nullptr; }
+  // The sprite this node draws, for dumps ("GROUP/NAME"); null when it draws none.
+  virtual const Sprite* DumpSprite() const { return nullptr; }
 
   // Named animations on this node (created on first use).
   Animation& animation();

@@ -73,6 +73,7 @@ class ParticleEffect : public Node {
 
   void Update(float dt) override;
   void Draw(DrawList& list, const DrawContext& ctx) const override;
+  const Sprite* DumpSprite() const override { return sprite.get(); }
   void LoadProperties(const nlohmann::json& j, ResourceLoader& res, std::string* error) override;
 
  protected:

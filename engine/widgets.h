@@ -20,6 +20,7 @@ class Image : public Node {
   const SpriteRef& sprite() const { return sprite_; }
   // Size = the sprite's pixel size (no-op without a sprite).
   void SetNativeSize();
+  const Sprite* DumpSprite() const override { return sprite_.get(); }
   // Horizontal fill from the left, 0..1 (progress bars); 1 draws the whole image.
   float fill_amount = 1;
   // Without a sprite, draws a rectangle of `color` (false: draws nothing).

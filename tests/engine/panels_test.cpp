@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/panels.h"
 #include "engine/script.h"
+#include "engine/template.h"
 #include "engine/timer.h"
 #include "engine/widgets.h"
 
@@ -109,6 +112,29 @@ TEST_F(PanelsTest, TapByPathAndDumpUseTopLeftReferenceUnits) {
     }
   }
   EXPECT_TRUE(found);
+}
+
+TEST_F(PanelsTest, DumpNamesTheSpriteOfEveryNodeThatDrawsOne) {
+  auto* board = app.panels().Open<Board>();
+  ResourceLoader res;
+  std::string err;
+  auto tree = BuildNode(nlohmann::json::parse(R"({"name": "Skin", "children": [
+      {"name": "Coin", "type": "image", "sprite": "UI/coin", "active": false},
+      {"name": "Plain", "type": "image", "color": "#FF0000"},
+      {"name": "Buy", "type": "button", "sprite": "UI/btn_yellow"},
+      {"name": "Stars", "type": "particles", "sprite": "Game/particle_star"}]})"),
+                        res, &err);
+  ASSERT_TRUE(tree) << err;
+  board->AddChild(std::move(tree));
+  std::map<std::string, nlohmann::json> byPath;
+  for (auto& n : nlohmann::json::parse(app.DumpTree())) byPath[n["path"]] = n;
+  // An inactive node still names its picture; a plain rectangle or a container names none.
+  EXPECT_EQ(byPath["Board/Skin/Coin"].value("sprite", ""), "UI/coin");
+  EXPECT_EQ(byPath["Board/Skin/Buy"].value("sprite", ""), "UI/btn_yellow");
+  EXPECT_EQ(byPath["Board/Skin/Stars"].value("sprite", ""), "Game/particle_star");
+  EXPECT_FALSE(byPath["Board/Skin/Plain"].contains("sprite"));
+  EXPECT_FALSE(byPath["Board/Skin"].contains("sprite"));
+  EXPECT_FALSE(byPath["Board/Btn"].contains("sprite"));
 }
 
 TEST(Script, ParsesCommandsAndNamesTheBadLine) {

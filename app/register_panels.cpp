@@ -1,6 +1,7 @@
 #include "app/register_panels.h"
 
 #include "core/board_panels.h"
+#include "meta/collection_get_panel.h"
 #include "meta/home_panel_new.h"
 #include "meta/shop_panel.h"
 #include "engine/panels.h"
@@ -26,6 +27,7 @@ void RegisterAllPanels(eng::PanelManager& pm) {
   pm.Register<SPWinPanel>(SPWinPanel::kType);
   pm.Register<LevelRanklPanel>(LevelRanklPanel::kType);
   RegisterSpinShopPanels(pm);  // SpinPanel, ShopPanel, NoADSPanel
+  RegisterCollectionPanels(pm);  // CollectionGetPanel; node types CollectionPanelItem, CollectionItem
 }
 
 }  // namespace prismora

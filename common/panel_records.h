@@ -52,6 +52,13 @@ struct LosePanelData : eng::PanelData {
   int32_t SPId = 0;
 };
 
+// The collection popup of the win flow: the collection item the win reached.
+struct CollectionGetPanelData : eng::PanelData {
+  CollectionGetPanelData() = default;
+  explicit CollectionGetPanelData(int32_t id) : collectionId(id) {}
+  int32_t collectionId = 0;
+};
+
 // The home screen, as the level screen's back button opens it. isDaily: come back to the daily
 // challenge page; dailyCollect: a daily day just won (0: none).
 struct HomePanelNewData : eng::PanelData {

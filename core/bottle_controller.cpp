@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/ball_controller.h"
+#include "core/collection_info.h"
 #include "core/game_manager.h"
 #include "core/game_panel.h"
 #include "core/load_table.h"
@@ -84,7 +85,7 @@ void BottleController::SetTubeBG() {
   mBottleBgs.fill(nullptr);
   mSelectPos = nullptr;
   if (!loader_) return;
-  int serial = GameModel::Instance().PlayerData.TubeId % 1000;
+  int serial = WornSerial(GameModel::Instance().PlayerData, CollectionButtonType::Tube);
   std::string name = std::string(GameConst::ResTubeName) + std::to_string(serial);
   std::unique_ptr<eng::Node> art = loader_->Instantiate(name);
   if (!art) {

@@ -5,6 +5,7 @@
 
 #include "core/ball_controller.h"
 #include "core/bottle_controller.h"
+#include "core/collection_info.h"
 #include "common/event_id.h"
 #include "core/game_panel.h"
 #include "common/panel_records.h"
@@ -83,7 +84,9 @@ void GameManager::EnsureClock() {
 }
 
 void GameManager::SetCollectionInfo() {
-  int serial = GameModel::Instance().PlayerData.BallId % 1000;
+  std::string fault;
+  int serial = WornSerial(GameModel::Instance().PlayerData, CollectionButtonType::Ball, &fault);
+  if (!fault.empty()) eng::LogWarning(fault);
   std::string group = std::string(GameConst::ResBallBundleName) + std::to_string(serial);
   eng::ResourceLoader fresh;
   bool ok = true;

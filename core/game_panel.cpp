@@ -6,6 +6,7 @@
 
 #include "core/ball_controller.h"
 #include "core/bottle_controller.h"
+#include "core/collection_info.h"
 #include "core/dev_test_panel.h"
 #include "common/event_id.h"
 #include "core/game_manager.h"
@@ -172,15 +173,34 @@ bool GamePanel::BindWidgets() {
 void GamePanel::SetCollection() {
   GameManager& gm = GameManager::Instance();
   const PlayerData& pd = Record();
+  // A worn id of the wrong kind draws that kind's default; a missing picture draws the default's.
+  auto serial = [&pd](CollectionButtonType kind) {
+    std::string fault;
+    int n = WornSerial(pd, kind, &fault);
+    if (!fault.empty()) eng::LogWarning("level screen: " + fault);
+    return n;
+  };
+  const int theme = serial(CollectionButtonType::Theme);
+  const int bg = serial(CollectionButtonType::BG);
+  serial(CollectionButtonType::Tube);  // the tubes read it themselves; this names a fault once
   Show(ThemeBG, false);
-  if (ColorBg) ColorBg->color = gm.ThemeColorFor(pd.ThemeId);
-  if (BG)
-    if (auto s = loader().LoadSprite("BG", std::string(GameConst::ResBGName) + std::to_string(pd.BGId % 1000)))
-      BG->SetSprite(s);
-  if (pd.ThemeId != GameConst::DefaultTheme && ThemeBG) {
-    if (auto s = loader().LoadSprite("Theme", std::string(GameConst::ResThemeName) + std::to_string(pd.ThemeId % 1000))) {
+  if (ColorBg) ColorBg->color = gm.ThemeColorFor(theme);
+  if (BG) {
+    auto s = loader().LoadSprite("BG", std::string(GameConst::ResBGName) + std::to_string(bg));
+    if (!s && bg != 1) {
+      eng::LogWarning("level screen: background " + std::string(GameConst::ResBGName) + std::to_string(bg) +
+                      " is missing; drawing " + GameConst::ResBGName + "1");
+      s = loader().LoadSprite("BG", std::string(GameConst::ResBGName) + "1");
+    }
+    if (s) BG->SetSprite(s);
+  }
+  if (theme != GameConst::DefaultTheme % 1000 && ThemeBG) {
+    if (auto s = loader().LoadSprite("Theme", std::string(GameConst::ResThemeName) + std::to_string(theme))) {
       ThemeBG->SetSprite(s);
       ThemeBG->SetActive(true);
+    } else {
+      eng::LogWarning("level screen: theme overlay " + std::string(GameConst::ResThemeName) + std::to_string(theme) +
+                      " is missing; the board is drawn without one");
     }
   }
   for (BottleController* tube : bottleControllers) {

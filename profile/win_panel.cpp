@@ -11,6 +11,7 @@
 #include "engine/tween.h"
 #include "platform/android_units.h"
 #include "common/game_ad_tag_const.h"
+#include "common/panel_records.h"
 #include "profile/audio_manager.h"
 #include "common/game_const.h"
 #include "profile/game_model.h"
@@ -223,10 +224,16 @@ eng::Routine WinPanel::CollectionRoutine() {
 }
 
 void WinPanel::OpenCollectionGetPanel() {
-  // The collection reward popup comes with the collections screens; until then the item stays
-  // where it is (the collections page still unlocks it) and this panel keeps going.
-  eng::LogInfo("WinPanel: collection item " + std::to_string(collectionId) +
-               " reached; the collection reward popup is not built yet, so it is not shown");
+  // The popup takes over until it closes and shows this panel again.
+  auto* pm = eng::PanelManager::Current();
+  if (!pm) return;
+  SetActive(false);
+  if (!pm->Open(MetaPanels::CollectionGetPanel, std::make_shared<CollectionGetPanelData>(collectionId),
+                eng::PanelLayer::Popup)) {
+    eng::LogError("WinPanel: the collection popup for item " + std::to_string(collectionId) +
+                  " could not be opened; the win panel stays");
+    SetActive(true);
+  }
 }
 
 void WinPanel::BoxNext() {

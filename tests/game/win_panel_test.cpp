@@ -113,17 +113,16 @@ TEST_F(WinPanelTest, NoNextCollectionItemHidesTheCollectionBar) {
   EXPECT_TRUE(p->Bottom->active_in_hierarchy());
 }
 
-TEST_F(WinPanelTest, ReachingTheCollectionItemCallsTheCollectionPopup) {
+TEST_F(WinPanelTest, ReachingTheCollectionItemOpensTheCollectionPopup) {
   AfterWinOf(6);  // 3002 unlocks at 6
-  eng::LogCapture log;
   WinPanel* p = OpenWin();
   app_->Advance(1.f);
   EXPECT_TRUE(p->isShowCollectionGetPanel);
   EXPECT_EQ(p->CSliderText->text(), "6/6");
-  EXPECT_TRUE(log.Contains(eng::LogLevel::Info, "collection item 3002 reached"));
-  // The popup is not built yet: the win panel stays and goes on.
-  EXPECT_TRUE(p->active_self());
-  EXPECT_TRUE(p->Bottom->active_in_hierarchy());
+  // The popup takes over; the win panel waits hidden with its buttons ready.
+  EXPECT_TRUE(Panels().IsOpen("CollectionGetPanel"));
+  EXPECT_FALSE(p->active_self());
+  EXPECT_TRUE(p->Bottom->active_self());
 }
 
 TEST_F(WinPanelTest, PointerDecidesTheClaimedCoins) {

@@ -1,0 +1,53 @@
+// CollectionGetPanel: the popup of the win flow that offers the collection item a win reached
+// (layout assets/layouts/CollectionGetPanel.json, opened with CollectionGetPanelData).
+//
+// The win panel hides itself and opens it; closing it brings the hidden win panel back. A free
+// item is the player's as soon as the popup shows it and "Use" wears it; "Get it" (a rewarded
+// advert) unlocks and wears any item. An advert that fails or is refused unlocks nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "common/panel_records.h"
+#include "engine/events.h"
+#include "engine/panels.h"
+#include "engine/widgets.h"
+
+namespace prismora {
+
+class CollectionGetPanel : public eng::Panel {
+ public:
+  static constexpr const char* kType = "CollectionGetPanel";
+
+  eng::Node* StarBg = nullptr;         // glow behind the item (turns and breathes)
+  eng::Image* CollectionIcon = nullptr;
+  eng::Text* ItemText = nullptr;       // what the item is ("New ball set!")
+  eng::Button* ADUseBtn = nullptr;     // get (and wear) by advert
+  eng::Button* NoADUseBtn = nullptr;   // wear a free item
+  eng::Button* CloseBtn = nullptr;
+  std::shared_ptr<CollectionGetPanelData> data;
+
+  void ADUseBtnClick();
+  void NoADUseBtnClick();
+  void GetWatchAdReward(int eventId, const eng::EventArgs& args);
+  // An advert this popup asked for has not answered yet.
+  bool advertPending() const { return advertPending_; }
+
+ protected:
+  void OnOpen(std::shared_ptr<eng::PanelData> data) override;
+  void OnShowAgain(std::shared_ptr<eng::PanelData> data) override;
+  void OnClose() override;
+
+ private:
+  void BuildView();
+  // Wears the item, reports "collection_use", re-skins the board and closes.
+  void Use();
+  bool advertPending_ = false;
+  eng::EventBus::HandlerId handler_ = 0;
+};
+
+// Registers CollectionGetPanel and the collection page's node types.
+void RegisterCollectionPanels(eng::PanelManager& pm);
+
+}  // namespace prismora

@@ -1,6 +1,8 @@
 # The after-win screens in the real (virtual) window: a fresh player past the tutorial plays
-# levels 1 to 5 of the shipped table by tapping the tubes, claims the level-5 reward by advert
-# and continues to the level ranking popup; screenshots and tree dumps are checked.
+# levels 1 to 5 of the shipped table by tapping the tubes, takes the free background that level 3
+# reaches from the collection popup (level 4 is then played on it), closes the level-5 popup,
+# claims the level-5 reward by advert and continues to the level ranking popup; screenshots and
+# tree dumps are checked.
 #
 # This file has two roles: included by tests/CMakeLists.txt it adds the tests; run with
 # `cmake -P` it prepares a run (fresh data dir with a seeded record, the tap script).
@@ -83,6 +85,14 @@ if(XVFB_RUN AND SQLITE3_CLI AND TARGET prismora-solve)
   add_test(NAME window_win_rank_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> win_rank.png win_rank.json
       LevelRanklPanel/Content/RankList/0 LevelRanklPanel/Content/Bottom/Continue)
-  set_tests_properties(window_win_panel_check window_win_coins_check window_win_rank_check PROPERTIES
+  add_test(NAME window_win_collection_check
+    COMMAND $<TARGET_FILE:prismora-smokecheck> collection_popup.png collection_popup.json
+      CollectionGetPanel/Content/Buttons/NoADUseBtn CollectionGetPanel/Content/Buttons/ADUseBtn
+      CollectionGetPanel/Content/CollectionIcon@ShowIcon/GameBG_2)
+  add_test(NAME window_win_collection_board_check
+    COMMAND $<TARGET_FILE:prismora-smokecheck> collection_board.png collection_board.json
+      GamePanel/BG@BG/GameBG_2 GamePanel/Center/AreaCenter/*/mPosObj/*/*/ballColor@gameballs_1/*)
+  set_tests_properties(window_win_panel_check window_win_coins_check window_win_rank_check
+    window_win_collection_check window_win_collection_board_check PROPERTIES
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR} FIXTURES_REQUIRED win_shots)
 endif()

@@ -1,15 +1,61 @@
-// prismora-smokecheck SHOT.png DUMP.json [ACTIVE_PATH | ACTIVE_PATH=TEXT | !PATH ...]
+// prismora-smokecheck SHOT.png DUMP.json [ACTIVE_PATH | ACTIVE_PATH=TEXT | !PATH | PATTERN@SPRITE ...]
 // Fails when the PNG is missing or nearly one colour, or a listed path is not active in the dump
 // (or, with =TEXT, does not show exactly that text), or a path given as !PATH is active.
+// PATTERN@SPRITE: at least one active node matches PATTERN (a path whose "*" segments match any
+// one name) and every active match draws SPRITE ("GROUP/NAME"; "GROUP/*" accepts any picture of
+// the group).
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/image_file.h"
+
+namespace {
+std::vector<std::string> Split(const std::string& s) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t i = 0; i <= s.size(); ++i)
+    if (i == s.size() || s[i] == '/') {
+      out.push_back(s.substr(start, i - start));
+      start = i + 1;
+    }
+  return out;
+}
+
+bool Matches(const std::vector<std::string>& pattern, const std::string& text) {
+  std::vector<std::string> parts = Split(text);
+  if (parts.size() != pattern.size()) return false;
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (pattern[i] != "*" && pattern[i] != parts[i]) return false;
+  return true;
+}
+
+// PATTERN@SPRITE; false when it fails (with the reason on stderr).
+bool CheckSprites(const nlohmann::json& dump, const std::string& arg, const char* file) {
+  size_t at = arg.find('@');
+  const std::vector<std::string> path = Split(arg.substr(0, at));
+  const std::vector<std::string> sprite = Split(arg.substr(at + 1));
+  int matched = 0;
+  bool ok = true;
+  for (auto& n : dump) {
+    if (!n.value("active", false) || !Matches(path, n.value("path", ""))) continue;
+    ++matched;
+    const std::string drawn = n.value("sprite", "");
+    if (!Matches(sprite, drawn)) {
+      std::fprintf(stderr, "smokecheck: %s draws \"%s\", not %s, in %s\n", n.value("path", "").c_str(), drawn.c_str(),
+                   arg.substr(at + 1).c_str(), file);
+      ok = false;
+    }
+  }
+  if (!matched) std::fprintf(stderr, "smokecheck: no active node matches %s in %s\n", arg.substr(0, at).c_str(), file);
+  return ok && matched > 0;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -44,6 +90,11 @@ int main(int argc, char** argv) {
   int rc = 0;
   for (int i = 3; i < argc; ++i) {
     std::string want = argv[i], text;
+    // PATTERN@SPRITE (an '@' inside an =TEXT belongs to the text).
+    if (size_t at = want.find('@'); at != std::string::npos && at < want.find('=')) {
+      if (!CheckSprites(dump, want, argv[2])) rc = 1;
+      continue;
+    }
     if (!want.empty() && want[0] == '!') {
       want = want.substr(1);
       for (auto& n : dump)

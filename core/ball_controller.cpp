@@ -72,6 +72,12 @@ void BallController::SetBallType(bool isUnknown) {
   if (ballColor) ballColor->SetActive(!isUnknown && !badge_);
 }
 
+void BallController::ShowCovered(bool covered) {
+  if (ballType == 0) return;
+  if (unKnown) unKnown->SetActive(covered);
+  if (ballColor) ballColor->SetActive(!covered && !badge_);
+}
+
 bool BallController::ShowsOverlay() const { return unKnown && unKnown->active_self(); }
 
 void BallController::Select(eng::Vec2 finalPosition) {

@@ -51,6 +51,8 @@ class BallController : public eng::Node {
   void SetColor(const eng::SpriteRef& color, int cIndex, int unknownType);
   void SetUnKnowActive(bool isUnknown);
   void SetBallType(bool isUnknown);
+  // Shows or hides the overlay as the board model says (plain balls have none).
+  void ShowCovered(bool covered);
   // The overlay is showing.
   bool ShowsOverlay() const;
   // Lift to a world position, then the "ballup" cue.

@@ -7,6 +7,7 @@
 #include "core/game_manager.h"
 #include "core/game_panel.h"
 #include "core/load_table.h"
+#include "core/puzzle/board.h"
 #include "engine/log.h"
 #include "engine/panels.h"
 #include "engine/template.h"
@@ -154,8 +155,9 @@ void BottleController::SpawnBalls(const std::vector<int>& ballColors) {
     ball->SetLocalPosition({0, 0});
     ball->Bind();
     int kind = 0;
-    if (gm.mCurrentLevelData && gm.mCurrentLevelData->LevelType == 1 && i < count - 1) kind = 1;
-    else if (!gm.mCurrentLevelData && gm.LevelHeight == 4) kind = 2;
+    const puzzle::CoverKind cover = gm.CoverKindNow();
+    if (cover == puzzle::CoverKind::Hidden && i < count - 1) kind = 1;
+    else if (cover == puzzle::CoverKind::Mystery) kind = 2;
     UnknowType = kind;
     ball->SetColor(gm.NormalImagePallet[colour], colour, kind);
     balls[ballsAmount] = ball;
@@ -170,30 +172,19 @@ void BottleController::SelectBall() {
   top->SetBallType(false);
 }
 
-void BottleController::UnselectBall() {
+void BottleController::UnselectBall(bool topCovered) {
   BallController* top = TopBall();
   if (!top) return;
   top->Unselect(positions[ballsAmount - 1]->WorldPosition());
-  top->SetBallType(true);
+  top->ShowCovered(topCovered);
 }
 
-std::vector<BallController*> BottleController::GetBallsNeighbor(int reciveCount) {
+std::vector<BallController*> BottleController::TakeTopBalls(int n) {
   std::vector<BallController*> run;
-  int c = GetTopColor();
-  while (ballsAmount > 0 && reciveCount > 0) {
-    BallController* b = balls[ballsAmount - 1];
-    if (b->colorIndex != c) break;
+  while (ballsAmount > 0 && n-- > 0) {
+    run.push_back(balls[ballsAmount - 1]);
     balls[--ballsAmount] = nullptr;
-    run.push_back(b);
-    --reciveCount;
-    if (ballsAmount > 0 && balls[ballsAmount - 1]->ShowsOverlay()) {
-      // A covered ball stops the run; a hidden one is revealed for good now.
-      balls[ballsAmount - 1]->SetUnKnowActive(false);
-      isDone = false;
-      return run;
-    }
   }
-  if (!run.empty()) isDone = false;
   return run;
 }
 
@@ -211,7 +202,6 @@ void BottleController::ReceiveBall(BallController* ball, std::optional<eng::Vec2
   path.push_back(slot->WorldPosition());
   ball->MoveBall(std::move(path), slot, isLastBall, index);
   balls[ballsAmount++] = ball;
-  VerifyIfIsDone();
 }
 
 void BottleController::ReceiveBallNoAni(BallController* ball) {
@@ -222,38 +212,30 @@ void BottleController::ReceiveBallNoAni(BallController* ball) {
   }
   ball->PlaceInSlot(positions[ballsAmount]);
   balls[ballsAmount++] = ball;
-  VerifyIfIsDone();
 }
 
 void BottleController::SetBallsAmount() {
   if (ballsAmount <= 0) return;
   balls[--ballsAmount] = nullptr;
-  isDone = false;
 }
 
-void BottleController::VerifyIfIsDone() {
-  GameManager& gm = GameManager::Instance();
-  gm.NoMoveCheck();
-  if (TopPosIndex < 4) return;
-  const int h = gm.LevelHeight;
-  bool done = h > 0 && ballsAmount == h;
-  for (int i = 1; done && i < h; ++i)
-    if (balls[i]->colorIndex != balls[0]->colorIndex) done = false;
-  if (!done) {
-    isDone = false;
-    return;
-  }
-  for (int i = 0; i < h; ++i) {
-    balls[i]->SetUnKnowActive(false);
-    balls[i]->SetBallType(false);
-  }
+bool BottleController::Mirror(const puzzle::Tube& tube) {
+  if (tube.count != ballsAmount)
+    eng::LogError("tube " + name() + " shows " + std::to_string(ballsAmount) + " balls but the board holds " +
+                  std::to_string(tube.count));
+  for (int i = 0; i < ballsAmount && i < tube.count; ++i)
+    if (balls[i]) balls[i]->ShowCovered(tube.balls[i].covered);
+  const bool was = isDone;
+  isDone = tube.finished;
+  return isDone && !was;
+}
+
+void BottleController::PlayDoneEffect() {
   eng::Delay(this, kDoneEffectDelay, [this] {
     AudioManager::Instance().Shake();
     if (Tx) Tx->Play();
     AudioManager::Instance().PlaySound(AudioConst::BottleOK);
   });
-  isDone = true;
-  if (GamePanel* panel = gm.Panel()) panel->VerifyIfLevelIsDone();
 }
 
 int BottleController::GetTopColor() const { return ballsAmount > 0 ? balls[ballsAmount - 1]->colorIndex : -1; }

@@ -8,7 +8,9 @@
 // The tube art (TubeBG) is made from "GameTube_N" (N = PlayerData.TubeId % 1000) and drawn over
 // the slots, so the balls sit behind the glass.
 //
-// Logical contents (balls, ballsAmount, isDone) change at once; tweens follow.
+// The rules live in the play state's puzzle::Board (GameManager::board): a tube only mirrors its
+// model tube (which ball nodes it holds, their overlays, isDone) and animates. Its contents
+// change at once; tweens follow.
 #pragma once
 
 #include <array>
@@ -20,6 +22,10 @@
 #include "engine/resources.h"
 #include "engine/widgets.h"
 #include "engine/widgets_extra.h"
+
+namespace prismora::puzzle {
+struct Tube;
+}
 
 namespace prismora {
 
@@ -60,13 +66,23 @@ class BottleController : public eng::Node {
   void SetTubeBG();
   void SetBottleInfo(int bottleType);
   void SpawnBalls(const std::vector<int>& ballColors);
+  // Lifts the top ball (a mystery ball shows while lifted).
   void SelectBall();
-  void UnselectBall();
-  std::vector<BallController*> GetBallsNeighbor(int reciveCount);
+  // Puts the lifted ball back down, showing its overlay as the model says.
+  void UnselectBall(bool topCovered);
+  // Takes the n top ball nodes off (top first), as the model's move took them.
+  std::vector<BallController*> TakeTopBalls(int n);
+  // Animates a ball into the next slot (the model already holds it there).
   void ReceiveBall(BallController* ball, std::optional<eng::Vec2> firstPos, bool isLastBall, int index);
+  // Puts a ball into the next slot at once (undo).
   void ReceiveBallNoAni(BallController* ball);
+  // Drops the top ball node (undo moves it back to its source).
   void SetBallsAmount();
-  void VerifyIfIsDone();
+  // Shows what the model tube says: each ball's overlay and the finished flag. True when the
+  // tube has just become finished (the caller then plays PlayDoneEffect).
+  bool Mirror(const puzzle::Tube& tube);
+  // The finished tube's shake, particles and sound, a moment after the last ball lands.
+  void PlayDoneEffect();
   int GetTopColor() const;
   BallController* TopBall() const { return ballsAmount > 0 ? balls[ballsAmount - 1] : nullptr; }
   bool AnyBallIsMoving() const;

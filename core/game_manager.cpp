@@ -241,18 +241,51 @@ void GameManager::OnUpdateLevelRankData(int eventId, const eng::EventArgs& args)
 
 // ---- moves ---------------------------------------------------------------------------------
 
+puzzle::CoverKind GameManager::CoverKindNow() const {
+  if (mCurrentLevelData && mCurrentLevelData->LevelType == 1) return puzzle::CoverKind::Hidden;
+  if (!mCurrentLevelData && LevelHeight == 4) return puzzle::CoverKind::Mystery;
+  return puzzle::CoverKind::None;
+}
+
+int GameManager::TubeIndex(const BottleController* tube) const {
+  GamePanel* p = Panel();
+  if (!p || !tube) return -1;
+  for (size_t i = 0; i < p->bottleControllers.size(); ++i)
+    if (p->bottleControllers[i] == tube) return i < static_cast<size_t>(board.tube_count()) ? static_cast<int>(i) : -1;
+  return -1;
+}
+
+namespace {
+bool TopCovered(const puzzle::Tube& tube) { return tube.count > 0 && tube.balls[tube.count - 1].covered; }
+}  // namespace
+
+void GameManager::FinishMirror(BottleController* tube, int index, bool checkWin) {
+  if (!tube->Mirror(board.tube(index))) return;
+  tube->PlayDoneEffect();
+  if (checkWin)
+    if (GamePanel* panel = Panel()) panel->VerifyIfLevelIsDone();
+}
+
 void GameManager::BottleChoose(BottleController* bottle) {
   if (!bottle) return;
+  const int t = TubeIndex(bottle);
+  if (t < 0) {
+    eng::LogWarning("tap on tube " + bottle->name() + ", which the board does not hold; ignored");
+    return;
+  }
   BottleController* S = FirstBottle.get();
-  if (!S) {
-    if (bottle->ballsAmount > 0 && !bottle->AnyBallIsMoving()) {
+  const int s = TubeIndex(S);
+  if (!S || s < 0) {
+    FirstBottle = nullptr;
+    if (board.tube(t).count > 0 && !bottle->AnyBallIsMoving()) {
       FirstBottle = bottle;
       bottle->SelectBall();
     }
     return;
   }
   if (S == bottle) {
-    bottle->UnselectBall();
+    board.put_back(t);
+    bottle->UnselectBall(TopCovered(board.tube(t)));
     ++Step;
     --StepLimit;
     if (GamePanel* p = Panel()) p->ShowStep();
@@ -260,24 +293,31 @@ void GameManager::BottleChoose(BottleController* bottle) {
   } else {
     BottleController* T = bottle;
     SecondBottle = T;
-    if (T->ballsAmount >= T->TopPosIndex || (T->ballsAmount > 0 && T->GetTopColor() != S->GetTopColor())) {
-      S->UnselectBall();
+    const puzzle::Move m{s, t};
+    const int n = board.move(m);
+    if (n == 0) {
+      // Not a move: the selection goes to the tapped tube.
+      board.put_back(s);
+      S->UnselectBall(TopCovered(board.tube(s)));
       FirstBottle = T;
       T->SelectBall();
     } else {
       UndoDatas entry;
-      std::vector<BallController*> run = S->GetBallsNeighbor(T->TopPosIndex - T->ballsAmount);
+      std::vector<BallController*> run = S->TakeTopBalls(n);
       for (BallController* b : run) entry.LastPopBalls.emplace_back(b);
       ++Step;
       --StepLimit;
       const eng::Vec2 lift = S->SelectWorld();
-      const int n = static_cast<int>(run.size());
-      for (int i = 0; i < n; ++i) {
+      const int moved = static_cast<int>(run.size());
+      for (int i = 0; i < moved; ++i) {
         eng::Vec2 d = run[i]->WorldPosition() - lift;
         std::optional<eng::Vec2> firstPos;
         if (d.x * d.x + d.y * d.y >= 1e-10f) firstPos = lift;
-        T->ReceiveBall(run[i], firstPos, i == n - 1, i);
+        T->ReceiveBall(run[i], firstPos, i == moved - 1, i);
       }
+      S->Mirror(board.tube(s));
+      NoMoveCheck();
+      FinishMirror(T, t, true);
       entry.LastPopBottle = S;
       entry.LastPushBottle = T;
       if (GamePanel* p = Panel()) p->ShowStep();
@@ -316,16 +356,37 @@ void GameManager::OnClickUndo() {
     undoDatas.pop_back();
     return;
   }
-  if (T->AnyBallIsMoving() || T->ballsAmount == 0) return;
-  if (BottleController* sel = FirstBottle.get(); sel && sel != T) sel->UnselectBall();
+  const int s = TubeIndex(S), t = TubeIndex(T);
+  if (s < 0 || t < 0) {
+    // The tubes are no longer the board's: nothing to undo.
+    undoDatas.pop_back();
+    return;
+  }
+  if (T->AnyBallIsMoving() || board.tube(t).count == 0) return;
+  if (BottleController* sel = FirstBottle.get(); sel && sel != T) {
+    if (const int si = TubeIndex(sel); si >= 0) {
+      board.put_back(si);
+      sel->UnselectBall(TopCovered(board.tube(si)));
+    }
+  }
   UndoDatas entry = std::move(top);
   undoDatas.pop_back();
+  const int n = static_cast<int>(entry.LastPopBalls.size());
+  if (!board.undo({s, t}, n)) {
+    eng::LogError("undo of " + std::to_string(n) + " balls from tube " + std::to_string(t) + " to " +
+                  std::to_string(s) + " refused by the board; nothing undone");
+    FirstBottle = nullptr;
+    return;
+  }
   while (!entry.LastPopBalls.empty()) {
     BallController* ball = entry.LastPopBalls.back().get();
     entry.LastPopBalls.pop_back();
     T->SetBallsAmount();
     S->ReceiveBallNoAni(ball);
   }
+  T->Mirror(board.tube(t));
+  NoMoveCheck();
+  FinishMirror(S, s, true);
   AudioManager::Instance().PlaySound(AudioConst::Undo);
   FirstBottle = nullptr;
   GameFireBaseReport::ReportEvent(FireBaseAnalyticConst::UseUndo, {FireBaseAnalyticConst::level},

@@ -7,8 +7,10 @@
 //                clock; level start (numbered, special, daily), taps on tubes, undo, the step
 //                limit, the win and what follows it
 //
-// The board's contents change at the tap: BottleChoose moves the balls' references between tubes
-// at once and the tubes' tweens only move the pictures afterwards. Delayed steps (the win and lose
+// The board's contents change at the tap: BottleChoose applies the tap to the play state's
+// puzzle::Board (the one rule book: what moves, what a covered ball stops, what finishes, when
+// the level is won), then moves the balls' references between tubes to mirror it; the tubes'
+// tweens only move the pictures afterwards. Delayed steps (the win and lose
 // dialogs 0.7 s later) belong to the open level screen, so nothing opens over a closed board.
 #pragma once
 
@@ -23,6 +25,7 @@
 #include "engine/math.h"
 #include "engine/node.h"
 #include "engine/resources.h"
+#include "core/puzzle/board.h"
 #include "engine/timer.h"
 #include "profile/level_flow.h"
 
@@ -81,6 +84,9 @@ class GameManager : public LevelFlow {
   GameManager& operator=(const GameManager&) = delete;
 
   // ---- play state ----
+  // The board on screen as the rule book sees it: built by the level screen from the tubes it
+  // spawned; every tap, undo and extra tube is applied here first and the tubes mirror it.
+  puzzle::Board board;
   NodeRef<BottleController> FirstBottle;   // the selected tube (its top ball is lifted)
   NodeRef<BottleController> SecondBottle;  // the target, only during a tap
   bool gamePause = false;                  // the play clock does not count
@@ -109,8 +115,13 @@ class GameManager : public LevelFlow {
   void RefreshLevel();
   // Loads NormalImagePallet for PlayerData.BallId ("gameballs_N/ball1".."ball12").
   void SetCollectionInfo();
-  // The open level screen's no-move check (tubes call it after every received ball).
+  // The open level screen's no-move check (after every move, undo and extra tube).
   void NoMoveCheck();
+  // Which balls of the level being started are covered: Hidden for LevelType 1, Mystery for a
+  // daily level of height 4, else None.
+  puzzle::CoverKind CoverKindNow() const;
+  // Index of a tube of the open level screen; -1 when it is not one of its tubes.
+  int TubeIndex(const BottleController* tube) const;
 
   // ---- moves ----
   void BottleChoose(BottleController* bottle);
@@ -138,6 +149,9 @@ class GameManager : public LevelFlow {
  private:
   GameManager();
   void EnsureClock();
+  // Mirrors model tube `index` on `tube`; when it has just finished, plays its effect and (with
+  // checkWin) lets the level screen check for the win.
+  void FinishMirror(BottleController* tube, int index, bool checkWin);
   void ReportLevelStart();
   void ResetAttempt();
   // Owner of delayed actions: the open level screen, else this instance.

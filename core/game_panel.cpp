@@ -332,6 +332,28 @@ void GamePanel::BuildTubes(const std::vector<std::vector<int>>& rows, int n) {
       if (t < static_cast<int>(rows[layer].size())) colours.push_back(rows[layer][t]);
     bottleControllers[t]->SpawnBalls(colours);
   }
+  BuildModel();
+}
+
+void GamePanel::BuildModel() {
+  GameManager& gm = GameManager::Instance();
+  std::vector<std::vector<int>> colours;
+  std::vector<int> capacities;
+  for (BottleController* tube : bottleControllers) {
+    std::vector<int> c;
+    for (int i = 0; i < tube->ballsAmount; ++i) c.push_back(tube->balls[i]->colorIndex);
+    colours.push_back(std::move(c));
+    capacities.push_back(tube->TopPosIndex);
+  }
+  std::string error;
+  std::optional<puzzle::Board> board = puzzle::Board::make(gm.LevelHeight, gm.CoverKindNow(), colours, capacities, &error);
+  if (!board) {
+    eng::LogError("level board cannot be played: " + error + "; taps on its tubes are ignored");
+    gm.board = puzzle::Board();
+    return;
+  }
+  gm.board = std::move(*board);
+  for (int t = 0; t < static_cast<int>(bottleControllers.size()); ++t) bottleControllers[t]->Mirror(gm.board.tube(t));
 }
 
 eng::Rect GamePanel::BoardArea() const {
@@ -518,6 +540,8 @@ void GamePanel::AddBtnClick() {
   AudioManager::Instance().PlaySound(AudioConst::AddTube);
   if (mBottleAddIndex != 0 && !bottleControllers.empty()) {
     bottleControllers.back()->SetBottleInfo(mBottleAddIndex);
+    if (!gm.board.grow_tube(gm.board.tube_count() - 1))
+      eng::LogError("the board cannot grow its extra tube to " + std::to_string(mBottleAddIndex + 1));
     mBottleAddIndex += 1;
   } else {
     const int n = static_cast<int>(bottleControllers.size());
@@ -525,6 +549,8 @@ void GamePanel::AddBtnClick() {
     if (tube) {
       tube->SetBottleInfo(gm.LevelHeight >= 5 ? height : mBottleAddIndex);
       bottleControllers.push_back(tube);
+      if (gm.board.add_tube(tube->TopPosIndex) < 0)
+        eng::LogError("the board cannot take another tube of " + std::to_string(tube->TopPosIndex));
       LayoutBoard(true);
     }
     mBottleAddIndex = gm.LevelHeight >= 5 ? gm.LevelHeight : mBottleAddIndex + 1;
@@ -538,33 +564,22 @@ void GamePanel::AddBtnClick() {
 void GamePanel::VerifyIfLevelIsDone() {
   GameManager& gm = GameManager::Instance();
   if (gm.isWin) return;  // a level ends once
-  for (BottleController* t : bottleControllers)
-    if (!t->isDone && t->ballsAmount != 0) return;
+  if (!gm.board.is_won()) return;
   gm.GameWin();
   if (mFinishTx) mFinishTx->Play();
 }
 
 bool GamePanel::CheckGameOver() {
-  for (BottleController* t : bottleControllers)
-    if (t->ballsAmount == 0) return false;
-  const int n = static_cast<int>(bottleControllers.size());
-  for (int i = 0; i < n; ++i) {
-    BottleController* S = bottleControllers[i];
-    const int c = S->GetTopColor();
-    for (int j = 0; j < n; ++j) {
-      if (j == i) continue;
-      BottleController* T = bottleControllers[j];
-      if (T->GetTopColor() != c) continue;
-      samecolorcount = 0;
-      for (int k = S->ballsAmount - 1; k >= 0 && S->balls[k]->colorIndex == c; --k) ++samecolorcount;
-      reciveCount = T->TopPosIndex - T->ballsAmount;
-      ballsAmount = T->ballsAmount;
-      if (reciveCount >= samecolorcount) {
-        eng::LogWarning("removeTubeID" + std::to_string(i) + ",reciveTubeID" + std::to_string(j) + ",reciveCount" +
-                        std::to_string(reciveCount) + ",samecolorcount" + std::to_string(samecolorcount));
-        return false;
-      }
-    }
+  const puzzle::Board& board = GameManager::Instance().board;
+  for (const puzzle::Tube& t : board.tubes())
+    if (t.count == 0) return false;
+  if (std::optional<puzzle::Board::RunFit> fit = board.whole_run_fit()) {
+    samecolorcount = fit->run;
+    reciveCount = fit->room;
+    ballsAmount = board.tube(fit->move.to).count;
+    eng::LogWarning("removeTubeID" + std::to_string(fit->move.from) + ",reciveTubeID" + std::to_string(fit->move.to) +
+                    ",reciveCount" + std::to_string(reciveCount) + ",samecolorcount" + std::to_string(samecolorcount));
+    return false;
   }
   return true;
 }

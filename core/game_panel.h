@@ -126,6 +126,8 @@ class GamePanel : public eng::Panel {
   void AddBtnClick();
   void GetWatchAdReward(int eventId, const eng::EventArgs& args);
   void VerifyIfLevelIsDone();
+  // The no-move warning's question, asked of the board model: true when no tube is empty and
+  // puzzle::Board::whole_run_fit finds nothing (the fit found is logged).
   bool CheckGameOver();
   void IsNoMove();
   // Shows the play state's Step on the counter.
@@ -149,6 +151,8 @@ class GamePanel : public eng::Panel {
   bool BindWidgets();
   void DestroyTubes();
   void BuildTubes(const std::vector<std::vector<int>>& rows, int n);
+  // Builds the play state's board model from the tubes just spawned and mirrors it on them.
+  void BuildModel();
   void StartBanner();
   void StopNoMoveTip();
   bool IsFrontScreen() const;

@@ -188,6 +188,22 @@ bool Board::is_won() const {
   return true;
 }
 
+std::optional<Board::RunFit> Board::whole_run_fit() const {
+  const int n = tube_count();
+  for (int i = 0; i < n; ++i) {
+    const Tube& s = tubes_[i];
+    const int c = s.top_colour();
+    if (c < 0) continue;
+    int run = 0;
+    for (int k = s.count - 1; k >= 0 && s.balls[k].colour == c; --k) ++run;
+    for (int j = 0; j < n; ++j) {
+      if (j == i || tubes_[j].top_colour() != c) continue;
+      if (tubes_[j].room() >= run) return RunFit{{i, j}, run, tubes_[j].room()};
+    }
+  }
+  return std::nullopt;
+}
+
 int Board::move_size(Move m) const {
   if (m.from < 0 || m.to < 0 || m.from >= tube_count() || m.to >= tube_count()) return 0;
   if (m.from == m.to) return 0;

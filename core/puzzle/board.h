@@ -1,8 +1,9 @@
 // Pure puzzle model: tubes, balls, covered balls and the game's exact move rules.
 //
-// No engine or SDL dependency: the game's tube controllers, the solver, the level generator's
-// checks and the content tools all share this model, and a property test plays random moves on
-// both this model and the real controllers to show they agree.
+// No engine or SDL dependency: the game's play state applies every tap to a Board (the tube and
+// ball controllers only mirror it and animate), and the solver, the hint, the level generator's
+// checks and the content tools use the same model. A property test plays random taps on the
+// level screen and on a separate Board to show the screen follows the rules.
 //
 // Sections
 //   1. Ball, Tube, Move            plain records
@@ -25,6 +26,9 @@
 //     finished, and every ball in it is shown; otherwise not finished. A tube that loses a ball
 //     is not finished. A tube that starts full of one colour is not finished until it receives.
 //   - The level is won when every tube is empty or finished.
+//   - The level screen's no-move warning shows when no tube is empty and no
+//     tube's top run of one colour (covered balls counted by their true colour) fits whole onto
+//     another tube with the same top colour; a move that only partly fits does not count.
 //   - Put-back (tap the lifted tube again) changes no ball, but an unmoved mystery ball on top
 //     is covered again. The game counts it as a step; the solver never uses it.
 
@@ -125,6 +129,16 @@ class Board {
 
   // Performs the move; returns the number of balls moved (0: not allowed, board unchanged).
   int move(Move m);
+
+  // The first pair (in from, to order) whose source's whole top run of one colour (true
+  // colours, covered balls included) fits in a target with the same top colour; run and room
+  // say how many balls and how much space. nullopt when no pair fits.
+  struct RunFit {
+    Move move;
+    int run = 0;
+    int room = 0;
+  };
+  std::optional<RunFit> whole_run_fit() const;
 
   // Undoes a move of `balls` balls made from `m.from` to `m.to`, as the game's undo does:
   // the balls return deepest first without animation, each return checks the source tube for

@@ -7,10 +7,10 @@
 //   flying  the same board with a ball moved every 0.5 s (back and forth between two tubes)
 // Each run settles for 3 s, then measures the process's CPU time (user + system, all threads)
 // and the frames presented over --seconds of wall time.
-#include <SDL.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +18,7 @@
 #include <string>
 
 #include "core/bottle_controller.h"
-#include "core/game_entry.h"
+#include "app/game_entry.h"
 #include "core/game_manager.h"
 #include "core/game_panel.h"
 #include "engine/app.h"
@@ -39,7 +39,9 @@ double CpuSeconds() {
   return sec(ru.ru_utime) + sec(ru.ru_stime);
 }
 
-double WallSeconds() { return SDL_GetPerformanceCounter() / static_cast<double>(SDL_GetPerformanceFrequency()); }
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 struct Figures {
   double cpuPercent;
@@ -98,7 +100,6 @@ int main(int argc, char** argv) {
   }
   eng::SetAssetsDir(std::string(PRISMORA_SOURCE_DIR) + "/assets");
   eng::SetLogEnabled(false);
-  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) return 1;
   int rc = 0;
   {
     eng::AppOptions ao;
@@ -156,7 +157,6 @@ int main(int argc, char** argv) {
       prismora::StopGame();
     }
   }
-  SDL_Quit();
   std::error_code ec;
   fs::remove_all(data, ec);
   return rc;

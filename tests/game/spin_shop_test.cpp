@@ -11,7 +11,9 @@
 
 #include "after_win_fixture.h"
 #include "common/game_ad_tag_const.h"
+#include "engine/animation.h"
 #include "meta/shop_panel.h"
+#include "meta/spin_button.h"
 #include "meta/spin_panel.h"
 #include "profile/move_panel.h"
 
@@ -367,6 +369,67 @@ TEST_F(SpinShopTest, SpinFieldsOutsideTheirRangeAreRepairedWithALogLine) {
   // The next check of the day refills the turns and sets the day.
   EXPECT_TRUE(Model().SpinPanelCanOpen());
   EXPECT_EQ(Record().SpinOpenDay, 7);
+}
+
+// ---- the home page's spin button ----
+
+TEST_F(SpinShopTest, SpinButtonShowsTheRedPointWithThreeTurnsAndMovesWhileAnyAreLeft) {
+  struct Case {
+    int level, turns;
+    bool point, moving;
+  };
+  const Case cases[] = {{9, 3, false, false}, {10, 3, true, true}, {12, 2, false, true}, {12, 0, false, false}};
+  eng::Node holder;
+  auto* btn = holder.Add<eng::Button>("SpinBtn");
+  auto* point = btn->Add<eng::Node>("SpinPoint");
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + ", turns " + std::to_string(c.turns));
+    Record().CurrentLevel = c.level;
+    Record().SpinTimes = c.turns;
+    SpinButton::Refresh(btn, point);
+    EXPECT_EQ(point->active_self(), c.point);
+    EXPECT_EQ(btn->animation().current() == SpinButton::kIdleClip, c.moving);
+  }
+}
+
+TEST_F(SpinShopTest, TheSpinPanelPopsUpByItselfOncePerDayFromLevel11) {
+  Record().SpinOpenDay = 6;  // last refilled yesterday
+  Record().SpinTimes = 1;
+  Record().CurrentLevel = 10;
+  EXPECT_FALSE(SpinButton::DailyPopUp());
+  EXPECT_FALSE(Panels().IsOpen(SpinPanel::kType));
+  Record().CurrentLevel = 11;
+  EXPECT_TRUE(SpinButton::DailyPopUp());
+  EXPECT_TRUE(Panels().IsOpen(SpinPanel::kType));
+  EXPECT_EQ(Record().SpinTimes, 3);
+  ASSERT_NE(GameFireBaseReport::Last("spin_pop"), nullptr);
+  EXPECT_EQ(GameFireBaseReport::Last("spin_pop")->params, (std::vector<std::string>{"11"}));
+  Panels().Close(SpinPanel::kType);
+  EXPECT_FALSE(SpinButton::DailyPopUp());  // the same day again
+  clock_ += 24 * 3600;
+  EXPECT_TRUE(SpinButton::DailyPopUp());
+  EXPECT_EQ(Record().SpinOpenDay, 8);
+}
+
+TEST_F(SpinShopTest, TheSpinButtonOpensThePanelAtAnyLevel) {
+  eng::Node holder;
+  auto* btn = holder.Add<eng::Button>("SpinBtn");
+  Record().CurrentLevel = 9;
+  SpinButton::Clicked(btn);
+  auto* spin = Panels().Get<SpinPanel>();
+  ASSERT_NE(spin, nullptr);
+  EXPECT_EQ(spin->Time->text(), "Unlock Level 10");
+  spin->CloseBtn->Click();
+  EXPECT_EQ(points_, 1);
+
+  Record().CurrentLevel = 12;
+  Record().SpinOpenDay = 6;
+  Record().SpinTimes = 0;
+  SpinButton::Clicked(btn);  // a new day: the turns are refilled first
+  EXPECT_EQ(Record().SpinTimes, 3);
+  ASSERT_NE(GameFireBaseReport::Last("spin_icon_click"), nullptr);
+  EXPECT_EQ(GameFireBaseReport::Last("spin_icon_click")->params, (std::vector<std::string>{"12", "3"}));
+  EXPECT_TRUE(Panels().Get<SpinPanel>()->SpinCoinBtn->active_self());
 }
 
 // ---- delivery ----

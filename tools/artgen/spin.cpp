@@ -514,10 +514,10 @@ void gen_shop(Output& out) {
     Surface s(200, 170);
     cairo_t* c = s.cr();
     if (k == 3) soft_disc(c, 100, 90, 90, hex(0xFFF3B0), 0.6);
-    coin_pile(c, 96, 150, 18 + 4 * k, 2 + 3 * k, rng);
+    coin_pile(c, 100, 156, 22 + 5 * k, 2 + 3 * k, rng);
     double sc = 0.8 + 0.12 * k;
-    undo_badge(c, 40, 118, 24 * sc);
-    tube_badge(c, 160, 110, 74 * sc);
+    undo_badge(c, 34, 126, 26 * sc);
+    tube_badge(c, 158, 106, 78 * sc);
     if (k >= 2) {
       star_path(c, 170, 30, 12, 4, 4, 0);
       set(c, {1, 1, 1});
@@ -529,7 +529,7 @@ void gen_shop(Output& out) {
   for (int k = 1; k <= 3; ++k) {  // coin packs
     Rng rng(50 + k);
     Surface s(180, 120);
-    coin_pile(s.cr(), 90, 108, 12 + 3 * k, 2 + 4 * k, rng);
+    coin_pile(s.cr(), 90, 112, 15 + 3.5 * k, 2 + 4 * k, rng);
     out.sprite("Shop", "coins_" + std::to_string(k), s,
                std::string("Coin pack picture ") + std::to_string(k) + " of 3");
   }

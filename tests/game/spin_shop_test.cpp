@@ -11,6 +11,7 @@
 
 #include "after_win_fixture.h"
 #include "common/game_ad_tag_const.h"
+#include "core/tube_add_panel.h"
 #include "engine/animation.h"
 #include "meta/shop_panel.h"
 #include "meta/spin_button.h"
@@ -561,6 +562,22 @@ TEST_F(SpinShopTest, BuyingMegaPackFliesEightCoinsAndCountsTheBalanceUp) {
   EXPECT_EQ(shop->CoinCount->text(), "1607");
   eng::EventBus::Instance().Send(EventId::AddCoin, {int32_t{-300}});
   EXPECT_EQ(shop->CoinCount->text(), "1307");
+}
+
+TEST_F(SpinShopTest, AScreenShortOfCoinsOpensTheShopAboveItAndSeesThePurchase) {
+  Record().Coin = 100;
+  auto* dlg = dynamic_cast<TubeAddPanel*>(Panels().Open(TubeAddPanel::kType, nullptr, eng::PanelLayer::Popup));
+  ASSERT_NE(dlg, nullptr);
+  Tap("TubeAddPanel/Dialog/CoinButton");
+  ShopPanel* shop = Panels().Get<ShopPanel>();
+  ASSERT_NE(shop, nullptr);
+  EXPECT_GT(shop->sibling_index(), dlg->sibling_index());  // drawn above, takes the taps
+  Tap("ShopPanel/Dialog/Content/5");
+  EXPECT_EQ(Record().Coin, 1100);
+  EXPECT_EQ(dlg->CoinCount->text(), "1100");
+  Tap("ShopPanel/Dialog/BtnClose");
+  EXPECT_FALSE(Panels().IsOpen(ShopPanel::kType));
+  EXPECT_TRUE(Panels().IsOpen(TubeAddPanel::kType));
 }
 
 TEST_F(SpinShopTest, NoAdsHidesTheOfferEverywhereAndKeepsAdvertsAwayAfterARestart) {

@@ -10,6 +10,7 @@
 #include "core/game_manager.h"
 #include "core/game_panel.h"
 #include "core/load_table.h"
+#include "engine/app.h"
 #include "engine/events.h"
 #include "engine/log.h"
 #include "engine/panels.h"
@@ -56,52 +57,25 @@ HintController::HintController(GamePanel* panel) : eng::Node(kNodeName), panel_(
   HintTip = panel->FindAs<eng::Text>("HintTip");
   if (!HintBtn) eng::LogError("GamePanel layout: Bottom/HintBtn is missing; no hint button");
   if (HintBtn) HintBtn->AddListener([this] { HintBtnClick(); });
+  // The answer arrives from the worker on its own: keep frames coming while one is awaited, so a
+  // resting frame loop takes it.
+  if (eng::App* app = eng::App::Current()) {
+    app_ = app;
+    hook_ = app->AddFrameHook([] {}, [this] { return search_.busy() || pending_ != PayWay::None; });
+  }
 }
 
-HintController::~HintController() = default;
+HintController::~HintController() {
+  if (hook_ && app_ && app_ == eng::App::Current()) app_->RemoveFrameHook(hook_);
+}
 
 std::optional<puzzle::Board> HintController::CurrentBoard(int* moves_left) const {
-  const std::vector<BottleController*>& tubes = panel_->bottleControllers;
-  if (tubes.empty() || !GameManager::Exists()) return std::nullopt;
-  GameManager& gm = GameManager::Instance();
-  const bool daily = !gm.mCurrentLevelData;
-  const puzzle::CoverKind kind = daily ? (gm.LevelHeight == 4 ? puzzle::CoverKind::Mystery : puzzle::CoverKind::None)
-                                       : (gm.mCurrentLevelData->LevelType == 1 ? puzzle::CoverKind::Hidden
-                                                                               : puzzle::CoverKind::None);
-  std::vector<puzzle::Tube> out;
-  out.reserve(tubes.size());
-  const BottleController* lifted = gm.FirstBottle.get();
-  for (const BottleController* b : tubes) {
-    if (!b) return std::nullopt;
-    puzzle::Tube t;
-    t.capacity = static_cast<std::uint8_t>(b->TopPosIndex);
-    t.count = static_cast<std::uint8_t>(b->ballsAmount);
-    t.finished = b->isDone;
-    if (b->ballsAmount > puzzle::kMaxCapacity || b->ballsAmount > b->TopPosIndex) return std::nullopt;
-    for (int i = 0; i < b->ballsAmount; ++i) {
-      const BallController* ball = b->balls[i];
-      if (!ball) return std::nullopt;
-      puzzle::Ball& pb = t.balls[i];
-      pb.colour = static_cast<std::uint8_t>(ball->colorIndex);
-      pb.moved = kind == puzzle::CoverKind::Mystery && ball->isMoved;
-      pb.covered = ball->ShowsOverlay();
-      // A lifted mystery ball shows its colour only while lifted; put back it is covered again.
-      if (b == lifted && i == b->ballsAmount - 1 && kind == puzzle::CoverKind::Mystery && !ball->isMoved)
-        pb.covered = true;
-    }
-    out.push_back(t);
-  }
-  std::string error;
-  auto board = puzzle::Board::from_tubes(gm.LevelHeight, kind, std::move(out), &error);
-  if (!board) {
-    // Should not happen (the tubes follow the same rules); the hint and warning stay off.
-    static std::string last;
-    if (error != last) eng::LogWarning("hint: the board on screen is not a valid position (" + error + ")");
-    last = error;
-    return std::nullopt;
-  }
+  // The play state's board is the one rule book; the tubes on screen only mirror it.
+  if (panel_->bottleControllers.empty() || !GameManager::Exists()) return std::nullopt;
+  const GameManager& gm = GameManager::Instance();
+  if (gm.board.tube_count() != static_cast<int>(panel_->bottleControllers.size())) return std::nullopt;
   if (moves_left) *moves_left = gm.StepLimit >= 0 && gm.LevelHeight > 4 ? gm.StepLimit : -1;
-  return board;
+  return gm.board;
 }
 
 void HintController::Update(float dt) {

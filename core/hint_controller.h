@@ -1,7 +1,7 @@
 // HintController: the level screen's hint button and dead-end warning.
 //
-// It watches the board the player sees (the tubes' logical contents, which change at the tap)
-// once per frame. On a level without covered balls every new position is posted to the hint
+// It watches the play state's board (the rule book the tubes mirror; it changes at the tap) once
+// per frame. On a level without covered balls every new position is posted to the hint
 // search's worker thread; when the answer says no way to win is left (within the moves left of
 // a step-limited level, and without adding a tube), the notice "DeadEndTip" shows under the top
 // bar and the undo and extra-tube buttons pulse; it goes when a move or an undo reaches a
@@ -25,6 +25,10 @@
 #include "engine/node.h"
 #include "engine/tween.h"
 #include "engine/widgets.h"
+
+namespace eng {
+class App;
+}
 
 namespace prismora {
 
@@ -81,6 +85,8 @@ class HintController : public eng::Node {
   void Post();
 
   GamePanel* panel_;
+  eng::App* app_ = nullptr;
+  int hook_ = 0;
   puzzle::HintSearch search_;
   std::optional<puzzle::Board> board_;  // the position last seen
   int movesLeft_ = -1;

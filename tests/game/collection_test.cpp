@@ -42,11 +42,21 @@ class TestHub : public HomeHub {
   eng::ScrollView* Pager() override { return nullptr; }
 };
 
-// Stands in for the home screen: a full-screen panel the page is built under.
+// Stands in for the home screen: a full-screen panel with the home screen's backdrop that the
+// page (which has none of its own) is built under.
 class PageHost : public eng::Panel {
  public:
   static constexpr const char* kType = "PageHost";
   std::string TemplateName() const override { return ""; }
+  void OnOpen(std::shared_ptr<eng::PanelData>) override {
+    auto* back = Add<eng::Image>("#Back");
+    back->Stretch();
+    back->color = {0x12 / 255.f, 0x3E / 255.f, 0x86 / 255.f, 1};
+    auto* pattern = Add<eng::Image>("#Pattern");
+    pattern->Stretch();
+    pattern->SetSprite(loader().LoadSprite("BG", "GameBG_1"));
+    pattern->color = {0x5A / 255.f, 0xA2 / 255.f, 1, 1};
+  }
 };
 
 // The shop: only whether it opened matters here.
@@ -597,6 +607,38 @@ TEST_F(CollectionShotsTest, PagesAndPopupAreReadableOnEveryWindow) {
       app_->Frame(1.f / 60);
     }
   }
+}
+
+// The board in every theme (over the default background) and every background (under the
+// default theme), with ball set 2 and tube set 3 worn: the pictures come from the worn items and
+// the overlay is there exactly for the themes other than 1001.
+class CollectionBoardShotsTest : public CollectionBoardTest {};
+
+TEST_F(CollectionBoardShotsTest, EveryThemeAndBackgroundDressesTheBoard) {
+  app_->SetWindowSize(540, 960);
+  Record().BallId = 3002;
+  Record().TubeId = 2003;
+  GamePanel* board = Board();
+  ASSERT_NE(board, nullptr);
+  const fs::path dir = fs::path(PRISMORA_BINARY_DIR) / "collection-shots";
+  fs::create_directories(dir);
+  auto wear = [&](int theme, int bg, const std::string& shot) {
+    Record().ThemeId = theme;
+    Record().BGId = bg;
+    eng::EventBus::Instance().Send(EventId::RefreshCollection);
+    app_->Frame(1.f / 60);
+    SCOPED_TRACE(shot);
+    EXPECT_EQ(board->BG->sprite()->name, "GameBG_" + std::to_string(bg % 1000));
+    EXPECT_EQ(board->ThemeBG->active_self(), theme != 1001);
+    if (theme != 1001) EXPECT_EQ(board->ThemeBG->sprite()->name, "GameTheme_" + std::to_string(theme % 1000));
+    EXPECT_EQ(BallGroups(board), std::set<std::string>{"gameballs_2"});
+    EXPECT_EQ(TubeGroups(board), std::set<std::string>{"GameTube_3"});
+    std::string err;
+    EXPECT_TRUE(app_->Screenshot((dir / shot).string(), &err)) << err;
+  };
+  for (int theme : {1001, 1002, 1003, 1004, 1005, 1100, 1101, 1102, 1103, 1104})
+    wear(theme, 4001, "board_theme_" + std::to_string(theme) + ".png");
+  for (int bg = 4002; bg <= 4008; ++bg) wear(1001, bg, "board_bg_" + std::to_string(bg) + ".png");
 }
 
 }  // namespace

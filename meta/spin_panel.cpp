@@ -230,6 +230,15 @@ void SpinPanel::OnClose() {
   eng::EventBus::Instance().Send(EventId::Point);
 }
 
+bool SpinPanel::OnBack() {
+  if (Reward && Reward->active_self()) {
+    ClickCliam();
+    return true;
+  }
+  CloseClick();
+  return true;
+}
+
 void SpinPanel::CloseClick() {
   if (isAni) return;  // a turn is running: its reward must be seen and collected first
   AudioManager::Instance().PlaySound(AudioConst::ButtonClick);

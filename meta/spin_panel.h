@@ -91,6 +91,8 @@ class SpinPanel : public eng::Panel {
   void OnOpen(std::shared_ptr<eng::PanelData> data) override;
   void OnShowAgain(std::shared_ptr<eng::PanelData> data) override;
   void OnClose() override;
+  // Back collects a shown reward, is kept while the wheel turns, else closes the panel.
+  bool OnBack() override;
 
  private:
   void Bind();

@@ -124,9 +124,10 @@ TEST_F(SpinShopTest, CoinTurnWithExactly150TurnsTheWheelOntoTheWonSlotAndSavesTh
   ASSERT_NE(click, nullptr);
   EXPECT_EQ(click->params, (std::vector<std::string>{"12", "3", "0"}));
 
-  // Mid-turn: neither the close button nor another turn does anything.
+  // Mid-turn: neither the close button, nor back, nor another turn does anything.
   Run(2.f);
   spin->CloseBtn->Click();
+  EXPECT_TRUE(Panels().HandleBack());
   EXPECT_TRUE(Panels().IsOpen(SpinPanel::kType));
   spin->SpinADClick();
   EXPECT_EQ(Record().SpinTimes, 2);
@@ -162,7 +163,7 @@ TEST_F(SpinShopTest, CoinTurnWithExactly150TurnsTheWheelOntoTheWonSlotAndSavesTh
   EXPECT_EQ(stored["BottleAddLeft"], tubes + dt);
   EXPECT_EQ(stored["SpinTimes"], 2);
 
-  Tap("SpinPanel/Reward/Dialog/Receive");
+  EXPECT_TRUE(Panels().HandleBack());  // back collects the shown reward
   EXPECT_FALSE(spin->isAni);
   EXPECT_FALSE(spin->Reward->active_self());
   EXPECT_EQ(spin->Circle->rotation, 0.f);

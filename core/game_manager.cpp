@@ -218,6 +218,14 @@ void GameManager::StartDailyLevel(bool refresh, int selectLevel) {
 }
 
 void GameManager::RefreshLevel() {
+  if (isWin) {
+    // The board just won is played again (Retry on the ranking popup): it can be won again,
+    // and that win counts as a replay of an earlier level (no second advance or reward).
+    isWin = false;
+    if (mCurrentLevelData && LevelHeight == 4 &&
+        mCurrentLevelData->Id < GameModel::Instance().PlayerData.CurrentLevel)
+      IsNoRewardLevel = true;
+  }
   if (mCurrentLevelData) StepLimit = mCurrentLevelData->StepLimit;
   gamePause = false;
   ResetAttempt();

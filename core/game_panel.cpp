@@ -270,7 +270,18 @@ void GamePanel::InitLevel() {
     if (LevelText) LevelText->SetText("LEVEL " + std::to_string(rec->Id));
     height = bh - 1;
     BuildTubes(rec->Rows, rec->BottleCount);
-    eng::Delay(this, kGuideDelay, [this] {
+    // Until the tutorial overlay is up the board takes no taps: the overlay's first step
+    // expects the board as it was built.
+    if (eng::Node* old = Find("GuideWait"); old && !old->destroyed()) old->Destroy();
+    eng::Node* guideWait = nullptr;
+    if (Record().GuideId == 0) {
+      guideWait = Add<eng::Node>("GuideWait");
+      guideWait->Stretch();
+      guideWait->raycast_target = true;
+    }
+    eng::OwnerToken waitToken = guideWait ? guideWait->token() : eng::OwnerToken();
+    eng::Delay(this, kGuideDelay, [this, guideWait, waitToken] {
+      if (guideWait && !waitToken.expired()) guideWait->Destroy();
       if (Record().GuideId != 0 || bottleControllers.empty()) return;
       if (eng::PanelManager* pm = eng::PanelManager::Current())
         pm->Open<GuideUIPanel>(std::make_shared<GuideUIPanelData>(bottleControllers[0]->bottleBtn, 0),

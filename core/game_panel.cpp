@@ -376,7 +376,14 @@ void GamePanel::LayoutBoard(bool scaleOneRow) {
   if (!Center) return;
   laidOutScaleOneRow_ = scaleOneRow;
   if (eng::App* app = eng::App::Current()) laidOutCanvas_ = app->canvas_size();
-  Center->Stretch(kSideMargin, kBottomReserve, kSideMargin, kTopReserve);
+  // While a banner is shown, the buttons and the board sit above it.
+  const float bannerRoom = AndroidUnits::BannerShown() ? AndroidUnits::kBannerHeight : 0.f;
+  const float lift = bannerRoom - laidOutBannerRoom_;
+  laidOutBannerRoom_ = bannerRoom;
+  if (lift != 0)
+    for (const char* name : {"Bottom", "NoMove", "HintTip"})
+      if (eng::Node* n = Find(name)) n->position.y += lift;
+  Center->Stretch(kSideMargin, kBottomReserve + bannerRoom, kSideMargin, kTopReserve);
   const int n = static_cast<int>(bottleControllers.size());
   const bool twoRows = n > 7;
   const float maxScale = (twoRows || scaleOneRow) ? chazhi : 1.f;
@@ -417,7 +424,9 @@ void GamePanel::Update(float) {
   eng::App* app = eng::App::Current();
   if (!app) return;
   const eng::Vec2 canvas = app->canvas_size();
-  if (canvas.x != laidOutCanvas_.x || canvas.y != laidOutCanvas_.y) LayoutBoard(laidOutScaleOneRow_);
+  const float bannerRoom = AndroidUnits::BannerShown() ? AndroidUnits::kBannerHeight : 0.f;
+  if (canvas.x != laidOutCanvas_.x || canvas.y != laidOutCanvas_.y || bannerRoom != laidOutBannerRoom_)
+    LayoutBoard(laidOutScaleOneRow_);
 }
 
 void GamePanel::DestroyTubes() {

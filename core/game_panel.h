@@ -163,6 +163,7 @@ class GamePanel : public eng::Panel {
   // Canvas size and scaleOneRow of the last LayoutBoard.
   eng::Vec2 laidOutCanvas_{};
   bool laidOutScaleOneRow_ = false;
+  float laidOutBannerRoom_ = 0;  // bottom strip kept free for a banner advert
 };
 
 }  // namespace prismora

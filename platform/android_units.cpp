@@ -69,6 +69,7 @@ bool AndroidUnits::IsNative() { return LayerSlot()->IsNative(); }
 void AndroidUnits::ResetForTests() {
   LayerSlot() = std::make_unique<FallbackNativeLayer>();
   AdPlacementSlot().clear();
+  bannerShown_ = false;
 }
 
 const std::string& AndroidUnits::adPlacement() { return AdPlacementSlot(); }
@@ -113,6 +114,7 @@ void AndroidUnits::ShowBanner(bool showOrHide) {
       Native().showBanner(GameAdTagConst::banner);
     else
       Native().hiddenBanner(GameAdTagConst::banner);
+    bannerShown_ = showOrHide;
   });
 }
 

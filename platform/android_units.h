@@ -46,10 +46,19 @@ class AndroidUnits {
   static inline std::function<bool()> noAdsOwned;
   static inline std::function<bool()> debugMode;
 
+ private:
+  static inline bool bannerShown_ = false;
+
+ public:
+
   // ---- adverts ----
   // True: an advert is on screen, or its result has already been delivered (RewardAd sent).
   static bool ShowAD(const std::string& placement, bool isInter);
   static void ShowBanner(bool showOrHide);
+  // A banner strip is on screen (asked for and shown by the native layer); screens keep the
+  // bottom kBannerHeight reference units free for it while it is.
+  static bool BannerShown() { return bannerShown_; }
+  static constexpr float kBannerHeight = 150;
   static void ShowOpenAD();
   static bool ShowRewardIfInterstitial(const std::string& placement);
   // The placement whose interstitial was replaced by the floor interstitial, awaiting its result.

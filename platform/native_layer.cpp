@@ -8,6 +8,7 @@
 #include "engine/timer.h"
 #include "engine/widgets.h"
 #include "platform/android_handle.h"
+#include "platform/android_units.h"
 #include "common/game_ad_tag_const.h"
 #include "platform/utils.h"
 
@@ -162,7 +163,7 @@ void SimulatedNativeLayer::showBanner(const std::string& tag) {
   strip->anchor_min = {0, 0};
   strip->anchor_max = {1, 0};
   strip->pivot = {0.5f, 0};
-  strip->size = {0, 150};
+  strip->size = {0, AndroidUnits::kBannerHeight};
   strip->color = eng::Color(0.1f, 0.1f, 0.12f, 0.85f);
   auto* label = strip->Add<eng::Text>("Label");
   label->size = {1000, 100};

@@ -2,6 +2,9 @@
 
 #include <limits>
 
+#include "core/puzzle/board.h"
+#include "core/puzzle/level_record.h"
+#include "engine/json_read.h"
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "platform/android_units.h"
@@ -86,25 +89,7 @@ std::vector<RewardItem> ParseRewardText(std::string_view text, std::string* erro
 
 namespace {
 
-std::string ReadInt(const json& v, int* out) {
-  if (v.is_number_integer()) {
-    if (v.is_number_unsigned() ? v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max())
-                               : (v.get<int64_t>() < std::numeric_limits<int>::min() ||
-                                  v.get<int64_t>() > std::numeric_limits<int>::max()))
-      return "integer out of range";
-    *out = static_cast<int>(v.get<int64_t>());
-    return {};
-  }
-  if (v.is_number_float()) {
-    double d = v.get<double>();
-    if (d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max() &&
-        d == static_cast<double>(static_cast<int>(d))) {
-      *out = static_cast<int>(d);
-      return {};
-    }
-  }
-  return std::string("expected an integer, found ") + v.type_name();
-}
+std::string ReadInt(const json& v, int* out) { return eng::ReadInteger(v, out); }
 
 std::string ReadText(const json& v, std::string* out) {
   if (!v.is_string()) return std::string("expected a string, found ") + v.type_name();
@@ -160,26 +145,52 @@ std::string RowError(size_t index, const json& row, const std::string& what) {
   return where + ": " + what;
 }
 
-// Reads every row of a table with `read`; nullopt and *error on the first fault.
-template <class T, class Read>
-std::optional<std::vector<T>> ReadRowsOf(const json& table, Read read, std::string* error) {
-  std::vector<T> out;
-  for (size_t i = 0; i < table.size(); ++i) {
-    const json& row = table[i];
-    if (!row.is_object()) {
-      *error = "row " + std::to_string(i + 1) + ": expected an object, found " + row.type_name();
-      return std::nullopt;
+// ---- level checks: what makes a record unplayable ("" when it can be played) ----
+
+// Balls per tube, colours and layer widths; `tubes` and `capacity` as the board will have them.
+std::string CheckLayout(const std::vector<std::vector<int>>& rows, int tubes, int capacity) {
+  size_t balls = 0;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].size() > static_cast<size_t>(tubes))
+      return "Rows[" + std::to_string(r) + "] has " + std::to_string(rows[r].size()) + " balls for " +
+             std::to_string(tubes) + " tubes";
+    for (size_t t = 0; t < rows[r].size(); ++t) {
+      int c = rows[r][t];
+      if (c < 0 || c >= puzzle::kColourCount)
+        return "Rows[" + std::to_string(r) + "][" + std::to_string(t) + "]: colour " + std::to_string(c) +
+               " outside 0.." + std::to_string(puzzle::kColourCount - 1);
     }
-    T rec;
-    RowReader r(row);
-    read(r, rec);
-    if (!r.error().empty()) {
-      *error = RowError(i, row, r.error());
-      return std::nullopt;
-    }
-    out.push_back(std::move(rec));
+    balls += rows[r].size();
   }
-  return out;
+  if (balls == 0) return "Rows is empty";
+  auto byTube = puzzle::rows_to_tubes(rows, tubes);
+  for (size_t t = 0; t < byTube.size(); ++t)
+    if (byTube[t].size() > static_cast<size_t>(capacity))
+      return "tube " + std::to_string(t) + " holds " + std::to_string(byTube[t].size()) +
+             " balls, more than its capacity " + std::to_string(capacity);
+  return {};
+}
+
+// Level tubes leave room for the extra tube of the prop.
+constexpr int kMaxLevelTubes = puzzle::kMaxTubes - 1;
+
+std::string CheckLevel(const LevelData& d) {
+  if (d.BottleHeight < 1 || d.BottleHeight > puzzle::kMaxCapacity)
+    return "BottleHeight " + std::to_string(d.BottleHeight) + " outside 1.." + std::to_string(puzzle::kMaxCapacity);
+  if (d.BottleCount < 1 || d.BottleCount > kMaxLevelTubes)
+    return "BottleCount " + std::to_string(d.BottleCount) + " outside 1.." + std::to_string(kMaxLevelTubes);
+  if (d.StepLimit < -1) return "StepLimit " + std::to_string(d.StepLimit) + " below -1";
+  return CheckLayout(d.Rows, d.BottleCount, d.BottleHeight);
+}
+
+std::string CheckDaily(const DailyLevelData& d) {
+  if (d.Id < 1 || d.Id > 366) return "Id " + std::to_string(d.Id) + " is not a day 1..366";
+  if (d.Rows.empty() || d.Rows[0].empty()) return "Rows is empty";
+  int tubes = static_cast<int>(d.Rows[0].size()) + 2;
+  if (tubes > kMaxLevelTubes)
+    return "Rows[0] has " + std::to_string(d.Rows[0].size()) + " balls; at most " +
+           std::to_string(kMaxLevelTubes - 2) + " (two tubes start empty)";
+  return CheckLayout(d.Rows, tubes, d.LevelType == 1 ? 4 : 5);
 }
 
 void ReadLevel(RowReader& r, LevelData& d) {
@@ -263,7 +274,8 @@ void LoadTable::Fail(const std::string& table, const std::string& what) {
   eng::LogError(line);
 }
 
-std::optional<json> LoadTable::ReadTable(const std::string& name) {
+template <class T, class Read, class Check>
+std::optional<std::vector<T>> LoadTable::LoadRows(const std::string& name, Read read, Check check) {
   eng::ResourceLoader local;
   eng::ResourceLoader& loader = g_runLoader ? *g_runLoader : local;
   std::string path = "tables/" + name + ".json";
@@ -272,20 +284,49 @@ std::optional<json> LoadTable::ReadTable(const std::string& name) {
     Fail(name, "cannot read " + path);
     return std::nullopt;
   }
-  json j;
-  try {
-    j = json::parse(*text);
-  } catch (const json::parse_error& e) {
-    Fail(name, std::string("not valid JSON: ") + e.what());
+  std::string error;
+  std::optional<json> table = eng::ParseJson(*text, &error);
+  if (!table) {
+    Fail(name, "not valid JSON: " + error);
     return std::nullopt;
   }
-  if (j.is_null()) return json::array();
-  if (!j.is_array()) {
-    Fail(name, std::string("expected a JSON array of records, found ") + j.type_name());
+  if (table->is_null()) return std::vector<T>{};
+  if (!table->is_array()) {
+    Fail(name, std::string("expected a JSON array of records, found ") + table->type_name());
     return std::nullopt;
   }
-  return j;
+  std::vector<T> out;
+  for (size_t i = 0; i < table->size(); ++i) {
+    const json& row = (*table)[i];
+    if (!row.is_object()) {
+      Fail(name, "row " + std::to_string(i + 1) + ": expected an object, found " + row.type_name());
+      return std::nullopt;
+    }
+    T rec;
+    RowReader r(row);
+    read(r, rec);
+    if (!r.error().empty()) {
+      Fail(name, RowError(i, row, r.error()));
+      return std::nullopt;
+    }
+    // A record that cannot be played is left out; the rest of the table still loads.
+    if (std::string fault = check(rec); !fault.empty()) {
+      std::string what = "row " + std::to_string(i + 1) + " (Id " + std::to_string(rec.Id) + "): " + fault;
+      errors_.push_back(name + ": " + what);
+      eng::LogError("table " + name + ": " + what + " (record left out)");
+      continue;
+    }
+    out.push_back(std::move(rec));
+  }
+  return out;
 }
+
+namespace {
+template <class T>
+std::string AnyRecord(const T&) {
+  return {};
+}
+}  // namespace
 
 bool LoadTable::LoadData() {
   errors_.clear();
@@ -301,7 +342,7 @@ bool LoadTable::LoadData() {
   ok &= LoadChallengeReward();
   g_runLoader = nullptr;
   loader.Release();
-  return ok;
+  return ok && errors_.empty();
 }
 
 namespace {
@@ -316,12 +357,11 @@ void PutLevels(Map& map, std::vector<LevelData>& rows) {
 bool LoadTable::LoadLevel() {
   int ab = abTestValue ? abTestValue("levelDifficulty", 0) : 0;
   std::string name = LevelTableName(ab);
-  auto table = ReadTable(name);
-  if (!table) return false;
-  std::string error;
-  auto rows = ReadRowsOf<LevelData>(*table, ReadLevel, &error);
-  if (!rows) {
-    Fail(name, error);
+  auto rows = LoadRows<LevelData>(name, ReadLevel, CheckLevel);
+  if (!rows) return false;
+  if (rows->empty()) {
+    // Without one numbered level there is nothing to play.
+    Fail(name, "no playable level");
     return false;
   }
   std::map<int, std::shared_ptr<LevelData>> m;
@@ -331,14 +371,8 @@ bool LoadTable::LoadLevel() {
 }
 
 bool LoadTable::LoadSpecialLevel() {
-  auto table = ReadTable("SpecialLevel");
-  if (!table) return false;
-  std::string error;
-  auto rows = ReadRowsOf<LevelData>(*table, ReadLevel, &error);
-  if (!rows) {
-    Fail("SpecialLevel", error);
-    return false;
-  }
+  auto rows = LoadRows<LevelData>("SpecialLevel", ReadLevel, CheckLevel);
+  if (!rows) return false;
   OrderedMap<int, std::shared_ptr<LevelData>> m;
   PutLevels(m, *rows);
   specialLevels = std::move(m);
@@ -346,14 +380,8 @@ bool LoadTable::LoadSpecialLevel() {
 }
 
 bool LoadTable::LoadDailyLevelData() {
-  auto table = ReadTable("Daily");
-  if (!table) return false;
-  std::string error;
-  auto rows = ReadRowsOf<DailyLevelData>(*table, ReadDaily, &error);
-  if (!rows) {
-    Fail("Daily", error);
-    return false;
-  }
+  auto rows = LoadRows<DailyLevelData>("Daily", ReadDaily, CheckDaily);
+  if (!rows) return false;
   std::map<int, std::shared_ptr<DailyLevelData>> m;
   for (auto& r : *rows) m[r.Id] = std::make_shared<DailyLevelData>(std::move(r));
   dailyLevelDatas = std::move(m);
@@ -361,14 +389,8 @@ bool LoadTable::LoadDailyLevelData() {
 }
 
 bool LoadTable::LoadShopData() {
-  auto table = ReadTable("Shop");
-  if (!table) return false;
-  std::string error;
-  auto rows = ReadRowsOf<ShopData>(*table, ReadShop, &error);
-  if (!rows) {
-    Fail("Shop", error);
-    return false;
-  }
+  auto rows = LoadRows<ShopData>("Shop", ReadShop, AnyRecord<ShopData>);
+  if (!rows) return false;
   std::map<int, ShopData> m;
   for (auto& r : *rows) m[r.Id] = std::move(r);
   shopDatas = std::move(m);
@@ -376,14 +398,8 @@ bool LoadTable::LoadShopData() {
 }
 
 bool LoadTable::LoadSpin() {
-  auto table = ReadTable("Spin");
-  if (!table) return false;
-  std::string error;
-  auto rows = ReadRowsOf<CustomModelSpin>(*table, ReadSpin, &error);
-  if (!rows) {
-    Fail("Spin", error);
-    return false;
-  }
+  auto rows = LoadRows<CustomModelSpin>("Spin", ReadSpin, AnyRecord<CustomModelSpin>);
+  if (!rows) return false;
   if (rows->empty())
     spins.reset();
   else
@@ -392,14 +408,8 @@ bool LoadTable::LoadSpin() {
 }
 
 bool LoadTable::LoadCollectionData() {
-  auto table = ReadTable("Collection");
-  if (!table) return false;
-  std::string error;
-  auto rows = ReadRowsOf<CollectionData>(*table, ReadCollection, &error);
-  if (!rows) {
-    Fail("Collection", error);
-    return false;
-  }
+  auto rows = LoadRows<CollectionData>("Collection", ReadCollection, AnyRecord<CollectionData>);
+  if (!rows) return false;
   std::map<CollectionButtonType, std::vector<CollectionData>> lists;
   for (int kind = 1; kind <= 4; ++kind) lists[static_cast<CollectionButtonType>(kind)];
   std::map<int, CollectionData> all;
@@ -420,14 +430,9 @@ bool LoadTable::LoadCollectionData() {
 }
 
 bool LoadTable::LoadChallengeReward() {
-  auto table = ReadTable("ChallengeReward");
-  if (!table) return false;
-  std::string error;
-  auto rows = ReadRowsOf<CustomChallengeReward>(*table, ReadChallengeReward, &error);
-  if (!rows) {
-    Fail("ChallengeReward", error);
-    return false;
-  }
+  auto rows = LoadRows<CustomChallengeReward>("ChallengeReward", ReadChallengeReward,
+                                               AnyRecord<CustomChallengeReward>);
+  if (!rows) return false;
   if (rows->empty())
     ChallengeRewardDatas.reset();
   else

@@ -106,7 +106,10 @@ class LoadTable {
   std::optional<std::vector<CustomChallengeReward>> ChallengeRewardDatas;
 
   // Loads every table in order: Level, Shop, Spin, SpecialLevel, Collection, Daily,
-  // ChallengeReward. Returns true when all loaded; failures are in errors().
+  // ChallengeReward. Returns true when all loaded in full; failures (and records left out)
+  // are in errors(). Level records that cannot be played (height or tube count out of range,
+  // a colour outside 0..11, a tube over capacity, no balls) are left out with one line each;
+  // a numbered table without one playable level is a failure.
   bool LoadData();
   bool LoadLevel();
   bool LoadShopData();
@@ -121,7 +124,8 @@ class LoadTable {
   // The A/B test query (key, default) -> bucket; defaults to the native bridge's answer.
   std::function<int(const std::string&, int)> abTestValue;
 
-  // What went wrong in the last LoadData (one line per failed table, "Level: ...").
+  // What went wrong in the last LoadData (one line per failed table or left-out record,
+  // "Level: ...").
   const std::vector<std::string>& errors() const { return errors_; }
 
   // Lookups: null when absent.
@@ -133,8 +137,11 @@ class LoadTable {
 
  private:
   LoadTable();
-  // Reads and parses tables/NAME.json into an array; logs and returns nullopt on failure.
-  std::optional<nlohmann::json> ReadTable(const std::string& name);
+  // Reads tables/NAME.json and builds one T per row with `read`. A missing file, text that is
+  // not JSON (any reader error), a non-array or a row that cannot be read fails the whole table
+  // (logged, nullopt); a record that `check` faults is logged and left out.
+  template <class T, class Read, class Check>
+  std::optional<std::vector<T>> LoadRows(const std::string& name, Read read, Check check);
   void Fail(const std::string& table, const std::string& what);
   std::vector<std::string> errors_;
 };

@@ -21,7 +21,7 @@ namespace prismora::testing {
 // A two-colour level of id `id` with `height` balls per tube.
 inline std::string LevelRow(int id, int height = 4) {
   std::string rows = "[";
-  for (int r = 0; r < height; ++r) rows += std::string(r ? "," : "") + (r % 2 ? "[1,0,-1]" : "[0,1,-1]");
+  for (int r = 0; r < height; ++r) rows += std::string(r ? "," : "") + (r % 2 ? "[1,0]" : "[0,1]");
   rows += "]";
   return R"({"Id":)" + std::to_string(id) + R"(,"BottleCount":3,"BottleHeight":)" + std::to_string(height) +
          R"(,"Rows":)" + rows + R"(,"StepLimit":-1})";

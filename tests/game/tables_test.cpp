@@ -116,7 +116,7 @@ TEST_F(TablesTest, MalformedTableIsLoggedByNameAndChangesNothingElse) {
       {"Level", "[{\"Id\": 1,", "table Level: not valid JSON"},
       {"Level", "{\"Id\": 1}", "table Level: expected a JSON array of records, found object"},
       {"Level", "[{\"Id\": 1, \"Rows\": [[1, \"a\"]]}]", "table Level: row 1 (Id 1): Rows: [0][1]: expected an integer"},
-      {"Level", "[{\"Id\": 1}, 5]", "table Level: row 2: expected an object"},
+      {"Level", "[{\"Id\": 1, \"BottleCount\": 2, \"Rows\": [[0]]}, 5]", "table Level: row 2: expected an object"},
       {"SpecialLevel", "[{\"Id\": 2, \"StepLimit\": \"ten\"}]", "table SpecialLevel: row 1 (Id 2): StepLimit: expected an integer"},
       {"Daily", "[{\"Id\": 1, \"Rows\": 3}]", "table Daily: row 1 (Id 1): Rows: expected an array"},
       {"Shop", "[{\"Id\": 4, \"ProductId\": 12}]", "table Shop: row 1 (Id 4): ProductId: expected a string"},
@@ -124,6 +124,18 @@ TEST_F(TablesTest, MalformedTableIsLoggedByNameAndChangesNothingElse) {
       {"Collection", "[{\"Id\": 1001}, {\"Id\": 5001}]", "table Collection: row 2 (Id 5001): Id must lie in 1001..4999"},
       {"Collection", "[{\"Id\": 12}]", "table Collection: row 1 (Id 12): Id must lie in 1001..4999"},
       {"ChallengeReward", "", "table ChallengeReward: not valid JSON"},
+      // Numbers beyond a double are a reader error like any other, in every table.
+      {"Level", "[{\"Id\": 1e400}]", "table Level: not valid JSON: [json.exception.out_of_range.406] number overflow"},
+      {"Shop", "[{\"Id\": 1e400}]", "table Shop: not valid JSON"},
+      {"Spin", "[{\"Id\": 1, \"Weight\": -1e400}]", "table Spin: not valid JSON"},
+      {"Daily", "[{\"Id\": 1e400}]", "table Daily: not valid JSON"},
+      {"ChallengeReward", "[{\"Num\": 1e400}]", "table ChallengeReward: not valid JSON"},
+      // A double that is not an int.
+      {"Shop", "[{\"Id\": 1e20}]", "table Shop: row 1: Id: integer out of range"},
+      {"Collection", "[{\"Id\": 2147483648}]", "table Collection: row 1 (Id 2147483648): Id: integer out of range"},
+      {"Spin", "[{\"Id\": 1, \"Weight\": -2147483649.0}]", "table Spin: row 1 (Id 1): Weight: integer out of range"},
+      {"Level", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",
+       "table Level: not valid JSON: nested"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.table) + ": " + c.text);
@@ -153,6 +165,74 @@ TEST_F(TablesTest, MalformedTableIsLoggedByNameAndChangesNothingElse) {
     EXPECT_EQ(t.ChallengeRewardDatas->size(), boxes);
     EXPECT_EQ(t.collectionAllDatas.size(), all);
     EXPECT_EQ(t.collectionDatas.size(), 4u);
+  }
+}
+
+TEST_F(TablesTest, UnplayableLevelRecordsAreLeftOutWithOneLineEach) {
+  // Row 1 and the last row are good; every other row has one fault.
+  WriteTable("Level", R"([
+    {"Id": 1, "BottleCount": 3, "Rows": [[0, 1], [1, 0], [0, 1], [1, 0]]},
+    {"Id": 2, "BottleCount": 3, "Rows": [[0, 12], [1, 0], [0, 1], [1, 0]]},
+    {"Id": 3, "BottleCount": 3, "Rows": [[0, -1], [1, 0], [0, 1], [1, 0]]},
+    {"Id": 4, "BottleCount": 3, "Rows": [[0, 1], [1, 0], [0, 1], [1, 0], [0, 1]]},
+    {"Id": 5, "BottleCount": 3, "BottleHeight": 0, "Rows": [[0, 1]]},
+    {"Id": 6, "BottleCount": 0, "Rows": [[0, 1]]},
+    {"Id": 7, "BottleCount": 3, "Rows": []},
+    {"Id": 8, "BottleCount": 3},
+    {"Id": 9, "BottleCount": 3, "Rows": [[], []]},
+    {"Id": 10, "BottleCount": 2, "Rows": [[0, 1, 1]]},
+    {"Id": 11, "BottleCount": 3, "BottleHeight": 9, "Rows": [[0, 1]]},
+    {"Id": 12, "BottleCount": 3, "Rows": [[0, 1], [1, 0], [0, 1], [1, 0]], "StepLimit": -2},
+    {"Id": 13, "BottleCount": 3, "Rows": [[1, 0], [0, 1], [1, 0], [0, 1]]}
+  ])");
+  WriteTable("Daily", R"([{"Id": 1, "LevelType": 1, "Rows": [[0, 1], [1, 0], [0, 1], [1, 0], [0, 1]]},
+                          {"Id": 400, "Rows": [[0, 1]]}, {"Id": 3, "Rows": [[0, 1]]}])");
+  LoadTable& t = Tables();
+  eng::LogCapture log;
+  EXPECT_FALSE(t.LoadData());
+  const std::pair<int, const char*> faults[] = {
+      {2, "Rows[0][1]: colour 12 outside 0..11"},
+      {3, "Rows[0][1]: colour -1 outside 0..11"},
+      {4, "tube 0 holds 5 balls, more than its capacity 4"},
+      {5, "BottleHeight 0 outside 1..8"},
+      {6, "BottleCount 0 outside 1..15"},
+      {7, "Rows is empty"},
+      {8, "Rows is empty"},
+      {9, "Rows is empty"},
+      {10, "Rows[0] has 3 balls for 2 tubes"},
+      {11, "BottleHeight 9 outside 1..8"},
+      {12, "StepLimit -2 below -1"},
+  };
+  for (auto [id, fault] : faults) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "table Level: row " + std::to_string(id) + " (Id " +
+                                                       std::to_string(id) + "): " + fault + " (record left out)"));
+    EXPECT_EQ(t.Level(id), nullptr);
+  }
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "table Daily: row 2 (Id 400): Id 400 is not a day 1..366"));
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "table Daily: row 1 (Id 1): tube 0 holds 5 balls, more than its capacity 4"));
+  EXPECT_EQ(log.Count(eng::LogLevel::Error), 13);
+  EXPECT_EQ(t.errors().size(), 13u);
+  // The good records load.
+  EXPECT_EQ(t.levels.size(), 2u);
+  EXPECT_NE(t.Level(1), nullptr);
+  EXPECT_NE(t.Level(13), nullptr);
+  ASSERT_EQ(t.dailyLevelDatas.size(), 1u);
+  EXPECT_NE(t.DailyLevel(3), nullptr);
+  EXPECT_EQ(t.shopDatas.size(), 7u);
+}
+
+TEST_F(TablesTest, NumberedTableWithoutAPlayableLevelIsAFailure) {
+  for (const char* text : {"null", "[]", R"([{"Id": 1, "BottleCount": 3, "Rows": [[0, 12]]}])"}) {
+    SCOPED_TRACE(text);
+    LoadTable::ResetForTests();
+    WriteTable("Level", text);
+    LoadTable& t = Tables();
+    eng::LogCapture log;
+    EXPECT_FALSE(t.LoadData());
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "table Level: no playable level (table not loaded)"));
+    EXPECT_TRUE(t.levels.empty());
+    EXPECT_EQ(t.shopDatas.size(), 7u);
   }
 }
 

@@ -150,8 +150,22 @@ void GameManager::StartLevel(bool refresh, int SPId, int selectLevel) {
   const LoadTable& tables = LoadTable::Instance();
   DailySelectDay = -1;
   if (selectLevel == -1) selectLevel = pd.CurrentLevel;
-  const int count = static_cast<int>(tables.levels.size());
-  if (selectLevel > count) selectLevel = count;
+  // Beyond the table the last level is played again. The last id equals the number of records
+  // in a table without gaps; a record left out at load must not hide the levels after it.
+  const int last = tables.levels.empty() ? 0 : tables.levels.rbegin()->first;
+  if (selectLevel > last) selectLevel = last;
+  const bool numbered = refresh ? SPId == 0 : !mCurrentLevelData;
+  if (numbered) {
+    // A numbered level that cannot be played (left out of the table) is skipped: the next one
+    // is played instead, and the player's own level moves past it.
+    auto next = tables.levels.lower_bound(selectLevel);
+    if (next != tables.levels.end() && next->first != selectLevel) {
+      eng::LogWarning("StartLevel: level " + std::to_string(selectLevel) + " cannot be played; level " +
+                      std::to_string(next->first) + " instead");
+      if (selectLevel == pd.CurrentLevel) GameModel::Instance().PlayerData.CurrentLevel = next->first;
+      selectLevel = next->first;
+    }
+  }
   gamePause = false;
 
   std::shared_ptr<LevelData> record;
@@ -341,6 +355,7 @@ void GameManager::CheckGameLose() {
   if (LevelHeight < 5 || isWin) return;
   eng::EventBus::Instance().Send(EventId::StepRefresh, {static_cast<int32_t>(StepLimit)});
   if (StepLimit != 0) return;
+  GameModel::Instance().SaveData();  // a lost level ends too: a save point
   int32_t spId = mCurrentLevelData ? mCurrentLevelData->Id : 0;
   eng::Delay(DelayOwner(), kDialogDelay, [this, spId] {
     if (isWin) return;
@@ -410,6 +425,7 @@ void GameManager::GameWin() {
   PlayerData& pd = GameModel::Instance().PlayerData;
   if (!mCurrentLevelData) {
     pd.ChallengeInfo[DailySelectDay] = 1;
+    GameModel::Instance().SaveData();  // the end of a level is a save point
     eng::Delay(DelayOwner(), kDialogDelay, [this] { WinAD(); });
     gamePause = true;
     return;
@@ -421,6 +437,7 @@ void GameManager::GameWin() {
     rankData = nullptr;
     if (PlayerServer* server = PlayerServer::Get("PutData"))
       server->PutData(pd.Id, rec.Id, pd.NickName, pd.UserIcon, Step);
+    GameModel::Instance().SaveData();  // the end of a level is a save point
     eng::Delay(DelayOwner(), kDialogDelay, [this] { WinAD(); });
     gamePause = true;
     return;
@@ -460,6 +477,8 @@ void GameManager::GameWin() {
     }
   }
   gamePause = true;
+  // The end of a level is a save point: a win survives a crash while its panel is up.
+  GameModel::Instance().SaveData();
   GameFireBaseReport::ReportEvent(
       LevelHeight < 5 ? FireBaseAnalyticConst::LevelComplete : FireBaseAnalyticConst::SPLevelComplete,
       {FireBaseAnalyticConst::level, FireBaseAnalyticConst::restart, FireBaseAnalyticConst::addtube,

@@ -116,6 +116,8 @@ void GameStart::Run(eng::App& app, const LaunchOptions& opts, eng::KeyValueStore
   model.SetStore(&store);
   model.LoadData();
   LoadTable::Instance().LoadData();
+  // The record's level and worn items are checked against the tables just loaded.
+  model.FitToTables();
 
   // 9-10.
   eng::DeviceInfo info = device ? *device : (app.headless() ? eng::HeadlessDeviceInfo() : eng::QueryDeviceInfo());

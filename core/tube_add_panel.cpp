@@ -88,13 +88,19 @@ void PropAddPanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {
 }
 
 const char* TubeAddPanel::Tag() const { return GameAdTagConst::getTube; }
-void TubeAddPanel::Grant() { GameModel::Instance().PlayerData.BottleAddLeft += 1; }
+void TubeAddPanel::Grant() {
+  GameModel::Instance().PlayerData.BottleAddLeft += 1;
+  GameModel::Instance().SaveData();  // a grant is saved at once
+}
 void TubeAddPanel::AfterCoinPurchase() {
   if (GamePanel* p = GameManager::Instance().Panel()) p->AddBtnClick();
 }
 
 const char* UndoAddPanel::Tag() const { return GameAdTagConst::getUndo; }
-void UndoAddPanel::Grant() { GameModel::Instance().PlayerData.UndosLeft += kAmount; }
+void UndoAddPanel::Grant() {
+  GameModel::Instance().PlayerData.UndosLeft += kAmount;
+  GameModel::Instance().SaveData();  // a grant is saved at once
+}
 void UndoAddPanel::AfterCoinPurchase() {
   if (GamePanel* p = GameManager::Instance().Panel()) p->InitProp();
 }

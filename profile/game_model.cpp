@@ -16,6 +16,15 @@
 namespace prismora {
 
 namespace {
+
+// Characters (code points) of a UTF-8 text; a stray byte counts as one.
+size_t Utf8Length(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
 std::unique_ptr<GameModel>& Slot() {
   static std::unique_ptr<GameModel> instance;
   return instance;
@@ -104,7 +113,7 @@ void GameModel::LoadData() {
       std::string key = aside;
       for (int n = 2; store_->HasKey(key); ++n) key = aside + "-" + std::to_string(n);
       bool kept = store_->SetString(key, text);
-      std::string what = parsed ? "members of the wrong type (defaults used): " : error;
+      std::string what = parsed ? "members that cannot be read as stored: " : error;
       for (size_t i = 0; i < memberErrors.size(); ++i) what += (i ? "; " : "") + memberErrors[i];
       eng::LogError("PlayerData: the stored record cannot be read as it is (" + what + "); " +
                     (kept ? "the stored text is kept under \"" + key + "\""
@@ -123,7 +132,10 @@ void GameModel::LoadData() {
     } else {
       PlayerData = std::move(loaded);
       if (PlayerData.Id.empty()) {
-        // The account answer never arrived: ask again; nothing is repaired or saved now.
+        // The account answer never arrived: ask again; nothing is repaired or saved now (values
+        // out of range are fitted in memory and reach storage at the next save point).
+        saveDeferred_ = true;
+        FitRanges();
         RequestAccount();
         return;
       }
@@ -147,7 +159,26 @@ void GameModel::LoadData() {
   }
   if (PlayerData.FirstOpenTimeStr.empty() || PlayerData.FirstOpenTimeStr == "0")
     PlayerData.FirstOpenTimeStr = ::prismora::PlayerData::FormatDate(now());
+  FitRanges();
   SaveData();
+}
+
+bool GameModel::FitRanges() {
+  const LoadTable& tables = LoadTable::Instance();
+  ::prismora::PlayerData::Limits limits;
+  if (!tables.levels.empty()) limits.lastLevel = tables.levels.rbegin()->first;
+  if (!tables.collectionAllDatas.empty())
+    limits.itemKnown = [&tables](int32_t id) { return tables.Collection(id) != nullptr; };
+  std::vector<std::string> changes = PlayerData.FitRanges(limits);
+  if (changes.empty()) return false;
+  std::string line = "PlayerData: values out of range changed: ";
+  for (size_t i = 0; i < changes.size(); ++i) line += (i ? "; " : "") + changes[i];
+  eng::LogWarning(line);
+  return true;
+}
+
+void GameModel::FitToTables() {
+  if (FitRanges() && !saveDeferred_ && store_) SaveData();
 }
 
 bool GameModel::SaveData() {
@@ -189,8 +220,21 @@ void GameModel::CreateAccount(int eventId, const eng::EventArgs& args) {
     return;
   }
   if (!answer->hasData) return;
-  PlayerData.Id = answer->data.id;
-  PlayerData.NickName = answer->data.nickname;
+  // What the server sends is stored for good: absurd sizes are refused, never saved.
+  const std::string& id = answer->data.id;
+  if (id.size() > kMaxServerIdLength) {
+    eng::LogError("GameModel.CreateAccount: the server's account id is " + std::to_string(id.size()) +
+                  " characters long (at most " + std::to_string(kMaxServerIdLength) + "); answer refused");
+    return;
+  }
+  size_t nameLength = Utf8Length(answer->data.nickname);
+  if (nameLength > kMaxNickNameLength) {
+    eng::LogError("GameModel.CreateAccount: the server's nickname is " + std::to_string(nameLength) +
+                  " characters long (at most " + std::to_string(kMaxNickNameLength) + "); nickname refused");
+  }
+  PlayerData.Id = id;
+  if (nameLength <= kMaxNickNameLength) PlayerData.NickName = answer->data.nickname;
+  saveDeferred_ = false;
   RequestRank();
   eng::EventBus::Instance().Send(EventId::RefreshUserCoin);
   SaveData();
@@ -296,14 +340,20 @@ int GameModel::GrantRewards(const std::string& rewardText) {
   std::string error;
   std::vector<RewardItem> items = ParseRewardText(rewardText, &error);
   if (!error.empty()) eng::LogError("reward text \"" + rewardText + "\": " + error + " (skipped)");
+  bool props = false;
   for (const RewardItem& r : items) {
-    if (r.Name == "Coin")
+    if (r.Name == "Coin") {
       eng::EventBus::Instance().Send(EventId::AddCoin, {static_cast<int32_t>(r.Count)});
-    else if (r.Name == "Tube")
+    } else if (r.Name == "Tube") {
       PlayerData.BottleAddLeft += r.Count;
-    else if (r.Name == "Undo")
+      props = true;
+    } else if (r.Name == "Undo") {
       PlayerData.UndosLeft += r.Count;
+      props = true;
+    }
   }
+  // Coins were saved by AddCoin; props are saved as soon as they are granted.
+  if (props) SaveData();
   return static_cast<int>(items.size());
 }
 

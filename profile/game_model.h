@@ -54,6 +54,16 @@ class GameModel {
   // Loads the stored record, or creates and saves a new one. A stored text that does not parse
   // is kept under "PlayerData.corrupt.<unix time>" and logged; a new record is started.
   void LoadData();
+  // Fits the record's ids and counts to their ranges and to the loaded tables (CurrentLevel
+  // 1..last level + 1, worn items in the collection table, ...); each change is logged as a
+  // warning. True when something changed. LoadData calls it before its save.
+  bool FitRanges();
+  // Start-up, once the tables are loaded: FitRanges, and a save when it changed something
+  // (unless the record waits for its account answer, which saves nothing until then).
+  void FitToTables();
+  // What is taken from the server's account answer: longer ids or nicknames are refused.
+  static constexpr size_t kMaxServerIdLength = 64;
+  static constexpr size_t kMaxNickNameLength = 24;  // characters
   // Writes the record's JSON under "PlayerData". False (logged) when there is no store or the
   // write fails.
   bool SaveData();
@@ -95,6 +105,7 @@ class GameModel {
   void RequestRank();
 
   eng::KeyValueStore* store_ = nullptr;
+  bool saveDeferred_ = false;  // a stored record without an account id: not saved by start-up
   eng::EventBus* bus_ = nullptr;
   std::vector<uint64_t> handlers_;
 };

@@ -1,9 +1,12 @@
 #include "profile/player_data.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 
 #include "common/game_const.h"
+#include "engine/json_read.h"
 
 namespace prismora {
 
@@ -65,6 +68,9 @@ ojson PlayerData::ToJson() const {
   j["SpinSlider"] = SpinSlider;
   j["SpinTimes"] = SpinTimes;
   j["SpinOpenDay"] = SpinOpenDay;
+  // Members this version does not know (written by a later one) go back as they came.
+  for (auto it = unknownMembers.begin(); it != unknownMembers.end(); ++it)
+    if (!j.contains(it.key())) j[it.key()] = it.value();
   return j;
 }
 
@@ -78,29 +84,9 @@ std::string PlayerData::ToJsonText() const {
 
 namespace {
 
-// Each reader returns an empty string on success, else what was wrong.
-std::string ReadInt(const ojson& v, int32_t* out) {
-  int64_t x = 0;
-  if (v.is_number_integer()) {
-    if (v.is_number_unsigned()) {
-      uint64_t u = v.get<uint64_t>();
-      if (u > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return "integer out of range";
-      x = static_cast<int64_t>(u);
-    } else {
-      x = v.get<int64_t>();
-    }
-  } else if (v.is_number_float()) {
-    double d = v.get<double>();
-    if (d != static_cast<double>(static_cast<int64_t>(d))) return "expected an integer";
-    x = static_cast<int64_t>(d);
-  } else {
-    return "expected an integer";
-  }
-  if (x < std::numeric_limits<int32_t>::min() || x > std::numeric_limits<int32_t>::max())
-    return "integer out of range";
-  *out = static_cast<int32_t>(x);
-  return {};
-}
+// Each reader returns an empty string on success, else what was wrong. A number outside int32
+// (1e300, 3000000000) is "integer out of range" and never cast.
+std::string ReadInt(const ojson& v, int32_t* out) { return eng::ReadInteger(v, out); }
 
 std::string ReadBool(const ojson& v, bool* out) {
   if (!v.is_boolean()) return "expected true or false";
@@ -227,18 +213,119 @@ bool PlayerData::FromJson(const ojson& j, PlayerData* out, std::string* error,
 #undef PD_INT
 #undef PD_BOOL
 #undef PD_TEXT
+  static const ojson kKnown = PlayerData().ToJson();
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (!kKnown.contains(it.key())) p.unknownMembers[it.key()] = it.value();
   *out = std::move(p);
   return true;
 }
 
 bool PlayerData::FromJsonText(const std::string& text, PlayerData* out, std::string* error,
                               std::vector<std::string>* memberErrors) {
-  ojson j = ojson::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (j.is_discarded()) {
-    if (error) *error = "the stored text is not valid JSON";
+  // Invalid UTF-8 (one bad byte in a nickname) is replaced as the writer would, so it spoils
+  // that text only; it is reported like a member that could not be read as stored.
+  eng::JsonReadOptions options;
+  options.replaceInvalidUtf8 = false;
+  std::string readError;
+  bool replaced = false;
+  std::string repaired = eng::ReplaceInvalidUtf8(text, &replaced);
+  std::optional<ojson> j = eng::ParseOrderedJson(repaired, &readError, options);
+  if (!j) {
+    if (error) *error = "the stored text is not valid JSON (" + readError + ")";
     return false;
   }
-  return FromJson(j, out, error, memberErrors);
+  if (!FromJson(*j, out, error, memberErrors)) return false;
+  if (replaced && memberErrors) memberErrors->push_back("texts with invalid UTF-8 (replaced by U+FFFD)");
+  return true;
+}
+
+// ---- ranges ----
+
+std::vector<std::string> PlayerData::FitRanges(const Limits& limits) {
+  std::vector<std::string> changes;
+  auto clamp = [&](const char* name, int32_t& v, int32_t lo, int32_t hi) {
+    int32_t fitted = v < lo ? lo : v > hi ? hi : v;
+    if (fitted == v) return;
+    changes.push_back(std::string(name) + " " + std::to_string(v) + " -> " + std::to_string(fitted));
+    v = fitted;
+  };
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  clamp("CurrentLevel", CurrentLevel, 1, limits.lastLevel > 0 ? limits.lastLevel + 1 : kMax);
+  clamp("WinCoinSlider", WinCoinSlider, 0, 7);  // the chest fills at the eighth win
+  clamp("UndosLeft", UndosLeft, 0, kMax);
+  clamp("BottleAddLeft", BottleAddLeft, 0, kMax);
+  clamp("GuideId", GuideId, 0, 1);
+  clamp("BonusTimes", BonusTimes, 0, kMax);
+  clamp("SpinSlider", SpinSlider, 0, kMax);
+  clamp("SpinTimes", SpinTimes, 0, GameConst::SpinMaxCount);
+  // A day of the month that cannot be means "not refilled yet" (0), not the 31st.
+  if (SpinOpenDay < 0 || SpinOpenDay > 31) {
+    changes.push_back("SpinOpenDay " + std::to_string(SpinOpenDay) + " -> 0");
+    SpinOpenDay = 0;
+  }
+
+  auto itemFits = [&](int32_t id, int kind) {
+    return id / 1000 == kind && id % 1000 >= 1 && (!limits.itemKnown || limits.itemKnown(id));
+  };
+  auto worn = [&](const char* name, int32_t& id, int kind, int32_t def) {
+    if (itemFits(id, kind)) return;
+    changes.push_back(std::string(name) + " " + std::to_string(id) + " -> " + std::to_string(def));
+    id = def;
+  };
+  worn("ThemeId", ThemeId, 1, GameConst::DefaultTheme);
+  worn("TubeId", TubeId, 2, GameConst::DefaultTube);
+  worn("BallId", BallId, 3, GameConst::DefaultBall);
+  worn("BGId", BGId, 4, GameConst::DefaultBG);
+
+  // The bare id 1 is an old record's mark that the collection repair of LoadData handles.
+  bool legacy = std::find(CollectionDataIds.begin(), CollectionDataIds.end(), 1) != CollectionDataIds.end();
+  if (!legacy) {
+    std::vector<int32_t> owned;
+    for (int32_t id : CollectionDataIds) {
+      bool inRange = id >= 1001 && id <= 4999 && id % 1000 != 0;
+      bool duplicate = std::find(owned.begin(), owned.end(), id) != owned.end();
+      if (inRange && !duplicate) owned.push_back(id);
+      else changes.push_back("CollectionDataIds: " + std::to_string(id) + (duplicate ? " twice" : "") + " dropped");
+    }
+    for (int32_t def : {GameConst::DefaultTheme, GameConst::DefaultBall, GameConst::DefaultTube, GameConst::DefaultBG})
+      if (std::find(owned.begin(), owned.end(), def) == owned.end()) {
+        owned.push_back(def);
+        changes.push_back("CollectionDataIds: default " + std::to_string(def) + " added");
+      }
+    CollectionDataIds = std::move(owned);
+  }
+
+  auto fitMap = [&](const char* name, auto& map, int32_t lo, int32_t hi, auto fitValue) {
+    std::decay_t<decltype(map)> kept;
+    for (auto& [k, v] : map) {
+      if (k < lo || k > hi) {
+        changes.push_back(std::string(name) + ": key " + std::to_string(k) + " dropped");
+        continue;
+      }
+      auto value = v;
+      fitValue(k, value);
+      kept[k] = std::move(value);
+    }
+    map = std::move(kept);
+  };
+  fitMap("Steps", Steps, 1, limits.lastLevel > 0 ? limits.lastLevel : kMax, [&](int32_t k, int32_t& v) {
+    if (v >= 0) return;
+    changes.push_back("Steps[" + std::to_string(k) + "] " + std::to_string(v) + " -> 0");
+    v = 0;
+  });
+  fitMap("ChallengeInfo", ChallengeInfo, 1, 366, [&](int32_t k, int32_t& v) {
+    if (v >= 0) return;
+    changes.push_back("ChallengeInfo[" + std::to_string(k) + "] " + std::to_string(v) + " -> 0");
+    v = 0;
+  });
+  fitMap("ChallengeRewardInfo", ChallengeRewardInfo, 1, 12, [&](int32_t k, std::vector<int32_t>& boxes) {
+    std::vector<int32_t> fitted(4, 0);
+    for (size_t i = 0; i < boxes.size() && i < 4; ++i) fitted[i] = std::max(0, boxes[i]);
+    if (fitted == boxes) return;
+    changes.push_back("ChallengeRewardInfo[" + std::to_string(k) + "] refitted to four box states");
+    boxes = std::move(fitted);
+  });
+  return changes;
 }
 
 // ---- dates ----

@@ -2,11 +2,13 @@
 //
 // Stored form: one compact JSON object, the 30 fields as members in declaration order, maps as
 // objects with decimal keys in insertion order. Reading starts from a new record and replaces
-// each member present; missing members keep their defaults, unknown members are ignored.
+// each member present; missing members keep their defaults; members this version does not know
+// are kept and written back unchanged. Invalid UTF-8 in the stored text is replaced by U+FFFD.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,9 @@ struct PlayerData {
   int32_t SpinTimes = 0;                           // 29 spins left today
   int32_t SpinOpenDay = 0;                         // 30 day of month of the last refill
 
+  // Members of a stored record that this version does not know; written back after the 30.
+  nlohmann::ordered_json unknownMembers = nlohmann::ordered_json::object();
+
   // The stored form (member order as above).
   nlohmann::ordered_json ToJson() const;
   // Compact text of ToJson().
@@ -60,9 +65,23 @@ struct PlayerData {
   // wrong type keeps its default and is described in *memberErrors ("Coin: expected an integer").
   static bool FromJson(const nlohmann::ordered_json& j, PlayerData* out, std::string* error,
                        std::vector<std::string>* memberErrors = nullptr);
-  // Parses stored text the same way; false with *error when it is not a JSON object.
+  // Parses stored text the same way; false with *error when it is not a JSON object. Invalid
+  // UTF-8 is replaced (and noted in *memberErrors) rather than failing the whole record.
   static bool FromJsonText(const std::string& text, PlayerData* out, std::string* error,
                            std::vector<std::string>* memberErrors = nullptr);
+
+  // What a record's ids and counts must fit (FitRanges).
+  struct Limits {
+    int lastLevel = 0;  // highest numbered level id; 0 when unknown (no upper bound)
+    // Whether a collection id is in the collection table; empty when the table is unknown.
+    std::function<bool(int32_t)> itemKnown;
+  };
+  // Brings every count and id into its range: CurrentLevel 1..lastLevel + 1 (one past the last
+  // level is where a player who has won them all stands), props, spins and chest progress not
+  // below 0, worn items of the right kind (and in the table) else the default, owned items
+  // outside 1001..4999 dropped and the four defaults owned, daily results for days 1..366 and
+  // four box states for months 1..12 only. Returns one text per change ("CurrentLevel 0 -> 1").
+  std::vector<std::string> FitRanges(const Limits& limits);
 
   // FirstOpenTimeStr's date form: local date "YYYY-MM-DD" (e.g. "2026-03-07").
   static std::string FormatDate(std::time_t t);

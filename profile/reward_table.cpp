@@ -39,6 +39,8 @@ bool GrantReward(int rewardId) {
   auto& pd = GameModel::Instance().PlayerData;
   pd.BottleAddLeft += row->BottleAddLeft;
   pd.UndosLeft += row->UndosLeft;
+  // A grant is in storage as soon as it is granted (the coins were saved by AddCoin).
+  if (row->BottleAddLeft != 0 || row->UndosLeft != 0) GameModel::Instance().SaveData();
   return true;
 }
 

@@ -12,8 +12,8 @@
 //   7   200    +1           +5
 //   8   300    +2           +10
 //
-// Granting sends the coins first (EventId::AddCoin, which saves the record) and adds the props to
-// the record afterwards (they reach storage at the next save point).
+// Granting sends the coins first (EventId::AddCoin, which saves the record), then adds the props
+// to the record and saves it again, so nothing granted is lost to a crash.
 #pragma once
 
 #include <optional>

@@ -42,6 +42,78 @@ TEST_F(LevelEndTest, WinAtTheLastTubeRecordsItAndOpensTheDialogLater) {
   EXPECT_EQ(Count("levelWin"), 1);  // CurrentLevel 8: the interstitial is due
 }
 
+TEST_F(LevelEndTest, EveryLevelEndIsASavePoint) {
+  // What storage holds the moment the level ends, before any dialog or reward claim.
+  auto stored = [&] {
+    PlayerData p;
+    EXPECT_TRUE(PlayerData::FromJsonText(store_->GetString(GameModel::kStoreKey), &p, nullptr));
+    return p;
+  };
+  auto closeDialogs = [&] {
+    app_->Advance(0.75f);
+    for (const char* t : {LevelEndPanels::WinPanel, LevelEndPanels::DailyWinPanel}) app_->panels().Close(t);
+  };
+  // A first win: the raised level and the move count (a crash under the win panel keeps them).
+  Play(Level(7, {{0, 0, 0}, {0}}), 7);
+  MoveAndSettle(1, 0);
+  ASSERT_TRUE(gm().isWin);
+  EXPECT_EQ(stored().CurrentLevel, 8);
+  EXPECT_EQ(*stored().Steps.get(7), 1);
+  closeDialogs();
+
+  // A replay's better move count.
+  pd().Steps[3] = 9;
+  Play(Level(3, {{0, 0, 0}, {0}}), 8);
+  ASSERT_TRUE(gm().IsNoRewardLevel);
+  MoveAndSettle(1, 0);
+  EXPECT_EQ(*stored().Steps.get(3), 1);
+  EXPECT_EQ(stored().CurrentLevel, 8);
+  closeDialogs();
+
+  // A daily win.
+  gm().StartDailyLevel(true, 124);
+  app_->Advance(0.05f);
+  gm().GameWin();
+  EXPECT_EQ(*stored().ChallengeInfo.get(124), 1);
+  closeDialogs();
+
+  // A special level lost on its last step: the end is saved too (the undo spent on the way).
+  PadLevels(11);
+  pd().CurrentLevel = 11;
+  gm().StartLevel(true, 10, -1);
+  app_->Advance(0.05f);
+  pd().UndosLeft = 3;
+  for (int i = 0; i < 2; ++i) {
+    Tap(2);
+    app_->Advance(0.2f);
+    Tap(2);
+    app_->Advance(0.3f);
+  }
+  ASSERT_EQ(gm().StepLimit, 0);
+  EXPECT_EQ(stored().UndosLeft, 3);
+}
+
+TEST_F(LevelEndTest, ALevelLeftOutOfTheTableIsSkippedNotShownBlank) {
+  auto& levels = LoadTable::Instance().levels;
+  levels.clear();
+  levels[1] = Level(1, {{0, 0, 0}, {0}});
+  levels[3] = Level(3, {{1, 1, 1}, {1}});  // level 2 was left out at load
+  pd().CurrentLevel = 2;
+  eng::LogCapture log;
+  gm().StartLevel(true, 0, -1);
+  app_->Advance(0.05f);
+  ASSERT_NE(panel(), nullptr);
+  EXPECT_EQ(gm().mCurrentLevelData->Id, 3);
+  EXPECT_EQ(pd().CurrentLevel, 3);
+  EXPECT_FALSE(gm().IsNoRewardLevel);
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "level 2 cannot be played; level 3 instead"));
+  // Beyond the table: the last id is played again (not the count of records, 2).
+  pd().CurrentLevel = 4;
+  gm().StartLevel(true, 0, -1);
+  EXPECT_EQ(gm().mCurrentLevelData->Id, 3);
+  EXPECT_TRUE(gm().IsNoRewardLevel);
+}
+
 TEST_F(LevelEndTest, InterstitialFromLevelFiveAndTheBannerAfterLevelOne) {
   struct Case {
     int level;

@@ -95,11 +95,13 @@ TEST_F(PlayerRecordTest, MissingMembersKeepDefaultsAndStoredCollectionsReplaceTh
   // A stored map replaces the default one, it is not merged into it.
   EXPECT_EQ(p.ChallengeInfo.size(), 1u);
   EXPECT_EQ(p.ChallengeRewardInfo.size(), 12u);  // absent: the default
-  // Saved in full form: all 30 members, unknown member dropped.
+  // Saved in full form: all 30 members, then the member this version does not know, unchanged
+  // (a later version's data survives a save by this one).
   ojson stored = ojson::parse(store().GetString(GameModel::kStoreKey));
-  EXPECT_EQ(stored.size(), 30u);
+  EXPECT_EQ(stored.size(), 31u);
   EXPECT_EQ(stored["SpinOpenDay"], 0);
-  EXPECT_FALSE(stored.contains("Unknown"));
+  EXPECT_EQ(std::prev(stored.end()).key(), "Unknown");
+  EXPECT_EQ(stored["Unknown"], ojson::parse(R"({"x":1})"));
 }
 
 TEST_F(PlayerRecordTest, CollectionIdOneIsRepairedToTheDefaults) {
@@ -254,6 +256,7 @@ TEST_F(PlayerRecordTest, PurchasesAreStoredWholeAsSoonAsTheyAreDelivered) {
 
   app_->events().Send(EventId::BuyProductSuccessed, {std::string("no_ads")});
   EXPECT_TRUE(m.PlayerData.NoADS);
+  EXPECT_EQ(ojson::parse(store().GetString(GameModel::kStoreKey))["NoADS"], true);
   EXPECT_EQ(m.PlayerData.Coin, 1510);
 
   eng::LogCapture log;
@@ -376,6 +379,143 @@ TEST_F(PlayerRecordTest, RewardTextsAreGrantedPairByPair) {
   EXPECT_EQ(m.PlayerData.UndosLeft, 7);
   EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "unknown reward \"Gem\""));
   EXPECT_EQ(ojson::parse(store().GetString(GameModel::kStoreKey))["Coin"], 100);
+  // Props are in storage as soon as they are granted, not at the next save point.
+  ojson stored = ojson::parse(store().GetString(GameModel::kStoreKey));
+  EXPECT_EQ(stored["BottleAddLeft"], 3);
+  EXPECT_EQ(stored["UndosLeft"], 7);
+}
+
+TEST_F(PlayerRecordTest, NumbersOutOfRangeTakeTheirDefaultsAndTheTextIsKeptAside) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"("Coin":1e300)", "Coin: integer out of range"},
+      {R"("Coin":-1e300)", "Coin: integer out of range"},
+      {R"("Coin":2147483648)", "Coin: integer out of range"},
+      {R"("Coin":-2147483649.0)", "Coin: integer out of range"},
+      {R"("Coin":9223372036854775808.0)", "Coin: integer out of range"},
+      {R"("Coin":18446744073709551615)", "Coin: integer out of range"},
+      {R"("Coin":2.5)", "Coin: expected an integer"},
+      {R"("Steps":{"4":1e100})", "Steps: \"4\": integer out of range"},
+      {R"("ChallengeRewardInfo":{"1":[0,1e19,0,0]})", "ChallengeRewardInfo: \"1\": [1]: integer out of range"},
+  };
+  for (auto [member, logged] : cases) {
+    SCOPED_TRACE(member);
+    store().DeleteAll();
+    const std::string text = std::string(R"({"Id":"p1","CurrentLevel":3,)") + member + "}";
+    store().SetString(GameModel::kStoreKey, text);
+    eng::LogCapture log;
+    Model().LoadData();
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Error, logged)) << (log.lines().empty() ? "" : log.lines()[0]);
+    const PlayerData& p = GameModel::Instance().PlayerData;
+    EXPECT_EQ(p.Coin, 0);
+    EXPECT_EQ(p.CurrentLevel, 3);  // the rest of the record is kept
+    const std::string aside = std::string("PlayerData.corrupt.") + std::to_string(static_cast<long long>(kNow));
+    EXPECT_EQ(store().GetString(aside), text);
+    ResetSpine();
+  }
+}
+
+TEST_F(PlayerRecordTest, InvalidUtf8SpoilsOnlyItsTextAndUnknownMembersSurvive) {
+  // One stray byte in the nickname: the rest of the record, the player's progress, stands.
+  const std::string text = "{\"Id\":\"p1\",\"NickName\":\"An\xff\xfen\",\"CurrentLevel\":42,\"Coin\":77,"
+                           "\"Later\":[\"caf\xc3\"]}";
+  store().SetString(GameModel::kStoreKey, text);
+  eng::LogCapture log;
+  Model().LoadData();
+  const PlayerData& p = GameModel::Instance().PlayerData;
+  EXPECT_EQ(p.CurrentLevel, 42);
+  EXPECT_EQ(p.Coin, 77);
+  EXPECT_EQ(p.NickName, "An\xEF\xBF\xBD\xEF\xBF\xBDn");
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "invalid UTF-8"));
+  const std::string aside = std::string("PlayerData.corrupt.") + std::to_string(static_cast<long long>(kNow));
+  EXPECT_EQ(store().GetString(aside), text);
+  ojson stored = ojson::parse(store().GetString(GameModel::kStoreKey));
+  EXPECT_EQ(stored["CurrentLevel"], 42);
+  EXPECT_EQ(stored["Later"], ojson::parse("[\"caf\xEF\xBF\xBD\"]"));
+}
+
+TEST_F(PlayerRecordTest, AbsurdValuesAreFittedToTheirRangesAndTheTablesAtStartUp) {
+  ASSERT_TRUE(LoadTable::Instance().LoadData());  // levels 1..3; items 1001, 2001, 2003, 3001, 3002, 4001
+  struct Case {
+    const char* members;
+    const char* logged;
+    std::function<void(const PlayerData&)> check;
+  };
+  const Case cases[] = {
+      {R"("CurrentLevel":0)", "CurrentLevel 0 -> 1", [](const PlayerData& p) { EXPECT_EQ(p.CurrentLevel, 1); }},
+      {R"("CurrentLevel":-5)", "CurrentLevel -5 -> 1", [](const PlayerData& p) { EXPECT_EQ(p.CurrentLevel, 1); }},
+      // One past the last level is where a player who won them all stands; beyond it is absurd.
+      {R"("CurrentLevel":999999)", "CurrentLevel 999999 -> 4", [](const PlayerData& p) { EXPECT_EQ(p.CurrentLevel, 4); }},
+      {R"("UndosLeft":-3,"BottleAddLeft":-1)", "UndosLeft -3 -> 0; BottleAddLeft -1 -> 0",
+       [](const PlayerData& p) { EXPECT_EQ(p.UndosLeft + p.BottleAddLeft, 0); }},
+      {R"("WinCoinSlider":12,"SpinTimes":9,"SpinOpenDay":40,"GuideId":7)",
+       "WinCoinSlider 12 -> 7; GuideId 7 -> 1; SpinTimes 9 -> 3; SpinOpenDay 40 -> 0", [](const PlayerData& p) {
+         EXPECT_EQ(p.WinCoinSlider, 7);
+         EXPECT_EQ(p.SpinOpenDay, 0);
+       }},
+      {R"("ThemeId":2001,"BallId":3999,"TubeId":2003)", "ThemeId 2001 -> 1001; BallId 3999 -> 3001",
+       [](const PlayerData& p) {
+         EXPECT_EQ(p.ThemeId, 1001);
+         EXPECT_EQ(p.TubeId, 2003);  // a real tube set stays
+         EXPECT_EQ(p.BallId, 3001);
+       }},
+      {R"("CollectionDataIds":[1001,77,2003,2003,3001])",
+       "CollectionDataIds: 77 dropped; CollectionDataIds: 2003 twice dropped; CollectionDataIds: default 2001 added",
+       [](const PlayerData& p) {
+         EXPECT_EQ(p.CollectionDataIds, (std::vector<int32_t>{1001, 2003, 3001, 2001, 4001}));
+       }},
+      {R"("ChallengeInfo":{"0":1,"5":-2,"400":1},"Steps":{"2":-4,"9":3})",
+       "Steps: key 9 dropped", [](const PlayerData& p) {
+         EXPECT_EQ(p.ChallengeInfo.size(), 1u);
+         EXPECT_EQ(*p.ChallengeInfo.get(5), 0);
+         EXPECT_EQ(*p.Steps.get(2), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.members);
+    store().DeleteAll();
+    store().SetString(GameModel::kStoreKey, std::string(R"({"Id":"p1",)") + c.members + "}");
+    eng::LogCapture log;
+    Model().LoadData();
+    GameModel::Instance().FitToTables();
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, c.logged)) << (log.lines().empty() ? "" : log.lines()[0]);
+    c.check(GameModel::Instance().PlayerData);
+    // What was fitted is what is stored.
+    PlayerData stored;
+    ASSERT_TRUE(PlayerData::FromJsonText(store().GetString(GameModel::kStoreKey), &stored, nullptr));
+    EXPECT_EQ(stored.ToJsonText(), GameModel::Instance().PlayerData.ToJsonText());
+    GameModel::Instance().SetStore(nullptr);
+    GameModel::ResetForTests();
+  }
+}
+
+TEST_F(PlayerRecordTest, AccountAnswerWithAbsurdSizesIsRefusedAndNeverSaved) {
+  GameModel& m = Model();
+  m.LoadData();
+  auto send = [&](std::string id, std::string name) {
+    auto answer = std::make_shared<PlayerDataJson>();
+    answer->hasData = true;
+    answer->data.id = std::move(id);
+    answer->data.nickname = std::move(name);
+    app_->events().Send(EventId::CreateAccount, {std::shared_ptr<eng::EventRecord>(answer)});
+  };
+  eng::LogCapture log;
+  send(std::string(65, 'a'), "Ann");
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "account id is 65 characters long (at most 64); answer refused"));
+  EXPECT_EQ(m.PlayerData.Id, "");
+  EXPECT_EQ(ojson::parse(store().GetString(GameModel::kStoreKey))["Id"], "");
+  EXPECT_EQ(rankRequests_, 0);
+
+  send(std::string(64, 'b'), std::string(25, 'n'));
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "nickname is 25 characters long (at most 24); nickname refused"));
+  EXPECT_EQ(m.PlayerData.Id, std::string(64, 'b'));
+  EXPECT_EQ(m.PlayerData.NickName, "");
+  EXPECT_EQ(ojson::parse(store().GetString(GameModel::kStoreKey))["NickName"], "");
+
+  // 24 characters of two bytes each are within the limit.
+  std::string name;
+  for (int i = 0; i < 24; ++i) name += "\xC3\xA9";
+  send("id-2", name);
+  EXPECT_EQ(m.PlayerData.NickName, name);
 }
 
 // A child process saves the record in a loop and is killed at a random moment; whatever is on

@@ -29,6 +29,9 @@ struct GameConst {
   static constexpr int WinCoinCount = 10;     // coins per multiplier step
   static constexpr int SPWinCoinCount = 10;   // plain claim after a special level
   static constexpr int SpinUnLockLevel = 10;  // daily spins open from this level
+  // The most of a server's answer that is read (headers and body); reading stops there.
+  static constexpr int PlayerServerMaxAnswerBytes = 64 * 1024;
+  static constexpr int TimeServerMaxAnswerBytes = 16 * 1024;
 
   // Month abbreviations, index month - 1.
   static constexpr std::array<const char*, 12> Moths = {"Jan.", "Feb.", "Mar.", "Apr.", "May.", "Jun.",

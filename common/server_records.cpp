@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json_read.h"
+
 namespace prismora {
 
 namespace {
@@ -110,13 +112,19 @@ struct Reader {
 };
 
 std::optional<json> ParseObject(const std::string& body, std::string* error) {
-  json j = json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (j.is_discarded()) {
-    if (error) *error = body.empty() ? "empty body" : "not JSON";
+  if (body.empty()) {
+    if (error) *error = "empty body";
     return std::nullopt;
   }
-  if (!j.is_object()) {
-    if (error) *error = std::string("JSON ") + j.type_name() + ", not an object";
+  // Any reader error (syntax, a number beyond a double, nesting too deep) is "not JSON".
+  std::string why;
+  std::optional<json> j = eng::ParseJson(body, &why);
+  if (!j) {
+    if (error) *error = "not JSON (" + why + ")";
+    return std::nullopt;
+  }
+  if (!j->is_object()) {
+    if (error) *error = std::string("JSON ") + j->type_name() + ", not an object";
     return std::nullopt;
   }
   return j;

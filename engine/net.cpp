@@ -71,17 +71,41 @@ struct HttpClient::Transfer {
     HttpResponse response;
     std::function<void(const HttpResponse&)> done;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::string url;
+    size_t limit = 0;       // maxAnswerBytes of the request
+    size_t received = 0;    // header and body bytes so far
+    bool overLimit = false;
 
     ~Transfer() { curl_slist_free_all(headerList); }
 
+    // False once the answer would pass the limit: reading stops there.
+    bool Take(size_t n) {
+        if (limit && received + n > limit) {
+            overLimit = true;
+            return false;
+        }
+        received += n;
+        return true;
+    }
+
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
-        t->response.body.append(data, size * count);
-        return size * count;
+        size_t n = size * count;
+        if (!t->Take(n)) {
+            // Keep what fits and stop: returning short makes curl end the transfer.
+            size_t room = t->limit > t->received ? t->limit - t->received : 0;
+            t->response.body.append(data, std::min(room, n));
+            t->received = t->limit;
+            t->response.truncated = true;
+            return 0;
+        }
+        t->response.body.append(data, n);
+        return n;
     }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
+        if (!t->Take(size * count)) return 0;
         std::string_view line(data, size * count);
         auto& headers = t->response.headers;
         if (line.substr(0, 5) == "HTTP/") {
@@ -161,6 +185,8 @@ RequestId HttpClient::Send(HttpRequest request, std::function<void(const HttpRes
         return id;
     }
     CURL* e = t.easy;
+    t.url = request.url;
+    t.limit = request.maxAnswerBytes;
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
@@ -246,9 +272,20 @@ void HttpClient::Poll() {
             continue;
         }
         HttpResponse& r = t->response;
-        if (result == CURLE_OK) {
+        if (t->overLimit)
+            LogWarning("http: the answer of " + t->url + " is larger than " + std::to_string(t->limit) +
+                       " bytes; stopped reading it");
+        if (result == CURLE_OK || r.truncated) {
+            // A body cut at the limit still came with complete headers and a status.
             r.transportOk = true;
             curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &r.status);
+            if (r.truncated) r.error = "answer larger than " + std::to_string(t->limit) + " bytes";
+        } else if (t->overLimit) {
+            r.transportOk = false;
+            r.status = 0;
+            r.body.clear();
+            r.headers.clear();
+            r.error = "answer headers larger than " + std::to_string(t->limit) + " bytes";
         } else {
             // No complete answer: nothing partial reaches the caller.
             r.transportOk = false;

@@ -35,6 +35,10 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;              // sent for every method except GET and HEAD
     double timeoutSeconds = 15;    // whole transfer; 0 or less = no limit
+    // The most of an answer (headers and body) that is read; 0 = no limit. Past it reading
+    // stops with a warning: over-long headers fail the request; a body is cut there and the
+    // answer arrives with `truncated` set (its headers and status are complete).
+    size_t maxAnswerBytes = 1 << 20;
 };
 
 struct HttpResponse {
@@ -42,7 +46,8 @@ struct HttpResponse {
     long status = 0;           // HTTP status, 0 without an answer
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;  // in arrival order
-    std::string error;         // transport error text; empty when transportOk
+    std::string error;         // transport error text; when transportOk only why a body was cut
+    bool truncated = false;    // the body was cut at the request's maxAnswerBytes
     // Value of the first header of that name, compared without regard to case; "" if none.
     std::string Header(std::string_view name) const;
     bool HasHeader(std::string_view name) const;

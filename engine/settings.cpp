@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json_read.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -85,12 +86,13 @@ Settings Settings::Load(const std::string& path) {
         LogError(where + " cannot be read; using defaults");
         return Settings{};
     }
-    nlohmann::json json = nlohmann::json::parse(buf.str(), nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded()) {
-        LogError(where + " is not valid JSON; using defaults");
+    std::string error;
+    std::optional<nlohmann::json> json = ParseJson(buf.str(), &error);
+    if (!json) {
+        LogError(where + " is not valid JSON (" + error + "); using defaults");
         return Settings{};
     }
-    return Parse(json, where);
+    return Parse(*json, where);
 }
 
 nlohmann::json Settings::ToJson() const {

@@ -46,6 +46,17 @@ bool HasForeignHeader(const std::string& file) {
     return got < 16 || std::memcmp(header, "SQLite format 3\0", 16) != 0;
 }
 
+// A main file that is missing or empty while its write-ahead log holds data: SQLite would take
+// the file for a new database and delete the log, and with it every save the log carries.
+bool HasOrphanedLog(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    auto walSize = fs::file_size(file + "-wal", ec);
+    if (ec || walSize == 0) return false;
+    auto mainSize = fs::file_size(file, ec);
+    return ec || mainSize == 0;
+}
+
 bool IsCorruptionCode(int rc) {
     int primary = rc & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
@@ -90,6 +101,10 @@ KeyValueStore::OpenResult KeyValueStore::TryOpen(std::string& error) {
     if (rc != SQLITE_OK) return fail(rc, "journal mode");
     rc = sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "synchronous");
+    // Every commit is copied into the main file at once, so a log that is later lost or
+    // garbled costs nothing that was saved.
+    rc = sqlite3_exec(db_, "PRAGMA wal_autocheckpoint=1", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, "checkpoint setting");
 
     // Damaged pages inside a valid header only show up when they are read.
     sqlite3_stmt* check = nullptr;
@@ -140,7 +155,8 @@ bool KeyValueStore::MoveAside() {
     for (int n = 1; n < 10000; ++n) {
         std::string target = file_ + ".corrupt-" + std::to_string(n);
         if (fs::exists(target, ec) || fs::exists(target + "-wal", ec)) continue;
-        fs::rename(file_, target, ec);
+        // A missing main file (only its log is left) has nothing to move but the log.
+        if (fs::exists(file_, ec)) fs::rename(file_, target, ec);
         if (ec) {
             LogError("storage: cannot move \"" + file_ + "\" aside to \"" + target +
                      "\": " + ec.message());
@@ -175,6 +191,7 @@ bool KeyValueStore::Open(const std::string& file) {
     std::string error;
     OpenResult result = OpenResult::Corrupt;
     if (HasForeignHeader(file)) error = "not an SQLite database";
+    else if (HasOrphanedLog(file)) error = "the main file is missing or empty next to a write-ahead log";
     else result = TryOpen(error);
     if (result == OpenResult::Ok) return true;
     if (result == OpenResult::Failed) {

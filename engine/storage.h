@@ -6,6 +6,10 @@
 //                       logged by name and moved aside to FILE.corrupt-N (with its -wal and
 //                       -shm files), and a new database is started; false only when no
 //                       usable store could be opened (nothing is deleted in that case).
+//                       A main file that is missing or empty next to a non-empty -wal is
+//                       treated the same way (both kept aside), never as a new database.
+//                       Each commit is checkpointed into the main file at once, so a lost
+//                       or garbled -wal rolls back to the last save at most.
 //   GetString(k, def)   the stored text, or def when absent, closed or on error.
 //   HasKey(k)           true when k is stored.
 //   SetString(k, v)     insert or replace; false and an error line on failure.

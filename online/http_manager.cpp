@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/event_id.h"
+#include "common/game_const.h"
 #include "core/game_start.h"
 #include "engine/app.h"
 #include "engine/events.h"
@@ -33,6 +34,11 @@ eng::EventArgs RecordArgs(T record) {
 // Parses a server answer and sends it as the event; logs why when it is unusable.
 template <class Parse>
 void DeliverAnswer(const char* what, const eng::HttpResponse& r, Parse parse, int eventId) {
+  if (r.truncated) {
+    eng::LogError(std::string(what) + ": the server's answer is larger than " +
+                  std::to_string(GameConst::PlayerServerMaxAnswerBytes / 1024) + " KiB; ignored");
+    return;
+  }
   std::string error;
   std::vector<std::string> warnings;
   auto answer = parse(r.body, &error, &warnings);
@@ -99,6 +105,7 @@ void HttpManager::EnsureHooked() {
 std::shared_ptr<HttpManager::Pending> HttpManager::Send(eng::HttpRequest request) {
   auto slot = std::make_shared<Pending>();
   request.timeoutSeconds = 0;  // no time-out of our own: the answer is awaited
+  request.maxAnswerBytes = GameConst::PlayerServerMaxAnswerBytes;
   client_.Send(std::move(request), [slot](const eng::HttpResponse& r) {
     slot->response = r;
     slot->done = true;

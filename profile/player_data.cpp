@@ -251,7 +251,7 @@ std::vector<std::string> PlayerData::FitRanges(const Limits& limits) {
   };
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
   clamp("CurrentLevel", CurrentLevel, 1, limits.lastLevel > 0 ? limits.lastLevel + 1 : kMax);
-  clamp("WinCoinSlider", WinCoinSlider, 0, 7);  // the chest fills at the eighth win
+  clamp("WinCoinSlider", WinCoinSlider, 0, GameConst::WinCoinNeed - 1);
   clamp("UndosLeft", UndosLeft, 0, kMax);
   clamp("BottleAddLeft", BottleAddLeft, 0, kMax);
   clamp("GuideId", GuideId, 0, 1);

@@ -63,6 +63,18 @@ public:
             for (int i = 0; i < 300 && !stopping_; ++i) std::this_thread::sleep_for(10ms);
             res.set_content("late", "text/plain");
         });
+        // An endless answer: 64 KiB chunks for as long as the client reads.
+        server_.Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/json", [this](size_t, httplib::DataSink& sink) {
+                static const std::string chunk(64 * 1024, '[');
+                if (stopping_ || ++chunksSent_ > 4000) return false;
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
+        server_.Get("/fat-headers", [](const httplib::Request&, httplib::Response& res) {
+            for (int i = 0; i < 40; ++i) res.set_header("X-Filler-" + std::to_string(i), std::string(1000, 'f'));
+            res.set_content("small", "text/plain");
+        });
         // Counted before the handler runs, so a request is counted before its answer is sent.
         server_.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
             ++requests_;
@@ -82,6 +94,7 @@ public:
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
     int Requests() const { return requests_; }
+    int ChunksSent() const { return chunksSent_; }
 
 private:
     httplib::Server server_;
@@ -89,6 +102,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> requests_{0};
+    std::atomic<int> chunksSent_{0};
 };
 
 // A request built field by field (designated initialisers would trip -Wextra here).
@@ -173,6 +187,42 @@ TEST(HttpClient, ErrorStatusesAndRedirectsAreAnswers) {
     EXPECT_EQ(r.status, 302);
     EXPECT_EQ(r.Header("Location"), "/echo");
     EXPECT_EQ(server.Requests(), 3);
+}
+
+TEST(HttpClient, AnswersAreReadOnlyUpToTheirCap) {
+    TestServer server;
+    eng::HttpClient client;
+    struct Case {
+        size_t cap;
+        const char* path;
+        bool arrives;  // a cut body still arrives with its headers
+    };
+    for (const Case& c : {Case{64 * 1024, "/endless", true}, Case{16 * 1024, "/endless", true},
+                          Case{0, "/fat-headers", true}, Case{16 * 1024, "/fat-headers", false}}) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.cap));
+        eng::LogCapture log;
+        eng::HttpRequest req = Req(server.Url(c.path));
+        req.maxAnswerBytes = c.cap;
+        eng::HttpResponse r = Fetch(client, req);
+        EXPECT_EQ(r.transportOk, c.arrives);
+        if (c.cap == 0) {
+            EXPECT_EQ(r.body, "small");
+            EXPECT_FALSE(r.truncated);
+            continue;
+        }
+        EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "is larger than " + std::to_string(c.cap) +
+                                                             " bytes; stopped reading it"));
+        EXPECT_LE(r.body.size(), c.cap);
+        if (c.arrives) {
+            EXPECT_EQ(r.status, 200);
+            EXPECT_TRUE(r.truncated);
+            EXPECT_GT(r.body.size(), c.cap / 2);
+        } else {
+            EXPECT_NE(r.error.find("headers larger than 16384 bytes"), std::string::npos) << r.error;
+        }
+    }
+    // Reading stopped: the endless answer was not read to its end (4000 chunks, 250 MB).
+    EXPECT_LT(server.ChunksSent(), 200);
 }
 
 TEST(HttpClient, TransportFailuresCarryErrorText) {

@@ -173,6 +173,58 @@ TEST(KeyValueStore, DamagedPagesAreDetectedAndMovedAside) {
     EXPECT_EQ(store.GetString("PlayerData"), "fresh");
 }
 
+// The files as a crash leaves them: copied while the store is open, before any close folds the
+// log into the main file.
+void SnapshotOpenStore(const std::string& file, const std::string& copy) {
+    for (const char* suffix : {"", "-wal", "-shm"})
+        if (fs::exists(file + suffix)) fs::copy_file(file + suffix, copy + suffix);
+}
+
+TEST(KeyValueStore, EmptiedOrMissingMainFileNextToALogIsKeptAsideNeverReplacedSilently) {
+    for (bool missing : {false, true}) {
+        SCOPED_TRACE(missing ? "missing" : "emptied");
+        TempDir dir;
+        std::string file = dir.File("prismora.db"), crashed = dir.File("crashed.db");
+        {
+            eng::KeyValueStore store;
+            ASSERT_TRUE(store.Open(file));
+            ASSERT_TRUE(store.SetString("PlayerData", "the player's record"));
+            SnapshotOpenStore(file, crashed);
+        }
+        ASSERT_GT(fs::file_size(crashed + "-wal"), 0u);
+        const std::string wal = ReadFile(crashed + "-wal");
+        if (missing) fs::remove(crashed);
+        else fs::resize_file(crashed, 0);
+
+        eng::LogCapture cap;
+        eng::KeyValueStore store;
+        ASSERT_TRUE(store.Open(crashed));
+        EXPECT_TRUE(cap.Contains(eng::LogLevel::Error, "missing or empty next to a write-ahead log"));
+        EXPECT_TRUE(cap.Contains(crashed + ".corrupt-1"));
+        EXPECT_EQ(ReadFile(crashed + ".corrupt-1-wal"), wal);  // the log is kept, byte for byte
+        EXPECT_EQ(fs::exists(crashed + ".corrupt-1"), !missing);
+        EXPECT_FALSE(store.HasKey("PlayerData"));
+    }
+}
+
+TEST(KeyValueStore, ALostLogCostsNothingThatWasSaved) {
+    TempDir dir;
+    std::string file = dir.File("prismora.db"), crashed = dir.File("crashed.db");
+    eng::KeyValueStore store;
+    ASSERT_TRUE(store.Open(file));
+    ASSERT_TRUE(store.SetString("PlayerData", "first save"));
+    ASSERT_TRUE(store.SetString("PlayerData", "last save"));
+    SnapshotOpenStore(file, crashed);
+    // The log is deleted (or garbled past reading) after the crash.
+    fs::remove(crashed + "-wal");
+    fs::remove(crashed + "-shm");
+    eng::LogCapture cap;
+    eng::KeyValueStore reopened;
+    ASSERT_TRUE(reopened.Open(crashed));
+    EXPECT_EQ(cap.Count(eng::LogLevel::Error), 0);
+    EXPECT_EQ(reopened.GetString("PlayerData"), "last save");
+}
+
 TEST(KeyValueStore, TwoHandlesOnOneFileSeeEachOthersWrites) {
     TempDir dir;
     eng::KeyValueStore a, b;

@@ -262,6 +262,30 @@ TEST_F(HttpManagerTest, AnswersThatAreNotJsonObjectsSendNothing) {
   }
 }
 
+TEST_F(HttpManagerTest, AnswersOverTheCapAreRefusedAndOthersStillParse) {
+  // A valid ranking answer padded past 64 KiB, and numbers no double holds.
+  std::string fat = R"({"status":{"code":0,"message":")" + std::string(70 * 1024, 'x') + R"("},"data":{}})";
+  const std::pair<std::string, const char*> cases[] = {
+      {fat, "the server's answer is larger than 64 KiB; ignored"},
+      {R"({"data":{"id":"a","level":1e400}})", "the server's answer (HTTP 200) is unusable: not JSON ([json.exception.out_of_range.406]"},
+      {std::string(100, '[') + std::string(100, ']'), "the server's answer (HTTP 200) is unusable: not JSON (nested 100 levels deep"},
+  };
+  for (const auto& [body, logged] : cases) {
+    SCOPED_TRACE(logged);
+    seen_.clear();
+    log_.Clear();
+    for (const char* route : {"POST /api/v1/player", "PUT /api/v1/player", "GET /api/v1/rank/player"})
+      server_.Answer_(route, 200, body);
+    HttpManager::Instance().CreateAccount();
+    HttpManager::Instance().RequestPlayerData("p-1");
+    HttpManager::Instance().PutData("p-1", 2, "n", 1, 3);
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(seen_.empty());
+    for (const char* what : {"CreateAccount: ", "RequestPlayerData: ", "PutPlayerData: "})
+      EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, std::string(what) + logged)) << what;
+  }
+}
+
 TEST_F(HttpManagerTest, ServerErrorWithJsonBodyIsAnAnswer) {
   const char* boom = R"({"status":{"code":500,"message":"boom"}})";
   for (const char* route : {"POST /api/v1/player", "PUT /api/v1/player", "GET /api/v1/rank/player"})

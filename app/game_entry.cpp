@@ -63,6 +63,7 @@ bool StartGame(eng::App& app, const LaunchOptions& opts) {
   // Until the full home screen exists, returning players get a plain start screen.
   start.openHome = [appPtr] { appPtr->panels().Open<HomePanelNew>(); };
   start.Run(app, opts, *store);
+  if (start.tablesMissing) return false;
   // The device's performance tier decides the frame rate the loop aims at.
   app.SetTargetFrameRate(start.targetFrameRate);
   return true;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -34,9 +35,26 @@ int Fail(const std::string& msg) {
   return 2;
 }
 
+int Run(int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-system fault anywhere in start-up (a path longer than the system allows, a folder
+  // that cannot be read) is a clear message and exit code 1, never an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::filesystem::filesystem_error& e) {
+    std::fprintf(stderr, "prismora: file system error: %s\n", e.what());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "prismora: %s\n", e.what());
+  }
+  return 1;
+}
+
+namespace {
+
+int Run(int argc, char** argv) {
   std::string data_dir, assets_dir, settings_file, script_file;
   bool headless = false, debug_flag = false;
   int win_w = 540, win_h = 960;
@@ -78,11 +96,16 @@ int main(int argc, char** argv) {
   }
 
   std::vector<eng::ScriptCommand> script;
-  if (!script_file.empty()) {
+  const bool scripted = !script_file.empty();
+  if (scripted) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(script_file, ec))
+      return Fail("the script " + script_file + " is not a readable file");
     std::ifstream in(script_file, std::ios::binary);
     if (!in) return Fail("cannot read script " + script_file);
     std::ostringstream ss;
     ss << in.rdbuf();
+    if (in.bad()) return Fail("cannot read script " + script_file);
     std::string error;
     if (!eng::ParseScript(ss.str(), &script, &error)) {
       std::fprintf(stderr, "prismora: %s: %s\n", script_file.c_str(), error.c_str());
@@ -98,7 +121,8 @@ int main(int argc, char** argv) {
   }
   if (settings_file.empty()) {
     std::string candidate = eng::JoinPath(data_dir, "settings.json");
-    if (std::ifstream(candidate)) settings_file = candidate;
+    std::error_code ec;
+    if (std::filesystem::exists(candidate, ec)) settings_file = candidate;
   }
 
   prismora::LaunchOptions opts;
@@ -106,7 +130,7 @@ int main(int argc, char** argv) {
   opts.settings_file = settings_file;
   opts.settings = settings_file.empty() ? eng::Settings{} : eng::Settings::Load(settings_file);
   opts.debug = debug_flag || opts.settings.debug;
-  opts.scripted = !script.empty();
+  opts.scripted = scripted;
 
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "prismora: SDL: %s\n", SDL_GetError());
@@ -120,14 +144,17 @@ int main(int argc, char** argv) {
     ao.window_height = win_h;
     eng::App app(ao);
     app.on_quit = [] { prismora::StopGame(); };
-    if (!headless && app.headless() && script.empty()) {
+    if (!headless && app.headless() && !scripted) {
       // Without a display there is nothing to play on; a script may still run without one.
       std::fprintf(stderr, "prismora: no window could be opened (is a display available?); "
                            "use --headless to run without one\n");
       rc = 1;
     } else if (!prismora::StartGame(app, opts)) {
+      std::fprintf(stderr, "prismora: the game cannot start (see the error above)\n");
       rc = 1;
-    } else if (!script.empty()) {
+    } else if (scripted) {
+      // A script ends the run after its last command, with or without "quit" (an empty one
+      // at once).
       std::string error;
       if (!eng::RunScript(app, script, &error)) {
         eng::SetLogEnabled(true);
@@ -143,3 +170,5 @@ int main(int argc, char** argv) {
   SDL_Quit();
   return rc;
 }
+
+}  // namespace

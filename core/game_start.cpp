@@ -9,6 +9,7 @@
 #include "core/load_table.h"
 #include "engine/app.h"
 #include "engine/log.h"
+#include "engine/resources.h"
 #include "engine/storage.h"
 #include "engine/timer.h"
 #include "platform/android_units.h"
@@ -104,7 +105,9 @@ void GameStart::Run(eng::App& app, const LaunchOptions& opts, eng::KeyValueStore
 
   // 6.
   if (!isDebug) {
-    eng::SetLogEnabled(false);
+    // Info lines are off outside debug mode; warnings and errors still reach stderr, so a
+    // broken table or record is never silent.
+    eng::SetLogMinLevel(eng::LogLevel::Warning);
     isDeleteAll = false;
   } else if (isDeleteAll) {
     eng::LogWarning("deleteAll: wiping the key-value store " + store.File());
@@ -115,7 +118,15 @@ void GameStart::Run(eng::App& app, const LaunchOptions& opts, eng::KeyValueStore
   GameModel& model = GameModel::Instance();
   model.SetStore(&store);
   model.LoadData();
-  LoadTable::Instance().LoadData();
+  LoadTable& tables = LoadTable::Instance();
+  tables.LoadData();
+  if (tables.levels.empty()) {
+    // Nothing to play: say so (even outside debug mode) and give up.
+    eng::LogError("start-up: the level table could not be loaded from " + eng::AssetsDir() +
+                  "/tables; the game cannot start");
+    tablesMissing = true;
+    return;
+  }
   // The record's level and worn items are checked against the tables just loaded.
   model.FitToTables();
 

@@ -31,6 +31,9 @@ class GameStart {
   // Screen-ratio factor in (0, 1]: (height / width) / 1.77, capped at 1.
   static inline float chazhi = 1.0f;
 
+  // Set by Run when no numbered level could be loaded: the game cannot be played.
+  bool tablesMissing = false;
+
   // Performance tier (0..2) and what it asks of the app loop.
   int performanceLevel = 0;
   int targetFrameRate = 30;

@@ -13,6 +13,7 @@ namespace {
 
 std::atomic<bool> g_enabled{true};
 std::atomic<bool> g_stderr{true};
+std::atomic<int> g_minLevel{static_cast<int>(LogLevel::Info)};
 
 // Guards the capture list and keeps lines from different threads from interleaving.
 std::mutex& LogMutex() {
@@ -38,6 +39,7 @@ std::string_view LogLevelName(LogLevel level) {
 
 void Log(LogLevel level, std::string_view text) {
     if (!g_enabled.load(std::memory_order_relaxed)) return;
+    if (static_cast<int>(level) < g_minLevel.load(std::memory_order_relaxed)) return;
     std::string line;
     line.reserve(text.size() + 12);
     line += '[';
@@ -58,9 +60,14 @@ void LogInfo(std::string_view text) { Log(LogLevel::Info, text); }
 void LogWarning(std::string_view text) { Log(LogLevel::Warning, text); }
 void LogError(std::string_view text) { Log(LogLevel::Error, text); }
 
-void SetLogEnabled(bool enabled) { g_enabled.store(enabled); }
+void SetLogEnabled(bool enabled) {
+    g_enabled.store(enabled);
+    if (enabled) g_minLevel.store(static_cast<int>(LogLevel::Info));  // on means every level
+}
 bool LogEnabled() { return g_enabled.load(); }
 void SetLogStderr(bool enabled) { g_stderr.store(enabled); }
+void SetLogMinLevel(LogLevel level) { g_minLevel.store(static_cast<int>(level)); }
+LogLevel LogMinLevel() { return static_cast<LogLevel>(g_minLevel.load()); }
 bool LogStderr() { return g_stderr.load(); }
 
 LogCapture::LogCapture() {

@@ -2,6 +2,8 @@
 //
 //   LogInfo/LogWarning/LogError(text)  write "[info] text" (etc.) plus a newline to stderr.
 //   SetLogEnabled(false)               nothing is written or recorded until switched on again.
+//   SetLogMinLevel(Warning)            lines below that level are dropped (the game's release
+//                                      mode keeps warnings and errors on stderr).
 //   SetLogStderr(false)                mutes only the stderr sink; captures still record.
 //   LogCapture                         RAII: records every line logged while it is alive.
 //
@@ -32,6 +34,11 @@ std::string CurrentExceptionText();
 // The off switch (on by default). When off, no sink and no capture sees anything.
 void SetLogEnabled(bool enabled);
 bool LogEnabled();
+
+// Lines below `level` are dropped like lines of a switched-off log (Info by default: all;
+// SetLogEnabled(true) brings every level back).
+void SetLogMinLevel(LogLevel level);
+LogLevel LogMinLevel();
 
 // Mutes or unmutes the stderr sink alone (on by default).
 void SetLogStderr(bool enabled);

@@ -40,7 +40,8 @@ bool EnsureDir(const std::string& dir) {
     if (dir.empty()) return true;  // the current directory
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (std::filesystem::is_directory(dir)) return true;
+    std::error_code probe;  // a name too long for the file system must not throw here
+    if (std::filesystem::is_directory(dir, probe)) return true;
     LogError("cannot create directory \"" + dir + "\": " +
              (ec ? ec.message() : std::string("a file of that name is in the way")));
     return false;

@@ -186,6 +186,8 @@ TEST(HttpClient, ErrorStatusesAndRedirectsAreAnswers) {
     EXPECT_TRUE(r.transportOk);
     EXPECT_EQ(r.status, 302);
     EXPECT_EQ(r.Header("Location"), "/echo");
+    // The server counts a request after its answer is out, so the count may trail the answer.
+    for (int i = 0; i < 200 && server.Requests() < 3; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(server.Requests(), 3);
 }
 

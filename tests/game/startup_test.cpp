@@ -91,14 +91,20 @@ TEST_F(StartupTest, ReturningPlayerSeesTheHomeScreenAfterAFifthOfASecondAndTheBa
   EXPECT_FALSE(LevelScreenOpen());
 }
 
-TEST_F(StartupTest, OutsideDebugModeLoggingIsOffAndTheStoreIsNeverWiped) {
+TEST_F(StartupTest, OutsideDebugModeOnlyWarningsAndErrorsAreLoggedAndTheStoreIsNeverWiped) {
   Seed("Other", "keep me");
   LaunchOptions o = Options(false);
   o.settings.deleteAll = true;
   ASSERT_TRUE(StartGame(*app_, o));
   EXPECT_FALSE(GameStart::Instance().isDebug);
   EXPECT_FALSE(GameStart::Instance().isDeleteAll);
-  EXPECT_FALSE(eng::LogEnabled());
+  {
+    eng::LogCapture log;
+    eng::LogInfo("an info line");
+    eng::LogWarning("a warning line");
+    eng::LogError("an error line");
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"[warning] a warning line", "[error] an error line"}));
+  }
   StopGame();
   eng::KeyValueStore s;
   ASSERT_TRUE(s.Open(dbFile()));

@@ -142,6 +142,7 @@ int Run(int argc, char** argv) {
     ao.headless = headless;
     ao.window_width = win_w;
     ao.window_height = win_h;
+    ao.vsync = script.empty();
     eng::App app(ao);
     app.on_quit = [] { prismora::StopGame(); };
     if (!headless && app.headless() && !scripted) {

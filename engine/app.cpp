@@ -43,7 +43,7 @@ App::App(AppOptions opts) : opts_(std::move(opts)) {
 
   if (!opts_.headless) {
     std::string error;
-    backend_ = MakeSdlBackend(opts_.title, opts_.window_width, opts_.window_height, &error);
+    backend_ = MakeSdlBackend(opts_.title, opts_.window_width, opts_.window_height, &error, opts_.vsync);
     if (!backend_) {
       LogError("window: " + error + "; running without a window");
       opts_.headless = true;

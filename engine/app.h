@@ -41,6 +41,9 @@ struct AppOptions {
   int window_width = 540, window_height = 960;
   std::string title = "Prismora";
   bool audio = true;  // open an audio device (SDL backend only; silent when none)
+  // Presenting waits for the display's refresh (SDL backend only). Scripted runs turn it off:
+  // their frames are exactly 1/60 s of game time, so waiting for the display adds nothing.
+  bool vsync = true;
 };
 
 enum class Key { Escape, Undo /* Ctrl+Z */, Enter, Backspace, Other };

@@ -32,6 +32,6 @@ class Backend {
 std::unique_ptr<Backend> MakeHeadlessBackend(int width, int height);
 // A resizable SDL2 window with a renderer; null (and *error) when no display is available.
 std::unique_ptr<Backend> MakeSdlBackend(const std::string& title, int width, int height,
-                                        std::string* error);
+                                        std::string* error, bool vsync = true);
 
 }  // namespace eng

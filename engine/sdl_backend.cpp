@@ -521,7 +521,8 @@ std::unique_ptr<Backend> MakeHeadlessBackend(int width, int height) {
   return std::make_unique<HeadlessBackend>(width, height);
 }
 
-std::unique_ptr<Backend> MakeSdlBackend(const std::string& title, int width, int height, std::string* error) {
+std::unique_ptr<Backend> MakeSdlBackend(const std::string& title, int width, int height, std::string* error,
+                                        bool vsync) {
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error) *error = std::string("no display: ") + SDL_GetError();
     return nullptr;
@@ -541,7 +542,7 @@ std::unique_ptr<Backend> MakeSdlBackend(const std::string& title, int width, int
     if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
   }
-  SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
   if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
   if (!r) {
     if (error) *error = std::string("cannot create a renderer: ") + SDL_GetError();

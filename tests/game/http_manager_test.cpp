@@ -310,12 +310,16 @@ TEST_F(HttpManagerTest, ServerErrorWithJsonBodyIsAnAnswer) {
 
 TEST_F(HttpManagerTest, ARequestOutlivingTheManagerEndsQuietly) {
   server_.Answer_("GET /api/v1/rank/player", 200, kRanks);
+  server_.Answer_("POST /api/v1/player", 200, kAccount);
   HttpManager::Instance().RequestPlayerData("p-1");
+  // The manager goes while its request is on the wire (the server has it and answers).
+  ASSERT_TRUE(Pump([this] { return server_.seen().size() == 1; }));
   HttpManager::ResetForTests();
-  for (int i = 0; i < 30; ++i) {
-    app().Frame(1.f / 60.f);
-    std::this_thread::sleep_for(2ms);
-  }
+  // A new manager's request, sent after the first answer, comes back: by then the first
+  // answer had every chance to be delivered too.
+  Point(server_.url());
+  HttpManager::Instance().CreateAccount();
+  ASSERT_TRUE(Pump([this] { return !Seen(EventId::CreateAccount).empty(); }));
   EXPECT_TRUE(Seen(EventId::UpdateRankData).empty());
 }
 

@@ -32,6 +32,21 @@ class LevelGeneratorTest : public ::testing::Test {
   }
   static GlintLevelGenerator& gen() { return GlintLevelGenerator::Instance(); }
 
+  // The generator's knobs by name (it takes them as one long row of numbers); unset ones are
+  // 0 / false. A height makes tall tubes (GenerateGlintHighLevel, which has no abSame).
+  struct Knobs {
+    int bottles = 0, doubleSame = 0, tripleSame = 0, aaTypes = 0, stifle = 0;
+    bool stifleSame = false;
+    int stifleSameCount = 0, abSame = 0, bottomTriples = 0, height = 0;
+  };
+  static std::optional<Layers> Gen(const Knobs& k) {
+    if (k.height)
+      return gen().GenerateGlintHighLevel(k.bottles, k.doubleSame, k.tripleSame, k.aaTypes, k.stifle, k.stifleSame,
+                                          k.stifleSameCount, k.height, k.bottomTriples);
+    return gen().GenerateGlintLevel(k.bottles, k.doubleSame, k.tripleSame, k.aaTypes, k.stifle, k.stifleSame,
+                                    k.stifleSameCount, k.abSame, k.bottomTriples);
+  }
+
   // Layers n wide, h of them, every colour 0..n-1 exactly h times.
   static void ExpectWellFormed(const Layers& layers, int n, int h) {
     ASSERT_EQ(static_cast<int>(layers.size()), h);
@@ -59,13 +74,13 @@ std::map<int, int> Counts(const std::vector<int32_t>& row) {
 }
 
 TEST_F(LevelGeneratorTest, SixteenBottlesClampToTwelveColoursWithTheWarning) {
-  auto layers = gen().GenerateGlintLevel(16, 0, 0, 0, 0, false, 0, 0, 0);
+  auto layers = Gen({.bottles = 16});
   ASSERT_TRUE(layers);
   ExpectWellFormed(*layers, 12, 4);
   EXPECT_TRUE(log_.Contains(eng::LogLevel::Warning, "Too many colors requested. Clamping to 12."));
 
   log_.Clear();
-  auto high = gen().GenerateGlintHighLevel(16, 0, 0, 0, 0, false, 0, 6, 0);
+  auto high = Gen({.bottles = 16, .height = 6});
   ASSERT_TRUE(high);
   ExpectWellFormed(*high, 12, 6);
   EXPECT_TRUE(log_.Contains(eng::LogLevel::Warning, "Too many colors requested. Clamping to 12."));
@@ -73,7 +88,7 @@ TEST_F(LevelGeneratorTest, SixteenBottlesClampToTwelveColoursWithTheWarning) {
 
 TEST_F(LevelGeneratorTest, PlainDealShowsEveryColourOnTopWithoutTheStifleMessage) {
   for (int i = 0; i < 20; ++i) {
-    auto layers = gen().GenerateGlintLevel(6, 0, 0, 0, 0, false, 0, 0, 0);
+    auto layers = Gen({.bottles = 6});
     ASSERT_TRUE(layers);
     ExpectWellFormed(*layers, 4, 4);
     EXPECT_EQ(Counts((*layers)[0]).size(), 4u);  // each of the four colours once on top
@@ -84,7 +99,7 @@ TEST_F(LevelGeneratorTest, PlainDealShowsEveryColourOnTopWithoutTheStifleMessage
 
 TEST_F(LevelGeneratorTest, OneTripleWithFourColoursGivesThreeOfOneAndOneOfAnother) {
   for (int i = 0; i < 20; ++i) {
-    auto layers = gen().GenerateGlintLevel(6, 0, 1, 0, 0, false, 0, 0, 0);
+    auto layers = Gen({.bottles = 6, .tripleSame = 1});
     ASSERT_TRUE(layers);
     ExpectWellFormed(*layers, 4, 4);
     std::vector<int> sizes;
@@ -96,7 +111,7 @@ TEST_F(LevelGeneratorTest, OneTripleWithFourColoursGivesThreeOfOneAndOneOfAnothe
 
 TEST_F(LevelGeneratorTest, RunModePutsThreeOfAColourInTheTubeOfItsNumber) {
   for (int i = 0; i < 20; ++i) {
-    auto layers = gen().GenerateGlintLevel(7, 0, 0, 0, 0, false, 0, 2, 0);
+    auto layers = Gen({.bottles = 7, .abSame = 2});
     ASSERT_TRUE(layers);
     ExpectWellFormed(*layers, 5, 4);
     int runs = 0;
@@ -112,12 +127,12 @@ TEST_F(LevelGeneratorTest, RunModePutsThreeOfAColourInTheTubeOfItsNumber) {
 
 TEST_F(LevelGeneratorTest, TooManyTopColoursReturnsNothingWithTheLogLine) {
   // n = 4: 3T + 2D = 5 = n + 1.
-  EXPECT_FALSE(gen().GenerateGlintLevel(6, 1, 1, 0, 0, false, 0, 0, 0));
+  EXPECT_FALSE(Gen({.bottles = 6, .doubleSame = 1, .tripleSame = 1}));
   EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "cuole di yi hang yan se zongshu duo duo le "));
-  EXPECT_FALSE(gen().GenerateGlintHighLevel(6, 1, 1, 0, 0, false, 0, 5, 0));
+  EXPECT_FALSE(Gen({.bottles = 6, .doubleSame = 1, .tripleSame = 1, .height = 5}));
   EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "err  di yi hang zongshu duo le "));
   // 3T + 2D = n is still accepted: the top row is all triples and pairs.
-  auto full = gen().GenerateGlintLevel(7, 1, 1, 0, 0, false, 0, 0, 0);
+  auto full = Gen({.bottles = 7, .doubleSame = 1, .tripleSame = 1});
   ASSERT_TRUE(full);
   ExpectWellFormed(*full, 5, 4);
 }
@@ -154,7 +169,7 @@ TEST_F(LevelGeneratorTest, SameColourStiflingBuriesDoubledPairsOrFallsBack) {
   // D = 2 doubled colours, both buried as pairs (C = 2): each shows twice on top and twice at
   // the bottom. n = 8, top colours 6: the rest of the bottom is filled from any colour.
   for (int i = 0; i < 10; ++i) {
-    auto layers = gen().GenerateGlintLevel(10, 2, 0, 0, 2, true, 2, 0, 0);
+    auto layers = Gen({.bottles = 10, .doubleSame = 2, .stifle = 2, .stifleSame = true, .stifleSameCount = 2});
     ASSERT_TRUE(layers);
     ExpectWellFormed(*layers, 8, 4);
     auto top = Counts(layers->front()), bottom = Counts(layers->back());
@@ -166,13 +181,13 @@ TEST_F(LevelGeneratorTest, SameColourStiflingBuriesDoubledPairsOrFallsBack) {
   EXPECT_FALSE(log_.Contains(eng::LogLevel::Error, "cuo le"));
 
   // No doubled colours to stifle.
-  ASSERT_TRUE(gen().GenerateGlintLevel(8, 0, 0, 0, 1, true, 1, 0, 0));
+  ASSERT_TRUE(Gen({.bottles = 8, .stifle = 1, .stifleSame = true, .stifleSameCount = 1}));
   EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "err: no same color to stifle"));
   // More pairs asked than doubled colours: logged, general rule instead.
-  ASSERT_TRUE(gen().GenerateGlintLevel(8, 1, 0, 0, 2, true, 2, 0, 0));
+  ASSERT_TRUE(Gen({.bottles = 8, .doubleSame = 1, .stifle = 2, .stifleSame = true, .stifleSameCount = 2}));
   EXPECT_TRUE(log_.Contains(eng::LogLevel::Error,
                             "cuo le ，ya zhi tong se  shu liang  bi di yi hang de tong se shu liang duo "));
-  ASSERT_TRUE(gen().GenerateGlintHighLevel(8, 1, 0, 0, 2, true, 2, 5, 0));
+  ASSERT_TRUE(Gen({.bottles = 8, .doubleSame = 1, .stifle = 2, .stifleSame = true, .stifleSameCount = 2, .height = 5}));
   EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "又错啦，压制同色数比第一行的同色数多啦！！！"));
 }
 
@@ -180,7 +195,7 @@ TEST_F(LevelGeneratorTest, GeneralStiflingAndTheRestOfTheBottomRow) {
   // n = 6, two triples on top (2 top colours); S = 2 stifles both; the 4 free places take
   // colours not on top, since 2 + 4 is not above 6.
   for (int i = 0; i < 10; ++i) {
-    auto layers = gen().GenerateGlintLevel(8, 0, 2, 0, 2, false, 0, 0, 0);
+    auto layers = Gen({.bottles = 8, .tripleSame = 2, .stifle = 2});
     ASSERT_TRUE(layers);
     ExpectWellFormed(*layers, 6, 4);
     auto top = Counts(layers->front());
@@ -190,13 +205,13 @@ TEST_F(LevelGeneratorTest, GeneralStiflingAndTheRestOfTheBottomRow) {
   }
   EXPECT_EQ(log_.Count(eng::LogLevel::Error), 0);
   // With more free places than colours off the top row, the stifle mistake is logged.
-  ASSERT_TRUE(gen().GenerateGlintLevel(8, 0, 0, 0, 1, false, 0, 0, 0));
+  ASSERT_TRUE(Gen({.bottles = 8, .stifle = 1}));
   EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "ya zhi shu liang tian cuo"));
 }
 
 TEST_F(LevelGeneratorTest, AAPairsAndBottomTriples) {
   for (int i = 0; i < 10; ++i) {
-    auto layers = gen().GenerateGlintLevel(10, 0, 0, 3, 0, false, 0, 0, 1);
+    auto layers = Gen({.bottles = 10, .aaTypes = 3, .bottomTriples = 1});
     ASSERT_TRUE(layers);
     ExpectWellFormed(*layers, 8, 4);
     const auto& L = *layers;
@@ -234,9 +249,9 @@ TEST_F(LevelGeneratorTest, EveryLayoutIsAWellFormedLevelRecord) {
 
 TEST_F(LevelGeneratorTest, LayoutLogAndSeeding) {
   gen().SetSeed(7);
-  auto a = gen().GenerateGlintLevel(5, 0, 0, 0, 0, false, 0, 0, 0);
+  auto a = Gen({.bottles = 5});
   gen().SetSeed(7);
-  auto b = gen().GenerateGlintLevel(5, 0, 0, 0, 0, false, 0, 0, 0);
+  auto b = Gen({.bottles = 5});
   ASSERT_TRUE(a && b);
   EXPECT_EQ(*a, *b);
 
@@ -247,7 +262,7 @@ TEST_F(LevelGeneratorTest, LayoutLogAndSeeding) {
     low += ";";
   }
   EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, low));
-  auto h = gen().GenerateGlintHighLevel(4, 0, 0, 0, 0, false, 0, 5, 0);
+  auto h = Gen({.bottles = 4, .height = 5});
   ASSERT_TRUE(h);
   for (size_t l = 0; l < h->size(); ++l) {
     if (l) high += ";";
@@ -266,9 +281,9 @@ TEST_F(LevelGeneratorTest, LayoutLogAndSeeding) {
 }
 
 TEST_F(LevelGeneratorTest, BadSizesAreRefused) {
-  EXPECT_FALSE(gen().GenerateGlintLevel(2, 0, 0, 0, 0, false, 0, 0, 0));
-  EXPECT_FALSE(gen().GenerateGlintHighLevel(6, 0, 0, 0, 0, false, 0, 9, 0));
-  EXPECT_FALSE(gen().GenerateGlintLevel(6, -1, 0, 0, 0, false, 0, 0, 0));
+  EXPECT_FALSE(Gen({.bottles = 2}));
+  EXPECT_FALSE(Gen({.bottles = 6, .height = 9}));
+  EXPECT_FALSE(Gen({.bottles = 6, .doubleSame = -1}));
   EXPECT_EQ(log_.Count(eng::LogLevel::Error), 3);
 }
 

@@ -24,6 +24,9 @@ class LevelServer {
     server_.Put("/api/v1/player", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(body_, "application/json");
     });
+    // One request per connection: stop() then need not wait out the keep-alive of the client's
+    // idle connection (5 s by default).
+    server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(1ms);

@@ -524,9 +524,12 @@ TEST_F(PlayerRecordTest, KilledInTheMiddleOfSavesLeavesALoadableRecord) {
   for (int round = 0; round < 5; ++round) {
     CloseStore();
     std::filesystem::remove(dbFile());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      close(ready[0]);
       eng::KeyValueStore s;
       if (!s.Open(dbFile())) _exit(3);
       PlayerData p("p1", "kill");
@@ -534,8 +537,18 @@ TEST_F(PlayerRecordTest, KilledInTheMiddleOfSavesLeavesALoadableRecord) {
         p.Coin = i;
         p.Steps[i % 500 + 1] = i;
         s.SetString(GameModel::kStoreKey, p.ToJsonText());
+        if (i == 0) {
+          // The first record is on disk: from now on a kill can only interrupt a later save.
+          char c = 1;
+          if (write(ready[1], &c, 1) != 1) _exit(4);
+          close(ready[1]);
+        }
       }
     }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1) << "the saving child did not start (round " << round << ")";
+    close(ready[0]);
     std::this_thread::sleep_for(std::chrono::milliseconds(40 + 25 * round));
     kill(child, SIGKILL);
     int status = 0;
@@ -546,11 +559,10 @@ TEST_F(PlayerRecordTest, KilledInTheMiddleOfSavesLeavesALoadableRecord) {
     PlayerData back;
     std::string error;
     std::vector<std::string> memberErrors;
-    if (!text.empty()) {
-      EXPECT_TRUE(PlayerData::FromJsonText(text, &back, &error, &memberErrors)) << error;
-      EXPECT_TRUE(memberErrors.empty());
-      EXPECT_EQ(back.Id, "p1");
-    }
+    ASSERT_FALSE(text.empty()) << "round " << round << ": the saved record is gone";
+    EXPECT_TRUE(PlayerData::FromJsonText(text, &back, &error, &memberErrors)) << error;
+    EXPECT_TRUE(memberErrors.empty());
+    EXPECT_EQ(back.Id, "p1");
   }
 }
 

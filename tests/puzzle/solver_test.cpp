@@ -165,8 +165,13 @@ TEST(Solver, GivesUpAtTheStateLimit) {
   SolveOptions o;
   o.max_states = 10;
   SolveResult r = solve(b, o);
-  // Either the bound was exact enough to finish within a handful of states, or it gave up.
-  if (r.status != SolveStatus::Solved) {
+  // The limit is checked every 256 expansions, so a search the bound guides well may still
+  // finish: its answer must then be a real solution. Otherwise it gave up with no moves.
+  if (r.status == SolveStatus::Solved) {
+    std::string error;
+    EXPECT_TRUE(replay(b, r.moves, &error)) << error;
+    EXPECT_FALSE(r.moves.empty());
+  } else {
     EXPECT_EQ(r.status, SolveStatus::GaveUp);
     EXPECT_TRUE(r.moves.empty());
   }

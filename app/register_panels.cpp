@@ -2,11 +2,13 @@
 
 #include "core/board_panels.h"
 #include "meta/collection_get_panel.h"
+#include "meta/daily_challenge_panel_item.h"
 #include "meta/home_panel_new.h"
 #include "meta/shop_panel.h"
 #include "engine/panels.h"
 #include "platform/android_handle.h"
 #include "online/level_rank_panel.h"
+#include "profile/daily_panels.h"
 #include "profile/get_reward_panel.h"
 #include "profile/move_panel.h"
 #include "profile/sp_level_panels.h"
@@ -28,6 +30,9 @@ void RegisterAllPanels(eng::PanelManager& pm) {
   pm.Register<LevelRanklPanel>(LevelRanklPanel::kType);
   RegisterSpinShopPanels(pm);  // SpinPanel, ShopPanel, NoADSPanel
   RegisterCollectionPanels(pm);  // CollectionGetPanel; node types CollectionPanelItem, CollectionItem
+  pm.Register<DailyWinPanel>(DailyWinPanel::kType);
+  pm.Register<OpenBoxPanel>(OpenBoxPanel::kType);
+  RegisterDailyChallengePage();  // node type DailyChallengePanelItem (home page 1)
 }
 
 }  // namespace prismora

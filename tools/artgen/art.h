@@ -137,6 +137,7 @@ void gen_scenes(Output& out);
 void gen_ui(Output& out);
 void gen_faces(Output& out);
 void gen_spin(Output& out);
+void gen_daily(Output& out);
 // Composes a preview sheet from already generated sprites under `assets` into `file`.
 int make_sheet(const fs::path& assets, const fs::path& file,
                const std::vector<std::string>& groups);

@@ -1,0 +1,112 @@
+#include "profile/daily_panels.h"
+
+#include <string>
+
+#include "common/game_const.h"
+#include "engine/log.h"
+#include "engine/timer.h"
+#include "engine/tween.h"
+#include "profile/audio_manager.h"
+#include "profile/game_model.h"
+#include "profile/reward_table.h"
+
+namespace prismora {
+
+namespace {
+
+// The endless turn of a light behind a reward: -360 degrees every 4.5 s, linear.
+void TurnForever(eng::Node* n) {
+  if (n) eng::Rotate(n, -360.f, 4.5f).SetRelative().SetEase(eng::Ease::Linear).SetLoops(-1, eng::LoopType::Restart);
+}
+
+template <class T>
+T* Bound(eng::Node& root, const char* name, std::string* missing) {
+  T* n = dynamic_cast<T*>(root.FindDeep(name));
+  if (!n && missing) *missing += std::string(missing->empty() ? "" : ", ") + name;
+  return n;
+}
+
+}  // namespace
+
+// ---- DailyWinPanel ----
+
+void DailyWinPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
+  data_ = std::dynamic_pointer_cast<DailyWinPanelData>(data);
+  if (!data_) data_ = std::make_shared<DailyWinPanelData>();
+  std::string missing;
+  Content = Bound<eng::Node>(*this, "Content", &missing);
+  glow01 = Bound<eng::ParticleEffect>(*this, "glow01", &missing);
+  HG = Bound<eng::Image>(*this, "HG", &missing);
+  Coin = Bound<eng::Image>(*this, "Coin", nullptr);
+  CoinBtn = Bound<eng::Button>(*this, "CoinBtn", nullptr);
+  CoinCount = Bound<eng::Text>(*this, "CoinCount", &missing);
+  Bottom = Bound<eng::Node>(*this, "Bottom", nullptr);
+  ClaimBtn = Bound<eng::Button>(*this, "ClaimBtn", &missing);
+  Text = Bound<eng::Text>(*this, "Text", nullptr);
+  if (!missing.empty()) eng::LogError("DailyWinPanel: layout lacks " + missing);
+
+  TurnForever(HG);
+  eng::Delay(this, 0.2f, [this] {
+    AudioManager::Instance().PlaySound(AudioConst::LevelWin);
+    if (glow01) glow01->Play();
+  });
+  if (ClaimBtn) ClaimBtn->AddListener([this] { ClaimBtnClick(); });
+  if (CoinCount) CoinCount->SetText(std::to_string(GameModel::Instance().PlayerData.Coin));
+}
+
+void DailyWinPanel::ClaimBtnClick() {
+  if (claimed_) return;
+  claimed_ = true;
+  AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+  auto home = std::make_shared<HomePanelNewData>();
+  home->isDaily = true;
+  home->dailyCollect = data_ ? data_->selectDay : 0;
+  if (eng::PanelManager* pm = eng::PanelManager::Current())
+    pm->Open(LevelEndPanels::HomePanelNew, home, eng::PanelLayer::Base);
+  Close();
+}
+
+// ---- OpenBoxPanel ----
+
+void OpenBoxPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
+  data_ = std::dynamic_pointer_cast<OpenBoxPanelData>(data);
+  if (!data_) data_ = std::make_shared<OpenBoxPanelData>();
+  std::string missing;
+  Content = Bound<eng::Node>(*this, "Content", &missing);
+  glow01 = Bound<eng::ParticleEffect>(*this, "glow01", &missing);
+  BoxLight = Bound<eng::Image>(*this, "BoxLight", &missing);
+  Box = Bound<eng::Node>(*this, "Box", nullptr);
+  Open = Bound<eng::Node>(*this, "Open", nullptr);
+  Item = Bound<eng::Node>(*this, "Item", nullptr);
+  ItemCount = Bound<eng::Node>(*this, "ItemCount", nullptr);
+  Continue = Bound<eng::Button>(*this, "Continue", &missing);
+  rewardsObj.clear();
+  if (eng::Node* list = Bound<eng::Node>(*this, "rewardsObj", &missing))
+    for (int i = 0; i < list->child_count(); ++i) rewardsObj.push_back(list->child(i));
+  if (!missing.empty()) eng::LogError("OpenBoxPanel: layout lacks " + missing);
+
+  TurnForever(BoxLight);
+  if (glow01) glow01->Play();
+  if (Continue)
+    Continue->AddListener([this] {
+      AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+      Close();
+    });
+  ShowAndGrant();
+}
+
+void OpenBoxPanel::OnShowAgain(std::shared_ptr<eng::PanelData> data) {
+  auto d = std::dynamic_pointer_cast<OpenBoxPanelData>(data);
+  data_ = d ? d : std::make_shared<OpenBoxPanelData>();
+  ShowAndGrant();
+}
+
+void OpenBoxPanel::ShowAndGrant() {
+  const int id = data_->rewardId;
+  for (size_t i = 0; i < rewardsObj.size(); ++i) rewardsObj[i]->SetActive(static_cast<int>(i) == id);
+  if (id < 0 || id >= static_cast<int>(rewardsObj.size()))
+    eng::LogWarning("OpenBoxPanel: no prize display for reward id " + std::to_string(id));
+  GrantReward(id);  // logs and grants nothing outside the reward table
+}
+
+}  // namespace prismora

@@ -267,6 +267,7 @@ void DailyChallengePanelItem::SetDailyChallengeUI() {
     ShowChild(cell, "iconh", closed);
     ShowChild(cell, "icon", !closed);
     ShowChild(cell, "iconf", won);
+    ShowChild(cell, "today", day == CurrentDay);
     if (!closed && !won) cell->AddListener([this, cell] { ChooseChallengeDayClick(cell); });
     const std::string num = std::to_string(i + 1);
     for (const char* mark : {"icon", "select", "iconh", "iconf"}) SetNum(cell, mark, num);

@@ -302,7 +302,7 @@ J Particles(J pos) {
 
 J Dim() {
   J d = Stretch(Node("Dim", {{"type", "image"}}));
-  d["color"] = "#00000099";
+  d["color"] = "#000000B8";
   d["raycast"] = true;
   return d;
 }
@@ -357,13 +357,13 @@ J ChallengesPanel() {
   list["children"] = J::array();
   for (int i = 0; i < 31; ++i) list["children"].push_back(Cell(i));
 
-  J slider = Node("Slider", {{"type", "slider"}, {"pos", {40, -300}}, {"size", {800, 44}}, {"min", 0}, {"max", 25},
+  J slider = Node("Slider", {{"type", "slider"}, {"pos", {40, -380}}, {"size", {800, 44}}, {"min", 0}, {"max", 25},
                              {"value", 0}, {"interactable", false}});
   slider["children"] = J::array({Stretch(Image("Track", "UI/progress_back", {0, 0}, {0, 0})),
                                  Stretch(Image("Fill", "UI/progress_fill", {0, 0}, {0, 0}))});
-  J goal = Image("Goal", "Daily/goal", {-430, -300}, {130, 130});
+  J goal = Image("Goal", "Daily/goal", {-430, -380}, {130, 130});
   goal["children"] = J::array({Text("MineCount", "0", 44, "#8C5A05", {0, -4}, {90, 60})});
-  J boxes = Node("BoxsParent", {{"pos", {40, -300}}, {"size", {800, 0}}});
+  J boxes = Node("BoxsParent", {{"pos", {40, -380}}, {"size", {800, 0}}});
   boxes["children"] = J::array();
   for (int i = 0; i < 4; ++i) boxes["children"].push_back(Box(i));
 
@@ -378,13 +378,13 @@ J ChallengesPanel() {
   J rewards = Node("Rewards", {{"active", false}});
   rewards["children"] = J::array({Image("Coin", "UI/coin", {0, 0}, {100, 100}), Image("Tube", "UI/addtube", {0, 0}, {100, 100}),
                                   Image("Undo", "UI/undo", {0, 0}, {100, 100})});
-  J play = Button("CliamBtn", "UI/btn_green", {0, -520}, {440, 150}, "PLAY", 52);
-  J done = Button("CliamNo", "UI/btn_grey", {0, -520}, {640, 150}, "COME BACK TOMORROW", 40);
+  J play = Button("CliamBtn", "UI/btn_green", {0, -560}, {440, 150}, "PLAY", 52);
+  J done = Button("CliamNo", "UI/btn_grey", {0, -560}, {640, 150}, "COME BACK TOMORROW", 40);
   done["active"] = false;
   done["raycast"] = true;
   J move = Image("MoveIcon", "Daily/mark", {0, 0}, {96, 96});
   move["active"] = false;
-  info["children"] = J::array({panel, list, slider, goal, boxes, play, done, rewards, bubble, move});
+  info["children"] = J::array({panel, ribbon, list, slider, goal, boxes, play, done, rewards, bubble, move});
 
   J waiting = Node("Waiting", {{"size", {800, 320}}, {"active", false}});
   waiting["children"] = J::array({Image("Spinner", "Daily/spinner", {0, 60}, {140, 140}),
@@ -393,19 +393,19 @@ J ChallengesPanel() {
   J offline = Image("NoInternet", "UI/dialog_frame", {0, 40}, {860, 640});
   offline["active"] = false;
   offline["raycast"] = true;
-  J hint = Text("Hint", "The daily challenge needs today's date from the internet.", 32, "#6B7A99", {0, -50},
-                {720, 100}, false);
-  hint["wrap"] = true;
+  J hint = Text("Hint", "Today's date comes from the internet.", 32, "#6B7A99", {0, -40}, {760, 60}, false);
   offline["children"] = J::array({Image("Icon", "Daily/no_internet", {0, 170}, {200, 200}),
                                   Text("Title", "No internet connection", 48, "#24324F", {0, 40}, {760, 70}), hint,
                                   Button("Retry", "UI/btn_blue", {0, -200}, {360, 140}, "RETRY", 48)});
-  center["children"] = J::array({ribbon, info, waiting, offline});
+  center["children"] = J::array({info, waiting, offline});
 
   J lock = Stretch(Node("LockLevel", {{"type", "image"}, {"color", "#000000A0"}, {"raycast", true}}));
   lock["active"] = false;
-  J lockText = Text("Text", "Reach level 42 to unlock the daily challenge", 48, "#FFFFFF", {0, -150}, {860, 140});
-  lockText["wrap"] = true;
-  lock["children"] = J::array({Image("Lock", "UI/lock", {0, 60}, {220, 220}), lockText});
+  J plate = Image("Plate", "UI/dialog_frame", {0, 0}, {860, 600});
+  plate["children"] = J::array({Image("Lock", "UI/lock", {0, 110}, {200, 200}),
+                                Text("Text", "Reach level 42", 56, "#24324F", {0, -50}, {760, 80}),
+                                Text("Hint", "to unlock the daily challenge", 36, "#6B7A99", {0, -130}, {760, 60}, false)});
+  lock["children"] = J::array({plate});
 
   root["children"] = J::array({center, lock});
   return root;
@@ -428,7 +428,7 @@ J DailyWinPanel() {
   J halo = Image("HG", "UI/halo", {0, 330}, {760, 760});
   halo["color"] = "#FFFFFFC0";
   J ribbon = Image("Ribbon", "UI/ribbon_red", {0, 700}, {720, 150});
-  ribbon["children"] = J::array({Text("Title", "Challenge Complete!", 48, "#FFFFFF", {0, 8}, {640, 80})});
+  ribbon["children"] = J::array({Text("Title", "Challenge Complete!", 44, "#FFFFFF", {0, 8}, {600, 80})});
   J bottom = Node("Bottom", {{"pos", {0, -300}}, {"size", {900, 420}}});
   bottom["children"] = J::array({Button("ClaimBtn", "UI/btn_green", {0, 0}, {420, 150}, "CLAIM", 52)});
   content["children"] = J::array({halo, Image("Glow", "UI/glow", {0, 330}, {440, 440}), Particles({0, 330}),
@@ -473,7 +473,7 @@ J OpenBoxPanel() {
     }
     prizes["children"].push_back(row);
   }
-  J bottom = Button("Continue", "UI/btn_green", {0, -460}, {440, 150}, "CONTINUE", 52);
+  J bottom = Button("Continue", "UI/btn_green", {0, -440}, {440, 150}, "CONTINUE", 52);
   content["children"] = J::array({light, Particles({0, 260}), box, open, item, prizes, bottom});
   root["children"] = J::array({Dim(), content});
   return root;

@@ -3,6 +3,7 @@
 #include "core/game_manager.h"
 #include "core/game_start.h"
 #include "core/load_table.h"
+#include "meta/time_utils.h"
 #include "online/http_manager.h"
 #include "platform/analytics.h"
 #include "platform/android_handle.h"
@@ -38,6 +39,7 @@ void GameContext::Create() {
 void GameContext::Reset() {
   GameManager::ResetForTests();
   HttpManager::ResetForTests();
+  TimeUtils::ResetForTests();
   if (GameModel::Exists()) GameModel::Instance().SetStore(nullptr);
   GameModel::ResetForTests();
   GlintLevelGenerator::ResetForTests();

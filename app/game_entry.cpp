@@ -5,6 +5,7 @@
 #include "app/game_context.h"
 #include "core/game_manager.h"
 #include "meta/home_panel_new.h"
+#include "meta/time_utils.h"
 #include "core/game_start.h"
 #include "app/register_panels.h"
 #include "engine/app.h"
@@ -55,6 +56,7 @@ bool StartGame(eng::App& app, const LaunchOptions& opts) {
 
   HostHelper::SetPersistentDataPath(opts.data_dir);
   HttpManager::Instance().Configure(opts.settings);
+  TimeUtils::Configure(opts.settings);
   AndroidUnits::Init(opts.settings);
 
   GameStart& start = GameStart::Instance();

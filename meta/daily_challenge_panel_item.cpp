@@ -13,7 +13,6 @@
 #include "engine/panels.h"
 #include "engine/template.h"
 #include "engine/tween.h"
-#include "online/http_manager.h"
 #include "platform/analytics.h"
 #include "platform/android_handle.h"
 #include "profile/audio_manager.h"
@@ -142,7 +141,7 @@ void DailyChallengePanelItem::FitCenter() {
 }
 
 void DailyChallengePanelItem::StartFetch() {
-  url = HttpManager::Instance().NetworkTimeUrl();
+  url = TimeUtils::NetworkTimeUrl();
   fetch_.Cancel();  // a fetch of an earlier activation is dropped (its request cancelled)
   Show(NoInternet, false);
   Show(Waiting, true);

@@ -6,9 +6,9 @@
 #include <ctime>
 #include <regex>
 
+#include "engine/app.h"
 #include "engine/log.h"
 #include "engine/net.h"
-#include "online/http_manager.h"
 
 namespace prismora {
 
@@ -21,6 +21,33 @@ namespace {
 std::function<DateTime()>& Clock() {
   static std::function<DateTime()> clock;
   return clock;
+}
+
+// The network-time client: its settings, the HTTP client and the app whose frames poll it.
+struct WebClient {
+  eng::Settings settings;
+  eng::HttpClient client;
+  std::shared_ptr<int> alive = std::make_shared<int>(0);
+  eng::App* hookedApp = nullptr;
+  std::weak_ptr<int> hookGuard;
+
+  void EnsureHooked() {
+    eng::App* app = eng::App::Current();
+    if (!app || (app == hookedApp && !hookGuard.expired())) return;
+    auto guard = std::make_shared<int>(0);  // dies with the app's hooks
+    hookGuard = guard;
+    hookedApp = app;
+    std::weak_ptr<int> life = alive;
+    app->AddFrameHook([this, life, guard] {
+      if (!life.expired()) client.Poll();
+    });
+  }
+};
+
+std::unique_ptr<WebClient>& Web() {
+  static std::unique_ptr<WebClient> web;
+  if (!web) web = std::make_unique<WebClient>();
+  return web;
 }
 
 constexpr const char* kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -253,6 +280,21 @@ std::string TimeUtils::Format(DateTime t) {
 
 // ---- network time ----
 
+void TimeUtils::Configure(const eng::Settings& settings) {
+  Web()->settings = settings;
+  Web()->client.SetCaBundle(settings.caBundle);
+}
+
+const std::string& TimeUtils::NetworkTimeUrl() { return Web()->settings.networkTimeUrl; }
+
+size_t TimeUtils::PendingForTests() { return Web()->client.Pending(); }
+
+void TimeUtils::ResetForTests() {
+  Web().reset();
+  _webNowTime = {};
+  daysUntilSunday1 = 0;
+}
+
 eng::Routine TimeUtils::GetWebTime(std::shared_ptr<WebTimeResult> result) {
   if (!result) result = std::make_shared<WebTimeResult>();
   _webNowTime = Now();
@@ -275,18 +317,19 @@ eng::Routine TimeUtils::GetWebTime(std::shared_ptr<WebTimeResult> result) {
     }
   };
 
-  HttpManager& manager = HttpManager::Instance();
-  manager.HookPolling();
+  WebClient& web = *Web();
+  web.EnsureHooked();
+  const std::string url = web.settings.networkTimeUrl;
   eng::HttpRequest request;
   request.method = "GET";
-  request.url = manager.NetworkTimeUrl();
+  request.url = url;
   request.timeoutSeconds = webTimeTimeoutSeconds;
   Release release;
-  release.client = manager.lifetime();
-  release.raw = &manager.client();
+  release.client = web.alive;
+  release.raw = &web.client;
   release.slot = std::make_shared<Slot>();
   std::shared_ptr<Slot> slot = release.slot;
-  release.id = manager.client().Send(std::move(request), [slot](const eng::HttpResponse& r) {
+  release.id = web.client.Send(std::move(request), [slot](const eng::HttpResponse& r) {
     slot->response = r;
     slot->done = true;
   });
@@ -303,7 +346,7 @@ eng::Routine TimeUtils::GetWebTime(std::shared_ptr<WebTimeResult> result) {
     result->outcome = ok ? WebTimeOutcome::Read : WebTimeOutcome::Unreadable;
     co_return;
   }
-  eng::LogError("network time: request to " + manager.NetworkTimeUrl() + " failed: " +
+  eng::LogError("network time: request to " + url + " failed: " +
                 (r.transportOk ? "HTTP " + std::to_string(r.status) : r.error));
   result->time = _webNowTime;
   result->outcome = WebTimeOutcome::RequestFailed;

@@ -6,9 +6,11 @@
 // civil arithmetic. Instants (std::chrono::sys_time) are converted to and from them through the
 // C library's zone rules.
 //
-//   GetWebTime(result)   routine: GET of the networkTimeUrl setting through the server client's
-//                        HTTP client; fills _webNowTime and result (Read, Unreadable or
-//                        RequestFailed). An HTTP status of 400 or more counts as a failed request.
+//   Configure(settings)  takes the networkTimeUrl and caBundle settings (the game entry calls it).
+//   GetWebTime(result)   routine: GET of the network-time address on an eng::HttpClient of its
+//                        own, polled once per frame from a hook on the current app; fills
+//                        _webNowTime and result (Read, Unreadable or RequestFailed). An HTTP
+//                        status of 400 or more counts as a failed request.
 //   FormattingGMT(text)  "Sun, 06 Nov 1994 08:49:37 GMT" (or a numeric offset "+08:00" when the
 //                        text holds "+0") -> local time; other texts go to the general parser;
 //                        MinValue (and two error lines) when it cannot be read.
@@ -26,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/settings.h"
 #include "engine/timer.h"
 
 namespace prismora {
@@ -64,6 +67,12 @@ class TimeUtils {
   static inline int daysUntilSunday1 = 0;
 
   // ---- network time ----
+  static void Configure(const eng::Settings& settings);
+  static const std::string& NetworkTimeUrl();
+  // Drops the HTTP client (cancelling its requests) and the settings.
+  static void ResetForTests();
+  // Requests in flight.
+  static size_t PendingForTests();
   // Fetches network time; result (may be null) gets the outcome and the time when it ends. If the
   // routine is dropped (its owner destroyed) the request is cancelled.
   static eng::Routine GetWebTime(std::shared_ptr<WebTimeResult> result);

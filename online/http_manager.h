@@ -85,10 +85,6 @@ class HttpManager : public PlayerServer {
   int Running() const { return running_; }
   // Polls the client now (the frame hook does it every frame).
   void Poll() { client_.Poll(); }
-  // Makes sure the current app polls the client (for requests sent on client() directly).
-  void HookPolling() { EnsureHooked(); }
-  // Expires when the manager (and its client) is destroyed.
-  std::weak_ptr<const void> lifetime() const { return alive_; }
 
   HttpManager();
   ~HttpManager() override;

@@ -73,7 +73,7 @@ class DailyTest : public AfterWinTest {
     LoadTable::Instance().LoadData();
     eng::Settings s;
     s.networkTimeUrl = server_.url();
-    HttpManager::Instance().Configure(s);
+    TimeUtils::Configure(s);
     TimeUtils::webTimeTimeoutSeconds = 0.5;
     Record().CurrentLevel = 50;
   }

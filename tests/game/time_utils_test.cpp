@@ -165,7 +165,7 @@ class WebTimeTest : public SpineTest {
   void PointAt(const std::string& url) {
     eng::Settings s;
     s.networkTimeUrl = url;
-    HttpManager::Instance().Configure(s);
+    TimeUtils::Configure(s);
   }
   std::shared_ptr<WebTimeResult> Fetch() {
     auto result = std::make_shared<WebTimeResult>();
@@ -220,11 +220,11 @@ TEST_F(WebTimeTest, DroppingTheRoutineCancelsTheRequest) {
   auto result = std::make_shared<WebTimeResult>();
   eng::StartRoutine(eng::Owner(owner), TimeUtils::GetWebTime(result));
   app_->Frame(1.f / 60.f);
-  EXPECT_EQ(HttpManager::Instance().client().Pending(), 1u);
+  EXPECT_EQ(TimeUtils::PendingForTests(), 1u);
   owner.reset();
   app_->Frame(1.f / 60.f);
   app_->Frame(1.f / 60.f);
-  EXPECT_EQ(HttpManager::Instance().client().Pending(), 0u);
+  EXPECT_EQ(TimeUtils::PendingForTests(), 0u);
   EXPECT_EQ(result->outcome, WebTimeOutcome::Running);
 }
 

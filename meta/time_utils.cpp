@@ -38,9 +38,10 @@ struct WebClient {
     hookGuard = guard;
     hookedApp = app;
     std::weak_ptr<int> life = alive;
+    // Busy while a request is in flight, so a resting frame loop keeps polling it.
     app->AddFrameHook([this, life, guard] {
       if (!life.expired()) client.Poll();
-    });
+    }, [this, life] { return !life.expired() && client.Pending() > 0; });
   }
 };
 

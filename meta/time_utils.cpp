@@ -6,6 +6,7 @@
 #include <ctime>
 #include <regex>
 
+#include "common/game_const.h"
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/net.h"
@@ -325,6 +326,8 @@ eng::Routine TimeUtils::GetWebTime(std::shared_ptr<WebTimeResult> result) {
   request.method = "GET";
   request.url = url;
   request.timeoutSeconds = webTimeTimeoutSeconds;
+  // Only the headers matter; a long page is cut (its headers still arrive whole).
+  request.maxAnswerBytes = GameConst::TimeServerMaxAnswerBytes;
   Release release;
   release.client = web.alive;
   release.raw = &web.client;
@@ -338,7 +341,7 @@ eng::Routine TimeUtils::GetWebTime(std::shared_ptr<WebTimeResult> result) {
   co_await answered;
 
   const eng::HttpResponse& r = slot->response;
-  if (r.transportOk && r.error.empty() && r.status < 400) {
+  if (r.transportOk && r.status < 400) {  // error then only says why a body was cut
     std::optional<std::string> date;
     if (r.HasHeader("DATE")) date = r.Header("DATE");
     bool ok = false;

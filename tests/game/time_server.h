@@ -23,10 +23,12 @@ class TimeServer {
       ++requests_;
       Mode mode;
       std::string date;
+      size_t body = 0;
       {
         std::unique_lock<std::mutex> lock(mu_);
         mode = mode_;
         date = date_;
+        body = body_;
         if (mode == Mode::Never) {
           cv_.wait(lock, [this] { return stopping_; });
           return;
@@ -34,7 +36,7 @@ class TimeServer {
       }
       res.status = mode == Mode::Status500 ? 500 : 200;
       if (mode != Mode::NoHeader) res.set_header("Date", date);
-      res.set_content("<html></html>", "text/html");
+      res.set_content(body ? std::string(body, 'x') : std::string("<html></html>"), "text/html");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -56,6 +58,11 @@ class TimeServer {
   // Answers 200 with this Date header value.
   void AnswerDate(std::string value) { Set(Mode::Date, std::move(value)); }
   void Answer(Mode mode, std::string value = "") { Set(mode, std::move(value)); }
+  // The page's length (0: a short page).
+  void BodySize(size_t n) {
+    std::lock_guard<std::mutex> lock(mu_);
+    body_ = n;
+  }
   int requests() const { return requests_; }
 
  private:
@@ -72,6 +79,7 @@ class TimeServer {
   bool stopping_ = false;
   Mode mode_ = Mode::Date;
   std::string date_ = "Sun, 06 Nov 1994 08:49:37 GMT";
+  size_t body_ = 0;
   std::atomic<int> requests_{0};
 };
 

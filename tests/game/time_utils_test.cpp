@@ -205,6 +205,15 @@ TEST_F(WebTimeTest, OutcomesOfTheServersAnswers) {
   }
 }
 
+TEST_F(WebTimeTest, ALongPageIsCutAndItsDateStillRead) {
+  ScopedTimeZone zone("UTC0");
+  PointAt(server_.url());
+  server_.AnswerDate("Sun, 06 Nov 1994 08:49:37 GMT");
+  server_.BodySize(200 * 1024);
+  EXPECT_EQ(Fetch()->outcome, WebTimeOutcome::Read);
+  EXPECT_EQ(TimeUtils::_webNowTime, At(1994, 11, 6, 8, 49, 37));
+}
+
 TEST_F(WebTimeTest, NoServerIsAFailedRequest) {
   PointAt("http://127.0.0.1:1/");
   eng::LogCapture log;

@@ -621,10 +621,15 @@ const char* status_name(SolveStatus s) {
   }
 }
 
-int lower_bound(const Board& board) {
+namespace {
+
+// The search's view of a board's rules: tube count, level height, whether runs reveal covered
+// balls, the smallest capacity able to finish, and the colours present.
+Rules rules_of(const Board& board) {
   Rules r;
   r.n = board.tube_count();
   r.height = board.level_height();
+  r.hidden = board.cover_kind() == CoverKind::Hidden;
   r.finish_cap = std::max(kMinFinishCapacity, r.height);
   const auto counts = board.colour_counts();
   for (int c = 0; c < kColourCount; ++c)
@@ -632,6 +637,13 @@ int lower_bound(const Board& board) {
       r.colours |= 1u << c;
       ++r.colour_count;
     }
+  return r;
+}
+
+}  // namespace
+
+int lower_bound(const Board& board) {
+  const Rules r = rules_of(board);
   Key k[kMaxTubes];
   canonical(board, k);
   return full_bound(r, k);
@@ -647,17 +659,7 @@ SolveResult solve(const Board& board, const SolveOptions& options) {
     return res;
   };
 
-  Rules r;
-  r.n = board.tube_count();
-  r.height = board.level_height();
-  r.hidden = board.cover_kind() == CoverKind::Hidden;
-  r.finish_cap = std::max(kMinFinishCapacity, r.height);
-  const auto counts = board.colour_counts();
-  for (int c = 0; c < kColourCount; ++c)
-    if (counts[c]) {
-      r.colours |= 1u << c;
-      ++r.colour_count;
-    }
+  const Rules r = rules_of(board);
 
   Key root[kMaxTubes];
   canonical(board, root);

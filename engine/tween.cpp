@@ -86,6 +86,19 @@ class Tween {
   // Jumps to the end and fires the completion callbacks (an endless tween ends its loop).
   void CompleteNow();
 
+ private:
+  // The steps of Goto, one layer each.
+  struct LoopPoint {
+    int loop;
+    double t;  // progress within the loop, 0..1
+  };
+  double ClampPosition(double p) const;  // onto the ends and the delay's edge
+  void WaitInDelay(bool rewound);        // the delay: nothing plays yet
+  bool StartOnce();                      // captures the start values; false when unusable
+  LoopPoint LoopAt(double local) const;  // the repeat: which loop a time after the delay is in
+  bool PassLoops(int loop, bool silent); // ends the loops passed on the way; false when gone
+  void Complete();                       // the end's callbacks
+
  protected:
   // Reads the start values; false when the target is unusable.
   virtual bool Capture() { return true; }
@@ -112,74 +125,90 @@ class Tween {
   }
 };
 
+// Goto plays the layers of a tween one after the other, each in its own step: the delay, the
+// first start, the repeats (which loop a position falls in, and the loops passed on the way),
+// the loop's direction and ease (RenderLoop), then the end.
 void Tween::Goto(double p, bool silent) {
   if (Gone()) {
     killed = true;
     return;
   }
+  p = ClampPosition(p);
+  const double prev = pos;
+  pos = p;
+  if (p < delay) {
+    WaitInDelay(p < prev);
+    return;
+  }
+  if (!StartOnce()) return;
+  const LoopPoint at = LoopAt(p - delay);
+  if (!PassLoops(at.loop, silent)) return;
+  RenderLoop(at.loop, at.t);
+  if (Gone()) return;
+  if (!silent && !Fire(on_update, "OnUpdate")) return;
+  if (loops >= 0 && p >= Total()) {
+    if (!completed && !silent) Complete();
+  } else {
+    completed = false;
+  }
+}
+
+double Tween::ClampPosition(double p) const {
   const double total = Total();
   if (p >= total - kEps) p = total;
   if (p < 0) p = 0;
   if (p < delay && p >= delay - kEps) p = delay;
-  const double prev = pos;
-  pos = p;
-  if (p < delay) {
-    if (started && p < prev) {
-      RenderLoop(0, 0);
-      loop_done = 0;
-    }
-    completed = false;
-    return;
+  return p;
+}
+
+void Tween::WaitInDelay(bool rewound) {
+  // Played back into the delay: the start values show again.
+  if (started && rewound) {
+    RenderLoop(0, 0);
+    loop_done = 0;
   }
-  if (!started) {
-    started = true;
-    if (!Capture()) {
-      killed = true;
-      return;
-    }
-  }
-  const double local = p - delay;
-  int loop;
-  double t;
-  if (duration <= 0) {
-    loop = loops < 0 ? 0 : std::max(loops - 1, 0);
-    t = 1;
-  } else if (loops >= 0 && local >= static_cast<double>(duration) * loops) {
-    loop = loops - 1;
-    t = 1;
-  } else {
-    double n = local / duration;
-    const double nearest = std::round(n);
-    if (std::fabs(n - nearest) < kEps) n = nearest;
-    double fl = std::floor(n);
-    loop = fl > 1e9 ? 1000000000 : static_cast<int>(fl);
-    t = n - fl;
-  }
-  if (loop > loop_done) {
-    // After an enormous stall an endless tween skips straight to the loop it reached.
-    if (loop - loop_done > 1000) loop_done = loop - 1;
-    while (loop_done < loop) {
-      RenderLoop(loop_done, 1.0);
-      if (!silent && !Fire(on_step, "OnStepComplete")) return;
-      ++loop_done;
-      if (loop_type != LoopType::Yoyo) OnLoopRestart();
-      if (Gone()) return;
-    }
-  } else if (loop < loop_done) {
+  completed = false;
+}
+
+bool Tween::StartOnce() {
+  if (started) return true;
+  started = true;
+  if (Capture()) return true;
+  killed = true;
+  return false;
+}
+
+Tween::LoopPoint Tween::LoopAt(double local) const {
+  if (duration <= 0) return {loops < 0 ? 0 : std::max(loops - 1, 0), 1};
+  if (loops >= 0 && local >= static_cast<double>(duration) * loops) return {loops - 1, 1};
+  double n = local / duration;
+  const double nearest = std::round(n);
+  if (std::fabs(n - nearest) < kEps) n = nearest;
+  const double fl = std::floor(n);
+  return {fl > 1e9 ? 1000000000 : static_cast<int>(fl), n - fl};
+}
+
+bool Tween::PassLoops(int loop, bool silent) {
+  if (loop < loop_done) {
     loop_done = loop;
+    return true;
   }
-  RenderLoop(loop, t);
-  if (Gone()) return;
-  if (!silent && !Fire(on_update, "OnUpdate")) return;
-  if (loops >= 0 && p >= total) {
-    if (!completed && !silent) {
-      completed = true;
-      if (!Fire(on_step, "OnStepComplete")) return;
-      Fire(on_complete, "OnComplete");
-    }
-  } else {
-    completed = false;
+  // After an enormous stall an endless tween skips straight to the loop it reached.
+  if (loop - loop_done > 1000) loop_done = loop - 1;
+  while (loop_done < loop) {
+    RenderLoop(loop_done, 1.0);
+    if (!silent && !Fire(on_step, "OnStepComplete")) return false;
+    ++loop_done;
+    if (loop_type != LoopType::Yoyo) OnLoopRestart();
+    if (Gone()) return false;
   }
+  return true;
+}
+
+void Tween::Complete() {
+  completed = true;
+  if (!Fire(on_step, "OnStepComplete")) return;
+  Fire(on_complete, "OnComplete");
 }
 
 void Tween::ResetToStart() {
@@ -195,17 +224,9 @@ void Tween::CompleteNow() {
     Goto(Total());
     return;
   }
-  if (!started) {
-    started = true;
-    if (!Capture()) {
-      killed = true;
-      return;
-    }
-  }
+  if (!StartOnce()) return;
   RenderLoop(loop_done, 1.0);
-  completed = true;
-  if (!Fire(on_step, "OnStepComplete")) return;
-  Fire(on_complete, "OnComplete");
+  Complete();
 }
 
 // ---- Value tweens -------------------------------------------------------------------------

@@ -106,6 +106,9 @@ void ShopPanel::OnShowAgain(std::shared_ptr<eng::PanelData> data) {
   ShowNoAdsEntry();
 }
 
+// The dialog and the half of its ribbon above it.
+void ShopPanel::Update(float) { FitAboveBanner(Find("Dialog"), this, 1380.f); }
+
 void ShopPanel::FillCards() {
   if (!Content) return;
   for (const auto& child : Content->children()) {

@@ -38,6 +38,7 @@ class ShopPanel : public eng::Panel {
  protected:
   void OnOpen(std::shared_ptr<eng::PanelData> data) override;
   void OnShowAgain(std::shared_ptr<eng::PanelData> data) override;
+  void Update(float dt) override;
 
  private:
   void FillCards();

@@ -144,6 +144,17 @@ bool SpinPanel::RepairSpinFields(PlayerData& pd) {
   return changed;
 }
 
+void FitAboveBanner(eng::Node* content, eng::Node* area, float designHeight) {
+  if (!content || !area) return;
+  const float room = AndroidUnits::BannerShown() ? AndroidUnits::kBannerHeight : 0.f;
+  const float height = area->RectSize().y;
+  const float scale = height > 0 ? std::min(1.f, (height - room) / designHeight) : 1.f;
+  // Centred in what is left above the banner.
+  const float y = room / 2;
+  if (content->scale.x != scale || content->scale.y != scale) content->scale = {scale, scale};
+  if (content->position.y != y) content->position.y = y;
+}
+
 std::unique_ptr<eng::Node> CopyPicture(const eng::Node& src) {
   std::unique_ptr<eng::Node> n;
   if (auto* img = dynamic_cast<const eng::Image*>(&src)) {
@@ -229,6 +240,8 @@ void SpinPanel::OnClose() {
   // The handlers die with the panel's token; the home page's spin button refreshes itself.
   eng::EventBus::Instance().Send(EventId::Point);
 }
+
+void SpinPanel::Update(float) { FitAboveBanner(Find("Content"), this, 1440.f); }
 
 bool SpinPanel::OnBack() {
   if (Reward && Reward->active_self()) {

@@ -93,6 +93,7 @@ class SpinPanel : public eng::Panel {
   void OnClose() override;
   // Back collects a shown reward, is kept while the wheel turns, else closes the panel.
   bool OnBack() override;
+  void Update(float dt) override;
 
  private:
   void Bind();
@@ -106,6 +107,10 @@ class SpinPanel : public eng::Panel {
   eng::OwnerToken cloneToken_;
   bool closeNotified_ = false;
 };
+
+// Keeps `content` (designHeight tall, centred in `area`) clear of the banner while one is shown:
+// lifted by half the banner's height and scaled down only as far as the rest of the area needs.
+void FitAboveBanner(eng::Node* content, eng::Node* area, float designHeight);
 
 // Makes an independent copy of a picture (images and texts with their children), for showing a
 // slot's picture in the reward popup.

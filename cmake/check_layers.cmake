@@ -103,7 +103,7 @@ foreach(file ${files})
   endforeach()
 endforeach()
 
-# SDL stays inside the engine and the program's main (the engine's own tests drive it too).
+# SDL stays inside the engine and the program's main.
 file(GLOB tops LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
 set(globs "")
 foreach(top ${tops})
@@ -114,9 +114,6 @@ endforeach()
 file(GLOB_RECURSE everything ${globs})
 foreach(file ${everything})
   file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
-  if(rel MATCHES "^tests/engine/")
-    continue()
-  endif()
   file(STRINGS ${file} sdl REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]SDL")
   if(sdl)
     list(APPEND problems "${rel} includes an SDL header: SDL belongs in engine/ and app/ only")

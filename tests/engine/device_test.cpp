@@ -1,9 +1,13 @@
-// Device information with and without SDL's video subsystem.
+// Device information with and without a video subsystem.
 #include "engine/device.h"
 
 #include <gtest/gtest.h>
 
-#include <SDL.h>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/backend.h"
 
 namespace {
 
@@ -20,7 +24,7 @@ TEST(DeviceInfo, HeadlessReadsHostAndDocumentsTheRest) {
 }
 
 TEST(DeviceInfo, WithoutVideoQueryEqualsHeadless) {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "video already running in this process";
+    // No window has been opened in this process: nothing tells the display.
     eng::DeviceInfo q = eng::QueryDeviceInfo();
     eng::DeviceInfo h = eng::HeadlessDeviceInfo();
     EXPECT_EQ(q.cpuCount, h.cpuCount);
@@ -29,13 +33,12 @@ TEST(DeviceInfo, WithoutVideoQueryEqualsHeadless) {
 }
 
 TEST(DeviceInfo, DummyVideoDriverReportsItsDisplayAndSoftwareRenderer) {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "video already running in this process";
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_Window* w = SDL_CreateWindow("t", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(w, nullptr) << SDL_GetError();
-    SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
-    ASSERT_NE(r, nullptr) << SDL_GetError();
+    // The dummy driver asked for by name: a window without a display, drawn in software.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string error;
+    std::unique_ptr<eng::Backend> window = eng::MakeSdlBackend("t", 64, 64, &error);
+    unsetenv("SDL_VIDEODRIVER");
+    ASSERT_NE(window, nullptr) << error;
 
     eng::DeviceInfo d = eng::QueryDeviceInfo();  // finds the window's renderer itself
     EXPECT_TRUE(d.knownDisplay);
@@ -46,11 +49,6 @@ TEST(DeviceInfo, DummyVideoDriverReportsItsDisplayAndSoftwareRenderer) {
     if (!d.knownDpi) {
         EXPECT_FLOAT_EQ(d.displayDpi, 420.0f);  // the dummy driver tells no density
     }
-
-    SDL_DestroyRenderer(r);
-    SDL_DestroyWindow(w);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
 }
 
 }  // namespace

@@ -127,6 +127,34 @@ TEST(BoardMoves, WinNeedsEveryTubeEmptyOrFinished) {
   EXPECT_FALSE(c.is_won());
 }
 
+// The level screen's no-move warning asks whole_run_fit: only a move carrying the whole top run
+// (covered balls counted by their true colour) onto a tube with the same top colour counts.
+TEST(BoardMoves, WholeRunFitIgnoresMovesThatOnlyPartlyFit) {
+  struct Case {
+    const char* what;
+    const char* board;
+    bool fits;
+    int from, to, run, room;
+  };
+  const Case cases[] = {
+      {"run of 3 on room 2: a partial move only", "height 4 none\n0 cap 4: 1 0 0 0\n1 cap 4: 2 0\n2 cap 4: 3 2\n",
+       false, 0, 0, 0, 0},
+      {"run of 2 on room 2", "height 4 none\n0 cap 4: 1 0 0\n1 cap 4: 2 0\n2 cap 4: 3 2\n", true, 0, 1, 2, 2},
+      {"a covered ball of the run's colour counts in the run",
+       "height 4 hidden\n0 cap 4: 1 ?0 0\n1 cap 4: 3 0 0\n2 cap 4: 3 2 1 2\n", false, 0, 0, 0, 0},
+      {"no equal tops", "height 4 none\n0 cap 4: 1 0\n1 cap 4: 2 3\n", false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto fit = B(c.board).whole_run_fit();
+    ASSERT_EQ(fit.has_value(), c.fits);
+    if (!fit) continue;
+    EXPECT_EQ(fit->move, (Move{c.from, c.to}));
+    EXPECT_EQ(fit->run, c.run);
+    EXPECT_EQ(fit->room, c.room);
+  }
+}
+
 TEST(BoardMoves, UndoRestoresOrderKeepsReveals) {
   Board b = B("height 4 hidden\n0 cap 4: ?2 ?0 1 1\n1 cap 4: 3 1\n2 cap 4: 3 3 3\n");
   const int n = b.move({0, 1});

@@ -87,12 +87,14 @@ void OpenBoxPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
 
   TurnForever(BoxLight);
   if (glow01) glow01->Play();
-  if (Continue)
-    Continue->AddListener([this] {
-      AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
-      Close();
-    });
+  if (Continue) Continue->AddListener([this] { OnBack(); });
   ShowAndGrant();
+}
+
+bool OpenBoxPanel::OnBack() {
+  AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+  Close();
+  return true;
 }
 
 void OpenBoxPanel::OnShowAgain(std::shared_ptr<eng::PanelData> data) {

@@ -42,6 +42,11 @@ class DailyWinPanel : public eng::Panel {
 
   void ClaimBtnClick();
   const std::shared_ptr<DailyWinPanelData>& data() const { return data_; }
+  // Back claims, as the only button does (closing alone would leave a won board behind).
+  bool OnBack() override {
+    ClaimBtnClick();
+    return true;
+  }
 
  protected:
   void OnOpen(std::shared_ptr<eng::PanelData> data) override;
@@ -66,6 +71,8 @@ class OpenBoxPanel : public eng::Panel {
   eng::Button* Continue = nullptr;
 
   const std::shared_ptr<OpenBoxPanelData>& data() const { return data_; }
+  // Back continues, as the only button does.
+  bool OnBack() override;
 
  protected:
   void OnOpen(std::shared_ptr<eng::PanelData> data) override;

@@ -326,6 +326,8 @@ TEST_F(DailyTest, DailyWinClaimGoesBackToThePageWithTheDay) {
   server_.AnswerDate(kMar7);
   Tap("DailyWinPanel/Content/Bottom/ClaimBtn");
   app_->Frame(1.f / 60.f);
+  app_->KeyPressed(eng::Key::Escape);  // a second claim by Back is ignored
+  app_->Frame(1.f / 60.f);
   EXPECT_FALSE(Panels().IsOpen(DailyWinPanel::kType));
   TestHome* home = Home();
   ASSERT_NE(home, nullptr);
@@ -334,6 +336,14 @@ TEST_F(DailyTest, DailyWinClaimGoesBackToThePageWithTheDay) {
   EXPECT_EQ(home->last->dailyCollect, 64);
   EXPECT_EQ(Record().Coin, coins);
   EXPECT_EQ(Played(AudioConst::ButtonClick), 1);
+  EXPECT_EQ(home->opened, 1);
+  // Back on the popup claims as its button does.
+  Panels().Open(DailyWinPanel::kType, std::make_shared<DailyWinPanelData>(65), eng::PanelLayer::Popup);
+  app_->KeyPressed(eng::Key::Escape);
+  app_->Frame(1.f / 60.f);
+  EXPECT_FALSE(Panels().IsOpen(DailyWinPanel::kType));
+  EXPECT_EQ(home->opened, 2);
+  EXPECT_EQ(home->last->dailyCollect, 65);
 }
 
 TEST_F(DailyTest, OpenBoxGrantsItsRewardIdOnly) {
@@ -349,7 +359,7 @@ TEST_F(DailyTest, OpenBoxGrantsItsRewardIdOnly) {
   EXPECT_EQ(Record().BottleAddLeft, tubes + 1);
   EXPECT_EQ(Record().UndosLeft, undos + 5);
   EXPECT_TRUE(Widget<eng::Node>("OpenBoxPanel/Content/rewardsObj/7")->active_in_hierarchy());
-  Tap("OpenBoxPanel/Content/Continue");
+  app_->KeyPressed(eng::Key::Escape);  // Back continues
   app_->Frame(1.f / 60.f);
   EXPECT_FALSE(Panels().IsOpen(OpenBoxPanel::kType));
 

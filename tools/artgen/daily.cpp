@@ -302,7 +302,7 @@ J Particles(J pos) {
 
 J Dim() {
   J d = Stretch(Node("Dim", {{"type", "image"}}));
-  d["color"] = "#000000B8";
+  d["color"] = "#000000D8";
   d["raycast"] = true;
   return d;
 }
@@ -473,7 +473,7 @@ J OpenBoxPanel() {
     }
     prizes["children"].push_back(row);
   }
-  J bottom = Button("Continue", "UI/btn_green", {0, -440}, {440, 150}, "CONTINUE", 52);
+  J bottom = Button("Continue", "UI/btn_green", {0, -520}, {440, 150}, "CONTINUE", 52);
   content["children"] = J::array({light, Particles({0, 260}), box, open, item, prizes, bottom});
   root["children"] = J::array({Dim(), content});
   return root;

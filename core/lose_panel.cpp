@@ -11,8 +11,8 @@ namespace prismora {
 
 void LosePanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
   if (auto d = std::dynamic_pointer_cast<LosePanelData>(data)) SPId = d->SPId;
-  SkipBtn = FindAs<eng::Button>("Dialog/SkipBtn");
-  PlayBtn = FindAs<eng::Button>("Dialog/PlayBtn");
+  SkipBtn = FindAs<eng::Button>("Content/Dialog/SkipBtn");
+  PlayBtn = FindAs<eng::Button>("Content/Dialog/PlayBtn");
   if (SkipBtn) SkipBtn->AddListener([this] { SkipBtnClick(); });
   if (PlayBtn) PlayBtn->AddListener([this] { PlayBtnClick(); });
 }

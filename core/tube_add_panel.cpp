@@ -26,11 +26,11 @@ void PropAddPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
       EventId::RewardAd, [this](int id, const eng::EventArgs& a) { GetWatchAdReward(id, a); }, token());
   coinHandler_ = bus_->Register(
       EventId::RefreshUserCoin, [this](int, const eng::EventArgs&) { RefreshCoins(); }, token());
-  BtnClose = FindAs<eng::Button>("Dialog/BtnClose");
-  ADButton = FindAs<eng::Button>("Dialog/ADButton");
-  CoinButton = FindAs<eng::Button>("Dialog/CoinButton");
-  CoinBtn = FindAs<eng::Button>("Dialog/CoinBtn");
-  CoinCount = FindAs<eng::Text>("Dialog/CoinBtn/CoinCount");
+  BtnClose = FindAs<eng::Button>("Content/Dialog/BtnClose");
+  ADButton = FindAs<eng::Button>("Content/Dialog/ADButton");
+  CoinButton = FindAs<eng::Button>("Content/Dialog/CoinButton");
+  CoinBtn = FindAs<eng::Button>("Content/Dialog/CoinBtn");
+  CoinCount = FindAs<eng::Text>("Content/Dialog/CoinBtn/CoinCount");
   if (BtnClose) BtnClose->AddListener([this] {
     AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
     Close();

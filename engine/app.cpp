@@ -360,6 +360,7 @@ void DumpRec(const Node& n, bool parent_active, float canvas_h, nlohmann::ordere
     nlohmann::ordered_json o;
     o["path"] = n.Path();
     o["name"] = n.name();
+    o["type"] = n.type_name();
     o["active"] = active;
     if (const std::string* t = n.DumpText()) o["text"] = *t;
     if (const Sprite* s = n.DumpSprite()) o["sprite"] = s->group + "/" + s->name;

@@ -117,7 +117,7 @@ class PanelManager {
   // True when a panel took it.
   bool HandleBack();
   static constexpr float kTransitionTime = 0.2f;
-  static constexpr float kTransitionScale = 0.85f;
+  static constexpr float kTransitionScale = 0.8f;
   bool IsOpen(const std::string& type) const;
   // The most recently opened open instance, or null.
   Panel* Get(const std::string& type) const;

@@ -1,5 +1,7 @@
 #include "profile/win_panel.h"
 
+#include "profile/fit_box.h"
+
 #include <cmath>
 #include <limits>
 
@@ -20,6 +22,11 @@
 #include "profile/move_panel.h"
 
 namespace prismora {
+
+namespace {
+// The win flow's layouts hold "fitbox" nodes.
+[[maybe_unused]] const bool kFitBoxType = (RegisterFitBoxNodeType(), true);
+}  // namespace
 
 std::string ProgressText(int32_t value, int32_t max) { return std::to_string(value) + "/" + std::to_string(max); }
 

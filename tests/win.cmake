@@ -79,9 +79,9 @@ if(XVFB_RUN AND SQLITE3_CLI AND TARGET prismora-solve)
   add_test(NAME window_win_panel_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> win_panel.png win_panel.json
       WinPanel/Content/Bottom/Reward WinPanel/Content/Bottom/Continue WinPanel/Content/MultiBar/Triabgle
-      WinPanel/CoinBtn/CoinCount)
+      WinPanel/Content/CoinBtn/CoinCount)
   add_test(NAME window_win_coins_check
-    COMMAND $<TARGET_FILE:prismora-smokecheck> win_coins.png win_coins.json MovePanel WinPanel/CoinBtn)
+    COMMAND $<TARGET_FILE:prismora-smokecheck> win_coins.png win_coins.json MovePanel WinPanel/Content/CoinBtn)
   add_test(NAME window_win_rank_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> win_rank.png win_rank.json
       LevelRanklPanel/Content/RankList/0 LevelRanklPanel/Content/Bottom/Continue)

@@ -145,9 +145,9 @@ TEST_F(SPLevelTest, PlainClaimPaysTenAndClosesStartingTheCurrentLevel) {
   EXPECT_EQ(gm.LevelHeight, 4);
 }
 
-// The win popup's coin balance sits in the HUD row beside the level screen's "SPECIAL LEVEL"
-// plate: on a phone, a half-size window and a tablet neither covers the other, and both texts
-// fit their plates at a readable size.
+// The win popup's coin balance sits below the level screen's HUD row: on a phone, a half-size
+// window and a tablet it covers neither the "SPECIAL LEVEL" plate nor the replay button, and both
+// texts fit their plates at a readable size.
 TEST_F(SPLevelTest, WinPopupCoinBalanceClearsTheSpecialLevelPlate) {
   GameManager& gm = GameManager::Instance();
   gm.StartLevel(true, 10, -1);
@@ -166,9 +166,10 @@ TEST_F(SPLevelTest, WinPopupCoinBalanceClearsTheSpecialLevelPlate) {
     const eng::Rect plate = game->SPLevelBg->WorldRect();
     const eng::Rect coin = p->CoinBtn->WorldRect();
     const eng::Vec2 canvas = app_->canvas_size();
-    EXPECT_GE(coin.x, plate.x + plate.w + 24) << "coin button starts before the plate ends";
+    const eng::Rect replay = game->ReplayBtn->WorldRect();
+    EXPECT_LE(coin.y + coin.h, std::min(plate.y, replay.y)) << "coin button reaches into the HUD row";
     EXPECT_LE(coin.x + coin.w, canvas.x - 40 + 0.5f);
-    EXPECT_GE(coin.y + coin.h, canvas.y - 170);  // on the HUD row
+    EXPECT_GE(coin.x, 40 - 0.5f);
     for (const eng::Text* t : std::initializer_list<const eng::Text*>{label, p->CoinCount}) {
       SCOPED_TRACE(t->text());
       EXPECT_GE(t->EffectiveFontSize(), 36);

@@ -569,7 +569,7 @@ TEST_F(SpinShopTest, AScreenShortOfCoinsOpensTheShopAboveItAndSeesThePurchase) {
   Record().Coin = 100;
   auto* dlg = dynamic_cast<TubeAddPanel*>(Panels().Open(TubeAddPanel::kType, nullptr, eng::PanelLayer::Popup));
   ASSERT_NE(dlg, nullptr);
-  Tap("TubeAddPanel/Dialog/CoinButton");
+  Tap("TubeAddPanel/Content/Dialog/CoinButton");
   ShopPanel* shop = Panels().Get<ShopPanel>();
   ASSERT_NE(shop, nullptr);
   EXPECT_GT(shop->sibling_index(), dlg->sibling_index());  // drawn above, takes the taps

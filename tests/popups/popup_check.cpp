@@ -1,0 +1,215 @@
+// prismora-popupcheck: opens every popup of the win flow, the prop dialogs and the special-level
+// dialogs over a level screen in a real window of the given size, takes a screenshot of each and
+// checks the live tree's dump: every active button and text of the popup lies inside the canvas,
+// no button overlaps another, and no button or text overlaps the level screen's top bar (its
+// back and replay buttons and its level and step plates).
+//
+//   xvfb-run -a build/prismora-popupcheck --window 1920x1080 --shots DIR
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/game_entry.h"
+#include "common/panel_records.h"
+#include "core/game_manager.h"
+#include "engine/app.h"
+#include "engine/log.h"
+#include "engine/resources.h"
+#include "engine/storage.h"
+#include "engine/widgets.h"
+#include "profile/game_model.h"
+#include "profile/sp_level_panels.h"
+
+namespace fs = std::filesystem;
+using prismora::GameManager;
+
+namespace {
+
+struct Box {
+  std::string path, type;
+  float x, y, w, h;
+  bool Overlaps(const Box& o, float slack = 0.5f) const {
+    return x + slack < o.x + o.w && o.x + slack < x + w && y + slack < o.y + o.h && o.y + slack < y + h;
+  }
+};
+
+bool Under(const std::string& path, const std::string& prefix) {
+  return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 && path[prefix.size()] == '/';
+}
+
+// Checks one popup in the dump; returns the faults found.
+std::vector<std::string> CheckDump(const std::string& dumpText, const std::string& popup, eng::Vec2 canvas) {
+  std::vector<std::string> faults;
+  auto dump = nlohmann::json::parse(dumpText);
+  std::vector<Box> buttons, texts, bar;
+  bool found = false;
+  for (auto& n : dump) {
+    if (!n.value("active", false)) continue;
+    Box b{n.value("path", ""), n.value("type", ""), n.value("x", 0.f), n.value("y", 0.f), n.value("w", 0.f),
+          n.value("h", 0.f)};
+    if (b.path == popup) found = true;
+    if (Under(b.path, "GamePanel/Top")) {
+      std::string name = b.path.substr(std::string("GamePanel/Top/").size());
+      if (name == "BackBtn" || name == "ReplayBtn" || name == "LevelBg" || name == "SPLevelBg" || name == "StepBg" ||
+          name == "DailyDate")
+        bar.push_back(b);
+      continue;
+    }
+    if (!Under(b.path, popup) || b.w <= 0 || b.h <= 0) continue;
+    if (b.type == "button") buttons.push_back(b);
+    if (b.type == "text" && !n.value("text", std::string()).empty()) texts.push_back(b);
+  }
+  if (!found) {
+    faults.push_back(popup + " is not open");
+    return faults;
+  }
+  auto inside = [&](const Box& b) {
+    return b.x >= -0.5f && b.y >= -0.5f && b.x + b.w <= canvas.x + 0.5f && b.y + b.h <= canvas.y + 0.5f;
+  };
+  auto rect = [](const Box& b) {
+    char s[96];
+    std::snprintf(s, sizeof s, " (%.0f, %.0f, %.0f x %.0f)", b.x, b.y, b.w, b.h);
+    return std::string(s);
+  };
+  for (auto* list : {&buttons, &texts})
+    for (const Box& b : *list) {
+      if (!inside(b)) faults.push_back(b.path + rect(b) + " lies outside the canvas");
+      for (const Box& t : bar)
+        if (b.Overlaps(t)) faults.push_back(b.path + rect(b) + " overlaps the top bar's " + t.path + rect(t));
+    }
+  for (size_t i = 0; i < buttons.size(); ++i)
+    for (size_t j = i + 1; j < buttons.size(); ++j) {
+      const Box &a = buttons[i], &b = buttons[j];
+      if (Under(b.path, a.path) || Under(a.path, b.path)) continue;  // a button inside a button
+      if (a.Overlaps(b)) faults.push_back(a.path + rect(a) + " overlaps " + b.path + rect(b));
+    }
+  return faults;
+}
+
+std::string PlayerRecord(int level) {
+  return R"({"Id":"","Coin":500,"NickName":"Tester","UserIcon":1,"CurrentLevel":)" + std::to_string(level) +
+         R"(,"GuideId":1,"OpenSpTip":true,"OpenedAudio":false,"OpenedShake":false})";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int w = 540, h = 960;
+  std::string shots = ".";
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--window" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w < 100 || h < 100) {
+        std::fprintf(stderr, "popupcheck: --window needs WxH\n");
+        return 2;
+      }
+    } else if (a == "--shots" && i + 1 < argc) {
+      shots = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: prismora-popupcheck [--window WxH] [--shots DIR]\n");
+      return 2;
+    }
+  }
+  fs::create_directories(shots);
+  char tmpl[] = "/tmp/prismora-popupcheck-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  const fs::path data = tmpl;
+  {
+    eng::KeyValueStore store;
+    if (!store.Open((data / "prismora.db").string()) || !store.SetString("PlayerData", PlayerRecord(6))) return 1;
+  }
+  eng::SetAssetsDir(std::string(PRISMORA_SOURCE_DIR) + "/assets");
+  const std::string size = std::to_string(w) + "x" + std::to_string(h);
+  int faults = 0;
+  {
+    eng::AppOptions ao;
+    ao.headless = false;
+    ao.audio = false;
+    ao.window_width = w;
+    ao.window_height = h;
+    eng::App app(ao);
+    if (app.headless()) {
+      std::fprintf(stderr, "popupcheck: needs a display (run it under xvfb-run -a)\n");
+      return 1;
+    }
+    prismora::LaunchOptions lo;
+    lo.data_dir = data.string();
+    lo.settings.liveServerUrl = lo.settings.testServerUrl = lo.settings.networkTimeUrl = "http://127.0.0.1:9/";
+    lo.scripted = true;
+    if (!prismora::StartGame(app, lo)) return 1;
+    app.Advance(0.5f);
+    eng::SetLogEnabled(false);
+    auto& pm = app.panels();
+    auto& pd = prismora::GameModel::Instance().PlayerData;
+
+    auto check = [&](const std::string& name, const std::string& popup) {
+      std::string shot = (fs::path(shots) / (size + "-" + name + ".png")).string();
+      std::string error;
+      if (!app.Screenshot(shot, &error)) std::fprintf(stderr, "popupcheck: %s\n", error.c_str());
+      for (const std::string& f : CheckDump(app.DumpTree(), popup, app.canvas_size())) {
+        std::printf("%s %s: %s\n", size.c_str(), name.c_str(), f.c_str());
+        ++faults;
+      }
+    };
+    auto play = [&](int level) {
+      pm.CloseAll();
+      pd.CurrentLevel = level;
+      GameManager::Instance().StartLevel(true, 0, -1);
+      app.Advance(2.f);  // the start banner has come and gone
+    };
+    auto win = [&](int level) {
+      play(level);
+      GameManager::Instance().GameWin();
+      app.Advance(2.5f);  // the dialog delay, the bars, the buttons
+    };
+    auto open = [&](const std::string& type, std::shared_ptr<eng::PanelData> d = nullptr) {
+      pm.Open(type, std::move(d), eng::PanelLayer::Popup);
+      app.Advance(0.6f);
+    };
+
+    win(6);
+    check("win", "WinPanel");
+    if (auto* c = dynamic_cast<eng::Button*>(app.FindByPath("WinPanel/Content/Bottom/Continue"))) c->Click();
+    app.Advance(1.f);
+    check("rank", "LevelRanklPanel");
+
+    win(38);  // a two-row board (nine tubes)
+    check("win-two-rows", "WinPanel");
+
+    pd.WinCoinSlider = 7;
+    win(7);  // the eighth win fills the chest
+    check("chest", "GetRewardPanel");
+
+    play(12);
+    open("TubeAddPanel");
+    check("tube-offer", "TubeAddPanel");
+    pm.Close("TubeAddPanel");
+    open("UndoAddPanel");
+    check("undo-offer", "UndoAddPanel");
+    pm.Close("UndoAddPanel");
+    open("SPLevelStartPanel", std::make_shared<prismora::SPLevelStartPanelData>(10));
+    check("special-offer", "SPLevelStartPanel");
+    pm.Close("SPLevelStartPanel");
+    open("SPTipPanel");
+    check("special-tip", "SPTipPanel");
+    pm.Close("SPTipPanel");
+    open("LosePanel", std::make_shared<prismora::LosePanelData>(10));
+    check("special-lost", "LosePanel");
+    pm.Close("LosePanel");
+    open("SPWinPanel");
+    check("special-win", "SPWinPanel");
+    pm.CloseAll();
+    prismora::StopGame();
+  }
+  std::error_code ec;
+  fs::remove_all(data, ec);
+  std::printf("popupcheck %s: %d fault(s); screenshots in %s\n", size.c_str(), faults, shots.c_str());
+  return faults == 0 ? 0 : 1;
+}

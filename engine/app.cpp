@@ -159,7 +159,7 @@ void App::Render() {
   last_picture_ = picture;
   if (picture_changed_ || present_requested_) {
     present_requested_ = false;
-    if (!opts_.headless) {
+    if (!opts_.headless && present_frames) {
       backend_->Present(draw_list_, canvas_->size);
       ++presented_frames_;
     }

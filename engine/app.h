@@ -107,6 +107,9 @@ class App {
   double RestSeconds() const;
   // The next frame is presented even if its picture did not change (the window was exposed).
   void RequestPresent() { present_requested_ = true; }
+  // False: frames run without being shown in the window (checks that read dumps and
+  // screenshots only; a screenshot still draws what the window would show).
+  bool present_frames = true;
   // Runs n frames of exactly dt each.
   void Advance(float seconds, float dt = 1.f / 60.f);
   // Frames per second Run() aims at (0: as fast as the display's vsync allows).

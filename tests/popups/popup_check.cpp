@@ -144,9 +144,12 @@ int main(int argc, char** argv) {
     lo.settings.liveServerUrl = lo.settings.testServerUrl = lo.settings.networkTimeUrl = "http://127.0.0.1:9/";
     lo.scripted = true;
     if (!prismora::StartGame(app, lo)) return 1;
+    app.present_frames = false;  // only the screenshots are drawn
     app.Advance(0.5f);
     eng::SetLogEnabled(false);
     auto& pm = app.panels();
+    // Thirty frames a second run the flows; fewer frames to draw keep the check fast.
+    auto advance = [&](float seconds) { app.Advance(seconds, 1.f / 30); };
     auto& pd = prismora::GameModel::Instance().PlayerData;
 
     auto check = [&](const std::string& name, const std::string& popup) {
@@ -162,22 +165,22 @@ int main(int argc, char** argv) {
       pm.CloseAll();
       pd.CurrentLevel = level;
       GameManager::Instance().StartLevel(true, 0, -1);
-      app.Advance(2.f);  // the start banner has come and gone
+      advance(2.f);  // the start banner has come and gone
     };
     auto win = [&](int level) {
       play(level);
       GameManager::Instance().GameWin();
-      app.Advance(2.5f);  // the dialog delay, the bars, the buttons
+      advance(3.f);  // the dialog delay, the bars, the buttons
     };
     auto open = [&](const std::string& type, std::shared_ptr<eng::PanelData> d = nullptr) {
       pm.Open(type, std::move(d), eng::PanelLayer::Popup);
-      app.Advance(0.6f);
+      advance(0.6f);
     };
 
     win(6);
     check("win", "WinPanel");
     if (auto* c = dynamic_cast<eng::Button*>(app.FindByPath("WinPanel/Content/Bottom/Continue"))) c->Click();
-    app.Advance(1.f);
+    advance(1.f);
     check("rank", "LevelRanklPanel");
 
     win(38);  // a two-row board (nine tubes)

@@ -26,11 +26,15 @@ void PropAddPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
       EventId::RewardAd, [this](int id, const eng::EventArgs& a) { GetWatchAdReward(id, a); }, token());
   coinHandler_ = bus_->Register(
       EventId::RefreshUserCoin, [this](int, const eng::EventArgs&) { RefreshCoins(); }, token());
-  BtnClose = FindAs<eng::Button>("Content/Dialog/BtnClose");
-  ADButton = FindAs<eng::Button>("Content/Dialog/ADButton");
-  CoinButton = FindAs<eng::Button>("Content/Dialog/CoinButton");
-  CoinBtn = FindAs<eng::Button>("Content/Dialog/CoinBtn");
-  CoinCount = FindAs<eng::Text>("Content/Dialog/CoinBtn/CoinCount");
+  // The dialog card sits in the fitting Content box (or at the root in older layouts).
+  eng::Node* dialog = Find("Content/Dialog");
+  if (!dialog) dialog = Find("Dialog");
+  auto button = [dialog](const char* name) { return dialog ? dialog->FindAs<eng::Button>(name) : nullptr; };
+  BtnClose = button("BtnClose");
+  ADButton = button("ADButton");
+  CoinButton = button("CoinButton");
+  CoinBtn = button("CoinBtn");
+  CoinCount = dialog ? dialog->FindAs<eng::Text>("CoinBtn/CoinCount") : nullptr;
   if (BtnClose) BtnClose->AddListener([this] {
     AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
     Close();

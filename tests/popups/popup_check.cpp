@@ -197,6 +197,9 @@ int main(int argc, char** argv) {
     open("UndoAddPanel");
     check("undo-offer", "UndoAddPanel");
     pm.Close("UndoAddPanel");
+    open("HintAddPanel");
+    check("hint-offer", "HintAddPanel");
+    pm.Close("HintAddPanel");
     open("SPLevelStartPanel", std::make_shared<prismora::SPLevelStartPanelData>(10));
     check("special-offer", "SPLevelStartPanel");
     pm.Close("SPLevelStartPanel");

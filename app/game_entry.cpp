@@ -4,7 +4,7 @@
 
 #include "app/game_context.h"
 #include "core/game_manager.h"
-#include "meta/home_panel_new.h"
+#include "common/panel_records.h"
 #include "meta/time_utils.h"
 #include "core/game_start.h"
 #include "app/register_panels.h"
@@ -62,8 +62,8 @@ bool StartGame(eng::App& app, const LaunchOptions& opts) {
   GameStart& start = GameStart::Instance();
   eng::App* appPtr = &app;
   start.startFirstLevel = [] { GameManager::Instance().StartLevel(true, 0, -1); };
-  // Until the full home screen exists, returning players get a plain start screen.
-  start.openHome = [appPtr] { appPtr->panels().Open<HomePanelNew>(); };
+  // Returning players start on the home screen.
+  start.openHome = [appPtr] { appPtr->panels().Open(MetaPanels::HomePanelNew, nullptr, eng::PanelLayer::Base); };
   start.Run(app, opts, *store);
   if (start.tablesMissing) return false;
   // The device's performance tier decides the frame rate the loop aims at.

@@ -3,7 +3,7 @@
 #include "core/board_panels.h"
 #include "meta/collection_get_panel.h"
 #include "meta/daily_challenge_panel_item.h"
-#include "meta/home_panel_new.h"
+#include "meta/home_panel_new.h"  // RegisterHomePanels
 #include "meta/shop_panel.h"
 #include "engine/panels.h"
 #include "platform/android_handle.h"
@@ -18,7 +18,7 @@ namespace prismora {
 
 // Each subsystem adds its screens here, one line per panel type: pm.Register<WinPanel>(WinPanel::kType);
 void RegisterAllPanels(eng::PanelManager& pm) {
-  pm.Register<HomePanelNew>(HomePanelNew::kType);
+  RegisterHomePanels(pm);     // HomePanelNew and its pages LevelsPanelItem, HomePanelItem
   RegisterPlatformPanels(pm);  // QuickBreakPanel
   RegisterBoardPanels(pm);     // GamePanel, LosePanel, TubeAddPanel, UndoAddPanel, GuideUIPanel
   pm.Register<MovePanel>(MovePanel::kType);

@@ -1,34 +1,310 @@
 #include "meta/home_panel_new.h"
 
-#include "common/event_id.h"
-#include "core/game_manager.h"
-#include "engine/events.h"
+#include <cmath>
+#include <filesystem>
+
+#include "engine/app.h"
+#include "engine/log.h"
+#include "engine/resources.h"
+#include "engine/template.h"
+#include "engine/timer.h"
+#include "engine/tween.h"
 #include "engine/widgets.h"
-#include "profile/audio_manager.h"
-#include "common/game_const.h"
+#include "engine/widgets_extra.h"
+#include "meta/drag_conflict.h"
+#include "meta/home_panel_item.h"
+#include "meta/levels_panel_item.h"
 #include "profile/game_model.h"
 
 namespace prismora {
 
-void HomePanelNew::OnOpen(std::shared_ptr<eng::PanelData>) {
-  if (auto* play = FindAs<eng::Button>("Center/PlayBtn")) {
-    play->AddListener([this] {
-      AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
-      // Resumes the level in progress (the board was kept), or starts the player's current level.
-      Close();
-      GameManager::Instance().StartLevel(false, 0, -1);
-    });
-  }
-  eng::EventBus::Instance().Register(
-      EventId::RefreshUserCoin, [this](int, const eng::EventArgs&) { Refresh(); }, token());
-  Refresh();
+namespace {
+
+constexpr const char* kTabNames[HomePanelNew::kPageCount] = {"Levels", "Daily", "Home", "Collect", "Rank"};
+constexpr float kMarkerSlide = 0.3f;
+constexpr float kTabResize = 0.2f;
+constexpr float kDimmed = 0.7f;
+
+}  // namespace
+
+// ------------------------------------------------------------------------------ opening
+
+void HomePanelNew::OnOpen(std::shared_ptr<eng::PanelData> d) {
+  data = std::dynamic_pointer_cast<HomePanelNewData>(d);
+  if (!data) data = std::make_shared<HomePanelNewData>();
+  dailyCollect_ = data->dailyCollect;
+  if (!BindWidgets()) return;
+  InitView();
+  InitToggle();
+  ApplyStartPage(data->isDaily ? kDaily : kHome);
+  if (eng::App* app = eng::App::Current())
+    keyListener_ = app->AddKeyListener([this](eng::Key k) { return HandleKey(static_cast<int>(k)); }, token());
 }
 
-void HomePanelNew::Refresh() {
-  const PlayerData& d = GameModel::Instance().PlayerData;
-  if (auto* coins = FindAs<eng::Text>("Top/CoinPlate/CoinText")) coins->SetText(std::to_string(d.Coin));
-  if (auto* label = FindAs<eng::Text>("Center/PlayBtn/Label"))
-    label->SetText("LEVEL " + std::to_string(d.CurrentLevel));
+void HomePanelNew::OnShowAgain(std::shared_ptr<eng::PanelData> d) {
+  // Opened again while open: take the new record and go to its page.
+  data = std::dynamic_pointer_cast<HomePanelNewData>(d);
+  if (!data) data = std::make_shared<HomePanelNewData>();
+  if (data->dailyCollect != 0) dailyCollect_ = data->dailyCollect;
+  if (!ScrollView) return;
+  ChangeTab(data->isDaily ? kDaily : kHome);
+}
+
+void HomePanelNew::OnClose() {
+  if (keyListener_)
+    if (eng::App* app = eng::App::Current()) app->RemoveKeyListener(keyListener_);
+  keyListener_ = 0;
+}
+
+bool HomePanelNew::BindWidgets() {
+  ScrollView = FindAs<eng::ScrollView>("ScrollView");
+  TabBg = Find("Tab_Bg1");
+  Tab = Find("Tab_Bg1/Tab");
+  Left = Find("Tab_Bg1/Left");
+  Left1 = Find("Tab_Bg1/Left1");
+  Right1 = Find("Tab_Bg1/Right1");
+  Right = Find("Tab_Bg1/Right");
+  BtnPanel = FindAs<eng::LayoutGroup>("Tab_Bg1/BtnPanel");
+  std::string missing;
+  for (int i = 0; i < kPageCount; ++i) {
+    tabs[i] = BtnPanel ? BtnPanel->FindAs<eng::Toggle>(kTabNames[i]) : nullptr;
+    if (!tabs[i]) missing += std::string(missing.empty() ? "" : ", ") + "Tab_Bg1/BtnPanel/" + kTabNames[i];
+  }
+  const std::pair<const char*, eng::Node*> required[] = {
+      {"ScrollView", ScrollView}, {"Tab_Bg1", TabBg}, {"Tab_Bg1/Tab", Tab}, {"Tab_Bg1/BtnPanel", BtnPanel}};
+  for (auto& [name, node] : required)
+    if (!node) missing += std::string(missing.empty() ? "" : ", ") + name;
+  if (!missing.empty()) {
+    eng::LogError("HomePanelNew: layout lacks " + missing + "; the home screen cannot work");
+    ScrollView = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void HomePanelNew::InitView() {
+  const PlayerData& pd = GameModel::Instance().PlayerData;
+  // The banner advert sits at the bottom for players without no-ads past level 1.
+  bannerRoom = !pd.NoADS && pd.CurrentLevel > 1;
+  if (bannerRoom) {
+    TabBg->position.y += kBannerRoom;
+    ScrollView->position.y += kBannerRoom / 2;
+    ScrollView->size.y -= kBannerRoom;
+  }
+  ScrollView->horizontal = true;
+  ScrollView->vertical = false;
+  ScrollView->paging = true;
+  ScrollView->item_count = kPageCount;
+  ScrollView->item_size = {0, 0};
+  ScrollView->spacing = 0;
+  ScrollView->snap_smooth_time = 0.1f;
+  ScrollView->flick_velocity = 50;
+  ScrollView->on_page_changed.Add([this](int index) { OnSnapNearestChanged(index); });
+  ScrollView->on_begin_drag.Add([this](const eng::PointerEvent&) { pagerDragged_ = true; });
+  ScrollView->on_end_drag.Add([this](const eng::PointerEvent&) { OnEndDrag(); });
+}
+
+void HomePanelNew::InitToggle() {
+  for (int i = 0; i < kPageCount; ++i)
+    tabs[i]->on_value_changed.Add([this, i](bool on) { TabValueChanged(i, on); });
+}
+
+void HomePanelNew::ApplyStartPage(int page) {
+  // The start page's tab is on from the beginning, the marker under it, no animation.
+  tabs[page]->SetIsOnWithoutNotify(true);
+  for (int i = 0; i < kPageCount; ++i)
+    if (i != page) tabs[i]->SetIsOnWithoutNotify(false);
+  selected = {};
+  selected[page] = true;
+  Tab->position.x = MarkerX(page);
+  ScrollView->SnapTo(page, false);
+  // Pages are made as they come into view: from here on, starting with the start page.
+  ScrollView->SetItemFactory([this](int index) { return OnRendeItem(index); });
+  FinishNewPages();
+  lastPage_ = page;
+  ChangeBtnRectSize(page);
+  ShowPage(page);
+}
+
+// ------------------------------------------------------------------------------ pages
+
+eng::NodePtr HomePanelNew::OnRendeItem(int index) {
+  if (index < 0 || index >= kPageCount) return nullptr;
+  const std::string name = kPageTemplates[index];
+  const std::string page = std::to_string(index);
+  auto empty = [&](const std::string& why) {
+    eng::LogWarning("HomePanelNew: page " + page + " (" + name + ") " + why + "; showing an empty page");
+    return std::make_unique<eng::Node>(page);
+  };
+  std::error_code ec;
+  if (!std::filesystem::exists(eng::AssetsDir() + "/layouts/" + name + ".json", ec))
+    return empty("has no layout yet");
+  auto tmpl = loader().LoadTemplate(name);
+  if (!tmpl) return empty("has an unreadable layout");
+  std::string error;
+  eng::NodePtr node = eng::BuildNode(*tmpl, loader(), &error);
+  if (!node) return empty("cannot be built: " + error);
+  if (!error.empty()) eng::LogWarning("HomePanelNew: page " + page + " (" + name + "): " + error);
+  node->set_name(page);
+  if (dynamic_cast<HomePageItem*>(node.get())) {
+    pendingCreated_[index] = true;
+  } else {
+    eng::LogWarning("HomePanelNew: page " + page + " (" + name + ") root is not a page object (type \"" +
+                    std::string(node->type_name()) + "\"); shown without its behaviour");
+  }
+  return node;
+}
+
+void HomePanelNew::FinishNewPages() {
+  for (int i = 0; i < kPageCount; ++i) {
+    if (!pendingCreated_[i]) continue;
+    HomePageItem* page = PageAt(i);
+    if (!page) continue;  // not placed yet
+    pendingCreated_[i] = false;
+    page->OnPageCreated(*this);
+    if (i == kCollect || i == kRank) Transfer(page->InnerList());
+  }
+}
+
+HomePageItem* HomePanelNew::PageAt(int index) const {
+  return ScrollView ? dynamic_cast<HomePageItem*>(ScrollView->ItemAt(index)) : nullptr;
+}
+
+int HomePanelNew::CurrentPage() const { return ScrollView ? ScrollView->current_index() : -1; }
+
+void HomePanelNew::Transfer(eng::ScrollView* inner) {
+  if (!inner || !ScrollView) return;
+  DragConflict::Attach(*inner)->Transfer(ScrollView);
+}
+
+void HomePanelNew::ShowPage(int index) {
+  if (index == shownPage_) return;
+  FinishNewPages();
+  if (HomePageItem* old = PageAt(shownPage_)) old->OnPageHidden();
+  shownPage_ = index;
+  if (HomePageItem* now = PageAt(index)) now->OnPageShown();
+}
+
+void HomePanelNew::Update(float dt) {
+  // Pages placed during input or the pager's own update get their creation step here at the
+  // latest, before they are drawn.
+  FinishNewPages();
+}
+
+// ------------------------------------------------------------------------------ pager
+
+void HomePanelNew::OnSnapNearestChanged(int index) {
+  FinishNewPages();
+  lastPage_ = index;
+  if (isMove) {
+    isMove = false;
+    return;
+  }
+  ChangeBtnRectSize(index);
+  ChangeTab(index);
+  ShowPage(index);
+}
+
+void HomePanelNew::OnEndDrag() {
+  // Only a drag the pager itself took part in settles it (an inner list's vertical drag ends
+  // here too, and must not move the pages).
+  if (!pagerDragged_ || !ScrollView) return;
+  pagerDragged_ = false;
+  int i = ScrollView->NearestIndex();
+  if (i < 0) return;
+  float v = ScrollView->velocity().x;  // > 0: the pages move right, towards page 0
+  int target = i;
+  if (std::abs(v) >= 50) {
+    float c = ScrollView->ItemEdgeOffset(i);  // page i's left edge relative to the viewport's
+    constexpr float kEdge = 0.5f;
+    if (v > 0) target = c < -kEdge ? i : i - 1;
+    else target = c > kEdge ? i : i + 1;
+  }
+  ScrollView->SnapTo(target, true);  // clamped to the pages
+  FinishNewPages();
+}
+
+// ------------------------------------------------------------------------------ tabs
+
+int HomePanelNew::JumpPage(int target, int lastClosed) {
+  if (std::abs(lastClosed - target) <= 1) return -1;
+  return lastClosed > target ? target + 1 : target - 1;
+}
+
+float HomePanelNew::MarkerX(int index) const {
+  eng::Node* anchors[kPageCount] = {Left, Left1, nullptr, Right1, Right};
+  if (index < 0 || index >= kPageCount || !anchors[index]) return 0;
+  return anchors[index]->position.x;
+}
+
+void HomePanelNew::ChangeTab(int index) {
+  if (index < 0 || index >= kPageCount) return;
+  if (!tabs[index]->is_on()) tabs[index]->SetIsOn(true);
+}
+
+void HomePanelNew::TabValueChanged(int index, bool on) {
+  if (!on) {
+    if (selected[index]) {
+      lastCloseIndex = index;
+      selected[index] = false;
+    }
+    return;
+  }
+  if (selected[index]) return;
+  selected[index] = true;
+  eng::KillTweens(Tab);
+  eng::AnchorPosX(Tab, MarkerX(index), kMarkerSlide).SetEase(eng::Ease::OutCirc);
+  if (!ScrollView) return;
+  int jump = JumpPage(index, lastCloseIndex);
+  if (jump >= 0) {
+    // The jump is no page change of its own: the page reported next is the one to ignore.
+    isMove = jump != lastPage_;
+    ScrollView->SnapTo(jump, false);
+    FinishNewPages();
+  }
+  ScrollView->SnapTo(index, true);
+}
+
+void HomePanelNew::ChangeBtnRectSize(int index) {
+  if (!BtnPanel) return;
+  for (int k = 0; k < BtnPanel->child_count(); ++k) {
+    eng::Node* btn = BtnPanel->child(k);
+    bool current = k == index;
+    eng::KillTweens(btn);
+    eng::Size(btn, current ? pos1 : pos2, kTabResize);
+    if (auto* icon = btn->FindAs<eng::Image>("Icon")) {
+      icon->scale = current ? eng::Vec2{1, 1} : eng::Vec2{0.9f, 0.9f};
+      icon->color = {1, 1, 1, current ? 1.f : kDimmed};
+    }
+    if (auto* label = btn->FindAs<eng::Text>("Label")) label->color.a = current ? 1.f : kDimmed;
+  }
+  // The row is laid out again whenever a button's size changes, so it follows the tweens.
+  BtnPanel->RebuildLayout();
+}
+
+// ------------------------------------------------------------------------------ leaving
+
+void HomePanelNew::CloseHome() { Close(); }
+
+bool HomePanelNew::HandleKey(int key) {
+  if (static_cast<eng::Key>(key) != eng::Key::Escape) return false;
+  if (!active_in_hierarchy() || !parent()) return false;
+  // With a popup open, Escape is the popup's (closing the topmost one is not the hub's job).
+  if (eng::PanelManager* pm = eng::PanelManager::Current())
+    for (eng::Panel* p : pm->OpenPanels())
+      if (p->layer() == eng::PanelLayer::Popup && p->is_open() && p->active_in_hierarchy()) return false;
+  // The hub is the first screen: Escape on it does nothing, and nothing beneath it gets it.
+  return parent()->children().back().get() == this;
+}
+
+// ------------------------------------------------------------------------------ registration
+
+void RegisterHomePanels(eng::PanelManager& pm) {
+  pm.Register<HomePanelNew>(HomePanelNew::kType);
+  eng::RegisterNodeType(LevelsPanelItem::kType,
+                        [](const std::string& name) { return std::make_unique<LevelsPanelItem>(name); });
+  eng::RegisterNodeType(HomePanelItem::kType,
+                        [](const std::string& name) { return std::make_unique<HomePanelItem>(name); });
 }
 
 }  // namespace prismora

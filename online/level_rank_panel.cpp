@@ -249,12 +249,8 @@ void LevelRanklPanel::HomeBtnClick() {
   GameManager::Dispose();
   eng::PanelManager* pm = eng::PanelManager::Current();
   GameStart& start = GameStart::Instance();
-  if (start.openHome) {
-    start.openHome();
-  } else if (pm) {
-    eng::LogInfo("the home screen is not built yet; opening the placeholder screen");
-    pm->Open(LevelEndPanels::HomePanelNew, nullptr, eng::PanelLayer::Base);
-  }
+  if (start.openHome) start.openHome();
+  else if (pm) pm->Open(LevelEndPanels::HomePanelNew, nullptr, eng::PanelLayer::Base);
   if (pm) pm->Close(GamePanel::kType);
   Close();
 }

@@ -135,6 +135,13 @@ void draw_background(cairo_t* cr, int serial, double w, double h);
 void draw_theme_overlay(cairo_t* cr, int serial, double w, double h);
 void gen_scenes(Output& out);
 void gen_ui(Output& out);
+// A round raised button face of diameter d centred at (cx, cy) (ui.cpp).
+void round_face(cairo_t* cr, double cx, double cy, double d, RGB top, RGB bottom, RGB lip);
+// A line-art glyph ("close", "back", "settings", "cart", "ban", "ad", "play", ...) of size s
+// centred at (cx, cy) in colour c, with a soft shadow of that alpha beneath (ui.cpp).
+void draw_glyph(cairo_t* cr, const std::string& g, double cx, double cy, double s, RGB c,
+                double shadow = 0.35);
+void gen_home(Output& out);
 void gen_faces(Output& out);
 void gen_spin(Output& out);
 void gen_daily(Output& out);

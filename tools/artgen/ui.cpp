@@ -60,6 +60,8 @@ void circle_path(cairo_t* cr, double cx, double cy, double r) {
   cairo_close_path(cr);
 }
 
+}  // namespace
+
 // A round raised button of diameter d.
 void round_face(cairo_t* cr, double cx, double cy, double d, RGB top, RGB bottom, RGB lip) {
   double r = d / 2 - 6;
@@ -88,7 +90,7 @@ void round_face(cairo_t* cr, double cx, double cy, double d, RGB top, RGB bottom
 // Line-art glyphs on a 100-unit square centred at (cx, cy), drawn as a path to stroke or fill.
 // `s` is the glyph size. The caller sets colour and line width (done by draw_glyph).
 void draw_glyph(cairo_t* cr, const std::string& g, double cx, double cy, double s, RGB c,
-                double shadow = 0.35) {
+                double shadow) {
   cairo_save(cr);
   cairo_translate(cr, cx - s / 2, cy - s / 2);
   cairo_scale(cr, s / 100.0, s / 100.0);
@@ -228,6 +230,8 @@ void draw_glyph(cairo_t* cr, const std::string& g, double cx, double cy, double 
   }
   cairo_restore(cr);
 }
+
+namespace {
 
 void coin(cairo_t* cr, double cx, double cy, double r) {
   circle_path(cr, cx, cy + r * 0.08, r);

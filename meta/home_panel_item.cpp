@@ -1,0 +1,116 @@
+#include "meta/home_panel_item.h"
+
+#include "common/event_id.h"
+#include "common/game_const.h"
+#include "common/panel_records.h"
+#include "core/game_manager.h"
+#include "core/load_table.h"
+#include "engine/log.h"
+#include "meta/levels_panel_item.h"
+#include "engine/panels.h"
+#include "engine/timer.h"
+#include "engine/widgets.h"
+#include "profile/audio_manager.h"
+#include "profile/game_model.h"
+
+namespace prismora {
+
+void HomePanelItem::OnPageCreated(HomeHub& hub) {
+  hub_ = &hub;
+  LevelBtn = dynamic_cast<eng::Button*>(FindDeep("LevelBtn"));
+  LevelText = LevelBtn ? dynamic_cast<eng::Text*>(LevelBtn->FindDeep("LevelText")) : nullptr;
+  ShopBtn = dynamic_cast<eng::Button*>(FindDeep("ShopBtn"));
+  SettingBtn = dynamic_cast<eng::Button*>(FindDeep("SettingBtn"));
+  NoADSBtn = dynamic_cast<eng::Button*>(FindDeep("NoADSBtn"));
+  SpinBtn = dynamic_cast<eng::Button*>(FindDeep("SpinBtn"));
+  SpinPoint = SpinBtn ? SpinBtn->FindDeep("SpinPoint") : nullptr;
+  CoinText = dynamic_cast<eng::Text*>(FindDeep("CoinText"));
+  std::string missing;
+  const std::pair<const char*, const void*> widgets[] = {
+      {"LevelBtn", LevelBtn},     {"LevelBtn/LevelText", LevelText}, {"ShopBtn", ShopBtn},
+      {"SettingBtn", SettingBtn}, {"NoADSBtn", NoADSBtn},           {"SpinBtn", SpinBtn},
+      {"SpinBtn/SpinPoint", SpinPoint}};
+  for (auto& [path, w] : widgets)
+    if (!w) missing += std::string(missing.empty() ? "" : ", ") + path;
+  if (!missing.empty()) eng::LogError("HomePanelItem: layout lacks " + missing);
+
+  // 1. Buttons.
+  if (SettingBtn) SettingBtn->AddListener([this] { SettingBtnClick(); });
+  if (ShopBtn) ShopBtn->AddListener([this] { ShopBtnClick(); });
+  if (LevelBtn) LevelBtn->AddListener([this] { LevelBtnClick(); });
+  if (SpinBtn) SpinBtn->AddListener([this] { SpinButtonClick(); });
+  if (NoADSBtn) NoADSBtn->AddListener([this] { NoADSBtnClick(); });
+
+  if (eng::Node* center = Find("Center")) center->scale = center->scale * ScreenRatioFactor();
+
+  // 2. The level in progress, else the player's current level.
+  int level = GameModel::Instance().PlayerData.CurrentLevel;
+  if (GameManager::Exists() && GameManager::Instance().mCurrentLevelData)
+    level = GameManager::Instance().mCurrentLevelData->Id;
+  if (LevelText) LevelText->SetText("LEVEL " + std::to_string(level));
+
+  // 3. Handlers; they die with the page.
+  eng::EventBus& bus = eng::EventBus::Instance();
+  bus.Register(
+      EventId::BuyProductSuccessed, [this](int id, const eng::EventArgs& a) { BuyProductSuccessed(id, a); },
+      token());
+  bus.Register(EventId::Point, [this](int id, const eng::EventArgs& a) { PointRefresh(id, a); }, token());
+  // The coin balance at the top follows every change.
+  bus.Register(
+      EventId::RefreshUserCoin, [this](int id, const eng::EventArgs&) { RefreshCoin(); }, token());
+  RefreshCoin();
+
+  // 4. Both shown at first, even with no-ads owned (a purchase hides the no-ads button).
+  if (NoADSBtn) NoADSBtn->SetActive(true);
+  if (ShopBtn) ShopBtn->SetActive(true);
+
+  // 5. The logo jingle, then three balls dropping into a tube.
+  AudioManager::Instance().PlaySound(AudioConst::Logo);
+  for (float at : kBallDrops)
+    eng::Delay(this, at, [] { AudioManager::Instance().PlaySound(AudioConst::BallDown); });
+
+  // 6. The spin button.
+  InitSpin();
+}
+
+void HomePanelItem::OpenPopup(const char* type) {
+  AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+  if (eng::PanelManager* pm = eng::PanelManager::Current()) pm->Open(type, nullptr, eng::PanelLayer::Popup);
+}
+
+void HomePanelItem::SettingBtnClick() { OpenPopup(MetaPanels::SettingDialog); }
+void HomePanelItem::ShopBtnClick() { OpenPopup(MetaPanels::ShopPanel); }
+void HomePanelItem::NoADSBtnClick() { OpenPopup(MetaPanels::NoADSPanel); }
+void HomePanelItem::SpinButtonClick() { OpenPopup(MetaPanels::SpinPanel); }
+
+void HomePanelItem::LevelBtnClick() {
+  AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+  // Continues the level in progress, else starts the current level.
+  GameManager::Instance().StartLevel(false, 0, -1);
+  if (hub_) hub_->CloseHome();
+}
+
+void HomePanelItem::RefreshCoin() {
+  if (CoinText) CoinText->SetText(std::to_string(GameModel::Instance().PlayerData.Coin));
+}
+
+void HomePanelItem::InitSpin() {
+  if (SpinPoint) SpinPoint->SetActive(false);
+}
+
+void HomePanelItem::PointRefresh(int eventId, const eng::EventArgs&) {
+  if (eventId != EventId::Point) return;
+  InitSpin();
+}
+
+void HomePanelItem::BuyProductSuccessed(int eventId, const eng::EventArgs& args) {
+  if (eventId != EventId::BuyProductSuccessed) return;
+  const std::string* product = eng::ArgText(args, 0);
+  if (!product) return;
+  const ShopData* noAds = LoadTable::Instance().Shop(4);
+  if (!noAds || *product != noAds->ProductId) return;
+  // The record owner reacted first and has set NoADS.
+  if (NoADSBtn) NoADSBtn->SetActive(!GameModel::Instance().PlayerData.NoADS);
+}
+
+}  // namespace prismora

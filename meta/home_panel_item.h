@@ -1,0 +1,56 @@
+// The home page of the hub (page 2): the title, the big play button with the level, and the
+// round buttons for the shop, the settings, the lucky spin and the no-ads offer.
+#pragma once
+
+#include <string>
+
+#include "common/home_page.h"
+#include "engine/events.h"
+
+namespace eng {
+class Button;
+class Text;
+}  // namespace eng
+
+namespace prismora {
+
+class HomePanelItem : public HomePageItem {
+ public:
+  static constexpr const char* kType = "HomePanelItem";
+  explicit HomePanelItem(std::string name = "") : HomePageItem(std::move(name)) {}
+  const char* type_name() const override { return kType; }
+
+  void OnPageCreated(HomeHub& hub) override;
+
+  eng::Button* LevelBtn = nullptr;
+  eng::Text* LevelText = nullptr;
+  eng::Button* ShopBtn = nullptr;
+  eng::Button* SettingBtn = nullptr;
+  eng::Button* NoADSBtn = nullptr;
+  eng::Button* SpinBtn = nullptr;
+  eng::Node* SpinPoint = nullptr;
+  eng::Text* CoinText = nullptr;  // the coin balance in the top row (optional)
+
+  void SettingBtnClick();
+  void ShopBtnClick();
+  void LevelBtnClick();
+  void NoADSBtnClick();
+  void SpinButtonClick();
+  // The spin button's state: its red point (a free spin is waiting) and its idle animation, and
+  // the daily spin pop-up when the page is made. Runs when the page is made and after the spin
+  // panel closed (EventId::Point). The lucky-spin feature fills it in; until then the red point
+  // stays hidden.
+  void InitSpin();
+  void PointRefresh(int eventId, const eng::EventArgs& args);
+  void BuyProductSuccessed(int eventId, const eng::EventArgs& args);
+  void RefreshCoin();
+
+  // Delays of the three ball-drop sounds after the logo sound.
+  static constexpr float kBallDrops[3] = {1.5f, 1.65f, 1.8f};
+
+ private:
+  void OpenPopup(const char* type);
+  HomeHub* hub_ = nullptr;
+};
+
+}  // namespace prismora

@@ -190,7 +190,8 @@ void GameManager::StartLevel(bool refresh, int SPId, int selectLevel) {
     ResetAttempt();
     StepLimit = record->StepLimit;
   }
-  IsNoRewardLevel = selectLevel < pd.CurrentLevel;
+  // A resumed attempt keeps its own flag: a replay continued from the home screen stays a replay.
+  if (fresh) IsNoRewardLevel = selectLevel < pd.CurrentLevel;
 
   eng::PanelManager* pm = Panels();
   if (!pm) {

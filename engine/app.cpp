@@ -265,6 +265,12 @@ void App::Tap(Vec2 world) {
   PointerUp(world);
 }
 
+bool App::MouseWheel(Vec2 world, float notches) {
+  for (Node* n = HitTestTree(*canvas_, world); n; n = n->parent())
+    if (auto* view = dynamic_cast<ScrollView*>(n); view && view->ScrollWheel(notches)) return true;
+  return false;
+}
+
 namespace {
 // Depth-first search where '#'-named nodes are transparent; the last (topmost) match wins.
 Node* FindPathRec(Node& from, std::string_view path) {

@@ -124,6 +124,10 @@ class App {
   void PointerUp(Vec2 world);
   // Press and release at a world point.
   void Tap(Vec2 world);
+  // The mouse wheel turned by `notches` (> 0: away from the user) with the pointer at a world
+  // point: the nearest vertical scroll view under the pointer scrolls (what a popup covers
+  // does not). False when nothing there scrolls.
+  bool MouseWheel(Vec2 world, float notches);
   // The active node at a path ("GamePanel/Center/AreaTop/3"); layer nodes are transparent.
   // The topmost match wins when several panels share a name.
   Node* FindByPath(std::string_view path) const;

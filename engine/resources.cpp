@@ -60,7 +60,11 @@ Sprite::~Sprite() {
   if (surface) SDL_FreeSurface(static_cast<SDL_Surface*>(surface));
 }
 
-void SetAssetsDir(std::string dir) { AssetsDirRef() = std::move(dir); }
+void SetAssetsDir(std::string dir) {
+  // Templates are cached by name: another assets dir has other files under the same names.
+  if (dir != AssetsDirRef()) TemplateCache().clear();
+  AssetsDirRef() = std::move(dir);
+}
 const std::string& AssetsDir() { return AssetsDirRef(); }
 
 size_t LiveSpriteCount() {

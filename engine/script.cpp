@@ -1,5 +1,6 @@
 #include "engine/script.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -54,6 +55,12 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* out, std::
       } else {
         return bad("tap needs a PATH or X Y");
       }
+    } else if (cmd == "drag") {
+      if (words.size() != 6 || !ParseFloat(words[1], &c.x) || !ParseFloat(words[2], &c.y) ||
+          !ParseFloat(words[3], &c.x2) || !ParseFloat(words[4], &c.y2) || !ParseFloat(words[5], &c.seconds) ||
+          c.seconds < 0)
+        return bad("drag needs X1 Y1 X2 Y2 SECONDS");
+      c.kind = ScriptCommand::Kind::Drag;
     } else if (cmd == "wait") {
       if (words.size() != 2 || !ParseFloat(words[1], &c.seconds) || c.seconds < 0)
         return bad("wait needs a number of seconds");
@@ -106,6 +113,20 @@ bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* er
         app.Tap(app.TopLeftToWorld({c.x, c.y}));
         app.Frame(kScriptDt);
         break;
+      case ScriptCommand::Kind::Drag: {
+        // One move per frame along the line, as a finger would; the release follows the last.
+        Vec2 from = app.TopLeftToWorld({c.x, c.y}), to = app.TopLeftToWorld({c.x2, c.y2});
+        int frames = std::max(1, static_cast<int>(std::lround(c.seconds / kScriptDt)));
+        app.PointerDown(from);
+        for (int i = 1; i <= frames && !app.quitting(); ++i) {
+          app.Frame(kScriptDt);
+          float t = static_cast<float>(i) / static_cast<float>(frames);
+          app.PointerMove(from + (to - from) * t);
+        }
+        app.PointerUp(to);
+        app.Frame(kScriptDt);
+        break;
+      }
       case ScriptCommand::Kind::Wait: {
         int frames = static_cast<int>(std::lround(c.seconds / kScriptDt));
         for (int i = 0; i < frames && !app.quitting(); ++i) app.Frame(kScriptDt);

@@ -2,6 +2,9 @@
 //   tap PATH        press and release at the centre of that node's world rect (same input path
 //                   as a mouse click, so overlays and popups block it); error if no active node
 //   tap X Y         at reference units from the top-left corner
+//   drag X1 Y1 X2 Y2 SECONDS
+//                   pointer down at (X1, Y1) (reference units from the top-left), a move every
+//                   frame along the straight line to (X2, Y2) for SECONDS, pointer up there
 //   wait SECONDS    run frames for that long
 //   shot FILE.png   screenshot
 //   dump FILE.json  the live node tree
@@ -19,10 +22,11 @@ namespace eng {
 class App;
 
 struct ScriptCommand {
-  enum class Kind { TapPath, TapXY, Wait, Shot, Dump, Key, Type, Quit };
+  enum class Kind { TapPath, TapXY, Drag, Wait, Shot, Dump, Key, Type, Quit };
   Kind kind;
   std::string arg;  // path, file or key name
   float x = 0, y = 0, seconds = 0;
+  float x2 = 0, y2 = 0;  // drag: where it ends
   int line = 0;
 };
 

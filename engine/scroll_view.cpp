@@ -98,6 +98,18 @@ void ScrollView::SetContentOffset(Vec2 offset, bool animate) {
 
 Vec2 ScrollView::velocity() const { return {-offset_vel_.x, offset_vel_.y}; }
 
+bool ScrollView::ScrollWheel(float notches) {
+  if (!vertical || !scroll_enabled || dragging_ || notches == 0) return false;
+  if (paging && !horizontal) {
+    SnapTo(current_index() + (notches > 0 ? -1 : 1), true);
+    return true;
+  }
+  Vec2 off = has_target_ ? target_ : content_offset();
+  off.y -= notches * wheel_step;
+  SetContentOffset(off, false);
+  return true;
+}
+
 void ScrollView::StopMovement() {
   has_target_ = false;
   offset_vel_ = {0, 0};
@@ -227,6 +239,7 @@ void ScrollView::MakeVisibleItems() {
     Put(raw->size, x, 0);
     Put(raw->position, x, 0);
     items_[i] = {raw, raw->token()};
+    on_item_made.Emit(i, raw);
   }
 }
 

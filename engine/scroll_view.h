@@ -86,6 +86,11 @@ class ScrollView : public Node {
   Vec2 velocity() const;
   // Stops inertia and any snap in progress.
   void StopMovement();
+  // A mouse wheel turned by `notches` (> 0: away from the user) over the view: a vertical view
+  // moves towards its start (up) by wheel_step per notch, a paged one by one page per turn.
+  // False when the view does not scroll vertically (the wheel then goes to an outer view).
+  bool ScrollWheel(float notches);
+  float wheel_step = 160;
   bool dragging() const { return dragging_; }
   bool animating() const { return has_target_; }
 
@@ -107,6 +112,8 @@ class ScrollView : public Node {
 
   Listeners<Vec2> on_value_changed;  // normalized_position, whenever the content moved
   Listeners<int> on_page_changed;    // NearestIndex() changed
+  // A page made by the item factory, right after it was added to Content and placed on its slot.
+  Listeners<int, Node*> on_item_made;
   Listeners<const PointerEvent&> on_begin_drag, on_drag, on_end_drag;
 
   bool WantsDrag() const override { return horizontal || vertical; }

@@ -430,6 +430,15 @@ class SdlBackend : public Backend {
           if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
             app.PointerUp(app.PixelToWorld({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
           break;
+        case SDL_MOUSEWHEEL: {
+          if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+          float notches = static_cast<float>(e.wheel.y);
+          if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+          int mx = 0, my = 0;
+          SDL_GetMouseState(&mx, &my);
+          app.MouseWheel(app.PixelToWorld({static_cast<float>(mx), static_cast<float>(my)}), notches);
+          break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {

@@ -102,6 +102,7 @@ void HomePanelNew::InitView() {
   ScrollView->on_page_changed.Add([this](int index) { OnSnapNearestChanged(index); });
   ScrollView->on_begin_drag.Add([this](const eng::PointerEvent&) { pagerDragged_ = true; });
   ScrollView->on_end_drag.Add([this](const eng::PointerEvent&) { OnEndDrag(); });
+  ScrollView->on_item_made.Add([this](int index, eng::Node* node) { OnPagePlaced(index, node); });
 }
 
 void HomePanelNew::InitToggle() {
@@ -120,7 +121,6 @@ void HomePanelNew::ApplyStartPage(int page) {
   ScrollView->SnapTo(page, false);
   // Pages are made as they come into view: from here on, starting with the start page.
   ScrollView->SetItemFactory([this](int index) { return OnRendeItem(index); });
-  FinishNewPages();
   lastPage_ = page;
   ChangeBtnRectSize(page);
   ShowPage(page);
@@ -146,24 +146,18 @@ eng::NodePtr HomePanelNew::OnRendeItem(int index) {
   if (!node) return empty("cannot be built: " + error);
   if (!error.empty()) eng::LogWarning("HomePanelNew: page " + page + " (" + name + "): " + error);
   node->set_name(page);
-  if (dynamic_cast<HomePageItem*>(node.get())) {
-    pendingCreated_[index] = true;
-  } else {
+  if (!dynamic_cast<HomePageItem*>(node.get())) {
     eng::LogWarning("HomePanelNew: page " + page + " (" + name + ") root is not a page object (type \"" +
                     std::string(node->type_name()) + "\"); shown without its behaviour");
   }
   return node;
 }
 
-void HomePanelNew::FinishNewPages() {
-  for (int i = 0; i < kPageCount; ++i) {
-    if (!pendingCreated_[i]) continue;
-    HomePageItem* page = PageAt(i);
-    if (!page) continue;  // not placed yet
-    pendingCreated_[i] = false;
-    page->OnPageCreated(*this);
-    if (i == kCollect || i == kRank) Transfer(page->InnerList());
-  }
+void HomePanelNew::OnPagePlaced(int index, eng::Node* node) {
+  auto* page = dynamic_cast<HomePageItem*>(node);
+  if (!page) return;
+  page->OnPageCreated(*this);
+  if (index == kCollect || index == kRank) Transfer(page->InnerList());
 }
 
 HomePageItem* HomePanelNew::PageAt(int index) const {
@@ -179,22 +173,14 @@ void HomePanelNew::Transfer(eng::ScrollView* inner) {
 
 void HomePanelNew::ShowPage(int index) {
   if (index == shownPage_) return;
-  FinishNewPages();
   if (HomePageItem* old = PageAt(shownPage_)) old->OnPageHidden();
   shownPage_ = index;
   if (HomePageItem* now = PageAt(index)) now->OnPageShown();
 }
 
-void HomePanelNew::Update(float dt) {
-  // Pages placed during input or the pager's own update get their creation step here at the
-  // latest, before they are drawn.
-  FinishNewPages();
-}
-
 // ------------------------------------------------------------------------------ pager
 
 void HomePanelNew::OnSnapNearestChanged(int index) {
-  FinishNewPages();
   lastPage_ = index;
   if (isMove) {
     isMove = false;
@@ -221,7 +207,6 @@ void HomePanelNew::OnEndDrag() {
     else target = c > kEdge ? i : i + 1;
   }
   ScrollView->SnapTo(target, true);  // clamped to the pages
-  FinishNewPages();
 }
 
 // ------------------------------------------------------------------------------ tabs
@@ -260,8 +245,7 @@ void HomePanelNew::TabValueChanged(int index, bool on) {
     // The jump is no page change of its own: the page reported next is the one to ignore.
     isMove = jump != lastPage_;
     ScrollView->SnapTo(jump, false);
-    FinishNewPages();
-  }
+    }
   ScrollView->SnapTo(index, true);
 }
 

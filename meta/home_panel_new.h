@@ -94,19 +94,17 @@ class HomePanelNew : public eng::Panel, public HomeHub {
   void OnOpen(std::shared_ptr<eng::PanelData> d) override;
   void OnShowAgain(std::shared_ptr<eng::PanelData> d) override;
   void OnClose() override;
-  void Update(float dt) override;
 
  private:
   bool BindWidgets();
   void TabValueChanged(int index, bool on);
-  // Runs OnPageCreated on pages the pager has placed since the last call.
-  void FinishNewPages();
+  // A page the pager has just placed: its creation step, and the drag hand-over of its list.
+  void OnPagePlaced(int index, eng::Node* node);
   void ShowPage(int index);
   bool HandleKey(int key);
   void ApplyStartPage(int page);
 
   int32_t dailyCollect_ = 0;
-  std::array<bool, kPageCount> pendingCreated_{};
   int lastPage_ = -1;   // last page change the pager reported
   int shownPage_ = -1;  // page whose OnPageShown ran last
   bool pagerDragged_ = false;

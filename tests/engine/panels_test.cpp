@@ -11,6 +11,7 @@
 #include "engine/template.h"
 #include "engine/timer.h"
 #include "engine/widgets.h"
+#include "engine/widgets_extra.h"
 
 using namespace eng;
 
@@ -150,7 +151,8 @@ TEST(Script, ParsesCommandsAndNamesTheBadLine) {
   EXPECT_EQ(cmds[1].kind, ScriptCommand::Kind::TapXY);
   EXPECT_FLOAT_EQ(cmds[2].seconds, 0.5f);
 
-  for (const char* bad : {"tap\n", "wait soon\n", "wait -1\n", "jump 3\n", "shot\n", "tap 1 2 3\n", "key space\n", "type\n"}) {
+  for (const char* bad : {"tap\n", "wait soon\n", "wait -1\n", "jump 3\n", "shot\n", "tap 1 2 3\n", "key space\n", "type\n",
+                          "drag 1 2 3 4\n", "drag 1 2 3 4 -1\n", "drag a 2 3 4 1\n"}) {
     cmds.clear();
     err.clear();
     EXPECT_FALSE(ParseScript(std::string("wait 1\n") + bad, &cmds, &err)) << bad;
@@ -167,6 +169,33 @@ TEST(Script, ScriptTapOnMissingNodeFails) {
   EXPECT_NE(err.find("line 2"), std::string::npos);
   // Exactly 1/60 s per frame: 0.1 s is 6 frames (+ the first layout frame).
   EXPECT_EQ(app.frame_count(), 7);
+}
+
+TEST(Script, DragMovesThePointerEveryFrameAndReleasesAtTheEnd) {
+  App app;
+  auto* pager = app.canvas().Add<ScrollView>("Pager");
+  pager->Stretch();
+  pager->horizontal = true;
+  pager->vertical = false;
+  pager->paging = true;
+  pager->item_count = 4;
+  std::vector<float> xs;
+  pager->on_drag.Add([&](const PointerEvent& e) { xs.push_back(e.world.x); });
+  int ends = 0;
+  pager->on_end_drag.Add([&](const PointerEvent&) { ++ends; });
+  std::vector<ScriptCommand> cmds;
+  std::string err;
+  // A quick swipe to the left flicks one page on.
+  ASSERT_TRUE(ParseScript("drag 900 960 300 960 0.2\nwait 1\n", &cmds, &err)) << err;
+  EXPECT_EQ(cmds[0].kind, ScriptCommand::Kind::Drag);
+  EXPECT_FLOAT_EQ(cmds[0].x2, 300);
+  ASSERT_TRUE(RunScript(app, cmds, &err)) << err;
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(pager->current_index(), 1);
+  EXPECT_NEAR(pager->content_offset().x, 1080, 0.5);
+  // One move per frame along the line: 12 frames for 0.2 s, steps of 50 units.
+  ASSERT_GE(xs.size(), 10u);
+  EXPECT_NEAR(xs[1] - xs[0], -50, 0.01);
 }
 
 TEST(Canvas, MatchedOnWidthButNeverWiderThanThreeByFour) {

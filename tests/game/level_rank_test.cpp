@@ -189,7 +189,7 @@ TEST_F(LevelRankTest, HomeDisposesThePlayStateAndLeavesTheBoard) {
   EXPECT_FALSE(Panels().IsOpen(LevelRanklPanel::kType));
   EXPECT_FALSE(Panels().IsOpen("GamePanel"));
   EXPECT_FALSE(GameManager::Exists());
-  EXPECT_FALSE(Panels().OpenPanels().empty());  // the home screen (or its placeholder)
+  EXPECT_TRUE(Panels().IsOpen("HomePanelNew"));
 }
 
 TEST_F(LevelRankTest, RetryReplaysTheLevel) {

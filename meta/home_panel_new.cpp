@@ -37,8 +37,6 @@ void HomePanelNew::OnOpen(std::shared_ptr<eng::PanelData> d) {
   InitView();
   InitToggle();
   ApplyStartPage(data->isDaily ? kDaily : kHome);
-  if (eng::App* app = eng::App::Current())
-    keyListener_ = app->AddKeyListener([this](eng::Key k) { return HandleKey(static_cast<int>(k)); }, token());
 }
 
 void HomePanelNew::OnShowAgain(std::shared_ptr<eng::PanelData> d) {
@@ -48,12 +46,6 @@ void HomePanelNew::OnShowAgain(std::shared_ptr<eng::PanelData> d) {
   if (data->dailyCollect != 0) dailyCollect_ = data->dailyCollect;
   if (!ScrollView) return;
   ChangeTab(data->isDaily ? kDaily : kHome);
-}
-
-void HomePanelNew::OnClose() {
-  if (keyListener_)
-    if (eng::App* app = eng::App::Current()) app->RemoveKeyListener(keyListener_);
-  keyListener_ = 0;
 }
 
 bool HomePanelNew::BindWidgets() {
@@ -270,15 +262,10 @@ void HomePanelNew::ChangeBtnRectSize(int index) {
 
 void HomePanelNew::CloseHome() { Close(); }
 
-bool HomePanelNew::HandleKey(int key) {
-  if (static_cast<eng::Key>(key) != eng::Key::Escape) return false;
-  if (!active_in_hierarchy() || !parent()) return false;
-  // With a popup open, Escape is the popup's (closing the topmost one is not the hub's job).
-  if (eng::PanelManager* pm = eng::PanelManager::Current())
-    for (eng::Panel* p : pm->OpenPanels())
-      if (p->layer() == eng::PanelLayer::Popup && p->is_open() && p->active_in_hierarchy()) return false;
-  // The hub is the first screen: Escape on it does nothing, and nothing beneath it gets it.
-  return parent()->children().back().get() == this;
+bool HomePanelNew::OnBack() {
+  // Reached only with no popup open (an open popup takes Back first). The hub is the first
+  // screen: Back on it does nothing, and nothing beneath it (a paused level) hears it.
+  return true;
 }
 
 // ------------------------------------------------------------------------------ registration

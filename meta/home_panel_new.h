@@ -93,7 +93,7 @@ class HomePanelNew : public eng::Panel, public HomeHub {
  protected:
   void OnOpen(std::shared_ptr<eng::PanelData> d) override;
   void OnShowAgain(std::shared_ptr<eng::PanelData> d) override;
-  void OnClose() override;
+  bool OnBack() override;
 
  private:
   bool BindWidgets();
@@ -101,14 +101,12 @@ class HomePanelNew : public eng::Panel, public HomeHub {
   // A page the pager has just placed: its creation step, and the drag hand-over of its list.
   void OnPagePlaced(int index, eng::Node* node);
   void ShowPage(int index);
-  bool HandleKey(int key);
   void ApplyStartPage(int page);
 
   int32_t dailyCollect_ = 0;
   int lastPage_ = -1;   // last page change the pager reported
   int shownPage_ = -1;  // page whose OnPageShown ran last
   bool pagerDragged_ = false;
-  int keyListener_ = 0;
 };
 
 // Registers the home screen and the node types of its own pages ("LevelsPanelItem",

@@ -532,11 +532,16 @@ TEST_F(HomeTest, EscapeOnTheHubDoesNothingUnlessAPopupIsOpen) {
   EXPECT_TRUE(Open(HomePanelNew::kType));
   EXPECT_EQ(home()->CurrentPage(), 2);
   EXPECT_EQ(reachedBeneath, 0);
-  // With a popup open the key is the popup's business, not the hub's.
-  app_->panels().Open(MetaPanels::ShopPanel, nullptr, eng::PanelLayer::Popup);
+  // With a popup open, Escape closes it (as its close button would) and leaves the hub be.
+  eng::Panel* popup = app_->panels().Open(MetaPanels::ShopPanel, nullptr, eng::PanelLayer::Popup);
+  ASSERT_NE(popup, nullptr);
+  popup->Add<eng::Button>("CloseButton")->AddListener([popup] { popup->Close(); });
   app_->KeyPressed(eng::Key::Escape);
-  EXPECT_EQ(reachedBeneath, 1);
+  app_->Advance(0.5f);
+  EXPECT_FALSE(Open(MetaPanels::ShopPanel));
   EXPECT_TRUE(Open(HomePanelNew::kType));
+  EXPECT_EQ(home()->CurrentPage(), 2);
+  EXPECT_EQ(reachedBeneath, 0);
 }
 
 TEST_F(HomeTest, LevelScreenBackOpensTheHubOnTheHomePageOrAfterADailyOnTheChallengePage) {

@@ -1,5 +1,7 @@
 #include "meta/home_panel_item.h"
 
+#include <cmath>
+
 #include "common/event_id.h"
 #include "common/game_const.h"
 #include "common/panel_records.h"
@@ -41,7 +43,7 @@ void HomePanelItem::OnPageCreated(HomeHub& hub) {
   if (SpinBtn) SpinBtn->AddListener([this] { SpinButtonClick(); });
   if (NoADSBtn) NoADSBtn->AddListener([this] { NoADSBtnClick(); });
 
-  if (eng::Node* center = Find("Center")) center->scale = center->scale * ScreenRatioFactor();
+  Update(0);
 
   // 2. The level in progress, else the player's current level.
   int level = GameModel::Instance().PlayerData.CurrentLevel;
@@ -71,6 +73,15 @@ void HomePanelItem::OnPageCreated(HomeHub& hub) {
 
   // 6. The spin button.
   InitSpin();
+}
+
+void HomePanelItem::Update(float dt) {
+  // Fitted again when the page's height changes (a resize, a turn to landscape).
+  eng::Node* center = Find("Center");
+  if (!center || std::abs(RectSize().y - fittedHeight_) <= 0.5f) return;
+  fittedHeight_ = RectSize().y;
+  eng::Node* top = Find("Top");
+  FitPageCentre(*this, *center, center->size, top ? top->size.y : 0);
 }
 
 void HomePanelItem::OpenPopup(const char* type) {

@@ -21,6 +21,7 @@ class HomePanelItem : public HomePageItem {
   const char* type_name() const override { return kType; }
 
   void OnPageCreated(HomeHub& hub) override;
+  void Update(float dt) override;
 
   eng::Button* LevelBtn = nullptr;
   eng::Text* LevelText = nullptr;
@@ -51,6 +52,7 @@ class HomePanelItem : public HomePageItem {
  private:
   void OpenPopup(const char* type);
   HomeHub* hub_ = nullptr;
+  float fittedHeight_ = -1;
 };
 
 }  // namespace prismora

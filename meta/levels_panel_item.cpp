@@ -1,11 +1,11 @@
 #include "meta/levels_panel_item.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/game_const.h"
 #include "core/game_manager.h"
 #include "core/game_start.h"
-#include "engine/app.h"
 #include "engine/log.h"
 #include "engine/widgets.h"
 #include "profile/audio_manager.h"
@@ -18,14 +18,20 @@ constexpr const char* kCellTemplate = "LevelCell";
 constexpr float kCellSpacing = 24;
 }  // namespace
 
-float ScreenRatioFactor() {
-  // The start-up factor min((h / w) / 1.77, 1), taken on the canvas: a window wider than 3:4
-  // shows a 3:4 canvas, and the window's own ratio would shrink the page to a third.
-  if (eng::App* app = eng::App::Current()) {
-    eng::Vec2 c = app->canvas_size();
-    if (c.x > 0) return std::min(c.y / c.x / 1.77f, 1.f);
+void FitPageCentre(eng::Node& page, eng::Node& centre, eng::Vec2 designSize, float reservedTop) {
+  float room = page.RectSize().y - reservedTop;
+  float scale = GameStart::chazhi;
+  if (designSize.y > 0 && room > 0) scale = std::min(scale, room / designSize.y);
+  centre.scale = {scale, scale};
+  centre.position.y = -reservedTop / 2;
+}
+
+void LevelsPanelItem::Update(float dt) {
+  // The window may change height (a resize, a turn to landscape): fit the grid again.
+  if (Center && std::abs(RectSize().y - fittedHeight_) > 0.5f) {
+    fittedHeight_ = RectSize().y;
+    FitPageCentre(*this, *Center, Center->size, 0);
   }
-  return GameStart::chazhi;
 }
 
 void LevelsPanelItem::OnPageCreated(HomeHub& hub) {
@@ -53,8 +59,8 @@ void LevelsPanelItem::OnPageCreated(HomeHub& hub) {
   if (LevelBtn) LevelBtn->AddListener([this] { LevelBtnClick(); });
   if (RightBtn) RightBtn->AddListener([this] { RightBtnClick(); });
   if (LeftBtn) LeftBtn->AddListener([this] { LeftBtnClick(); });
-  // Taller screens keep the grid at full size; shorter ones shrink it with the screen ratio.
-  if (Center) Center->scale = Center->scale * ScreenRatioFactor();
+  // Shorter screens shrink the grid with the screen ratio and the room the page has.
+  Update(0);
   MakeCells();
   InitView();
 }

@@ -17,9 +17,10 @@ class Text;
 
 namespace prismora {
 
-// Scale of a hub page's centre block for the screen's height-to-width ratio (1 on phones of 16:9
-// and taller).
-float ScreenRatioFactor();
+// Fits a hub page's centre block into the page below `reservedTop` units: scaled by the start-up
+// ratio factor (1 on phones of 16:9 and taller), and further down only when the room left is
+// shorter still (a landscape window, the banner's room); centred in that room.
+void FitPageCentre(eng::Node& page, eng::Node& centre, eng::Vec2 designSize, float reservedTop);
 
 class LevelsPanelItem : public HomePageItem {
  public:
@@ -30,6 +31,7 @@ class LevelsPanelItem : public HomePageItem {
   const char* type_name() const override { return kType; }
 
   void OnPageCreated(HomeHub& hub) override;
+  void Update(float dt) override;
 
   int levelPage = 0;         // last page that may be shown
   int currentLevelPage = 0;  // page shown
@@ -60,6 +62,7 @@ class LevelsPanelItem : public HomePageItem {
   HomeHub* hub_ = nullptr;
   eng::ResourceLoader loader_;
   eng::SpriteRef cellOpen_, cellDone_, cellLocked_;
+  float fittedHeight_ = -1;
 };
 
 }  // namespace prismora

@@ -175,6 +175,31 @@ TEST_F(HomeTest, BannerRoomOnlyWithoutNoAdsPastLevelOne) {
   }
 }
 
+TEST_F(HomeTest, PageCentresFitTheRoomOfTheirPageAtEveryWindowShape) {
+  struct Case {
+    int w, h;
+    bool banner;
+  } cases[] = {{540, 960, false}, {540, 960, true}, {1920, 1080, true}, {1080, 1080, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.banner ? " banner" : ""));
+    app_->SetWindowSize(c.w, c.h);
+    pd().NoADS = !c.banner;
+    OpenHome();
+    TapTab("Levels");
+    app_->Advance(1.0f);
+    for (int page : {0, 2}) {
+      eng::Node* p = pager()->ItemAt(page);
+      ASSERT_NE(p, nullptr);
+      eng::Rect room = p->WorldRect(), centre = p->Find("Center")->WorldRect();
+      if (eng::Node* top = p->Find("Top")) room.h -= top->RectSize().y;  // the top row has its own room
+      EXPECT_GE(centre.y, room.y - 0.5f) << "page " << page;
+      EXPECT_LE(centre.y + centre.h, room.y + room.h + 0.5f) << "page " << page;
+    }
+    home()->CloseHome();
+    app_->Advance(0.1f);
+  }
+}
+
 TEST_F(HomeTest, PageWithoutALayoutIsAnEmptyPageAndTheHubWorksOn) {
   eng::LogCapture log;
   OpenHome();

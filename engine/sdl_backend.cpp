@@ -165,13 +165,26 @@ class ListRenderer {
     float ys[4] = {l.y + l.h, l.y + l.h - T * ky, l.y + B * ky, l.y};  // top to bottom
     float us[4] = {0, L / sw, 1 - R / sw, 1};
     float vs[4] = {0, T / sh, 1 - B / sh, 1};
-    for (int row = 0; row < 3; ++row) {
-      for (int col = 0; col < 3; ++col) {
-        Rect q{xs[col], ys[row + 1], xs[col + 1] - xs[col], ys[row] - ys[row + 1]};
-        if (q.w <= 0 || q.h <= 0) continue;
-        Quad(it.world, q, it.color, t, {us[col], vs[row], us[col + 1], vs[row + 1]});
+    // One mesh of 4 x 4 shared vertices: separately drawn quads leave hairline seams between
+    // the slices at fractional pixel positions (seen with the software renderer).
+    SDL_Vertex v[16];
+    const SDL_Color col = ToSdl(it.color);
+    for (int row = 0; row < 4; ++row)
+      for (int c = 0; c < 4; ++c) {
+        SDL_Vertex& x = v[row * 4 + c];
+        x.position = ToPx(it.world.Apply({xs[c], ys[row]}));
+        x.color = col;
+        x.tex_coord = {us[c], vs[row]};
       }
-    }
+    int idx[54];
+    int n = 0;
+    for (int row = 0; row < 3; ++row)
+      for (int c = 0; c < 3; ++c) {
+        if (xs[c + 1] - xs[c] <= 0 || ys[row] - ys[row + 1] <= 0) continue;
+        const int a = row * 4 + c, b = a + 1, d = a + 4, e = d + 1;
+        for (int k : {a, b, e, a, e, d}) idx[n++] = k;
+      }
+    if (n) SDL_RenderGeometry(r_, t, v, 16, idx, n);
   }
 
   const TextTex* TextTexture(const std::string& text, int px_size, bool bold, int wrap_px) {

@@ -83,6 +83,8 @@ if(XVFB_RUN AND SQLITE3_CLI AND TARGET prismora-solve)
   add_test(NAME window_home_start_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> home_home.png home_home.json
       "${page}/2/Center/LevelBtn/LevelText=LEVEL 8" HomePanelNew/Tab_Bg1/BtnPanel/Home ${page}/2/Center/Side/SpinBtn)
+  add_test(NAME window_home_shop_check
+    COMMAND $<TARGET_FILE:prismora-smokecheck> home_shop.png home_shop.json ShopPanel)
   add_test(NAME window_home_levels_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> home_levels.png home_levels.json
       "${page}/0/Center/Pager/PageText=1-25" "${page}/0/Center/LevelList/2/Step/StepNum=15"
@@ -98,7 +100,7 @@ if(XVFB_RUN AND SQLITE3_CLI AND TARGET prismora-solve)
     COMMAND ${CMAKE_COMMAND} -DDUMP=home_swiped_levels.json -DNODE=${page}/0 -DX=0 -P ${CMAKE_CURRENT_LIST_FILE})
   add_test(NAME window_home_swiped_rank_check
     COMMAND ${CMAKE_COMMAND} -DDUMP=home_swiped_rank.json -DNODE=${page}/4 -DX=0 -P ${CMAKE_CURRENT_LIST_FILE})
-  set_tests_properties(window_home_start_check window_home_levels_check window_home_back_check
+  set_tests_properties(window_home_start_check window_home_shop_check window_home_levels_check window_home_back_check
     window_home_replay_check window_home_swiped_levels_check window_home_swiped_rank_check PROPERTIES
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR} FIXTURES_REQUIRED home_shots)
 endif()

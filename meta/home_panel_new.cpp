@@ -3,7 +3,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include "common/event_id.h"
+
 #include "engine/app.h"
+#include "engine/events.h"
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "engine/template.h"
@@ -77,12 +80,14 @@ bool HomePanelNew::BindWidgets() {
 void HomePanelNew::InitView() {
   const PlayerData& pd = GameModel::Instance().PlayerData;
   // The banner advert sits at the bottom for players without no-ads past level 1.
-  bannerRoom = !pd.NoADS && pd.CurrentLevel > 1;
-  if (bannerRoom) {
-    TabBg->position.y += kBannerRoom;
-    ScrollView->position.y += kBannerRoom / 2;
-    ScrollView->size.y -= kBannerRoom;
-  }
+  SetBannerRoom(!pd.NoADS && pd.CurrentLevel > 1);
+  // Buying no-ads here takes the banner away at once, and its room with it.
+  eng::EventBus::Instance().Register(
+      EventId::BuyProductSuccessed,
+      [this](int, const eng::EventArgs&) {
+        if (GameModel::Instance().PlayerData.NoADS) SetBannerRoom(false);
+      },
+      token());
   ScrollView->horizontal = true;
   ScrollView->vertical = false;
   ScrollView->paging = true;
@@ -95,6 +100,15 @@ void HomePanelNew::InitView() {
   ScrollView->on_begin_drag.Add([this](const eng::PointerEvent&) { pagerDragged_ = true; });
   ScrollView->on_end_drag.Add([this](const eng::PointerEvent&) { OnEndDrag(); });
   ScrollView->on_item_made.Add([this](int index, eng::Node* node) { OnPagePlaced(index, node); });
+}
+
+void HomePanelNew::SetBannerRoom(bool on) {
+  if (on == bannerRoom || !TabBg || !ScrollView) return;
+  float sign = on ? 1.f : -1.f;
+  TabBg->position.y += sign * kBannerRoom;
+  ScrollView->position.y += sign * kBannerRoom / 2;
+  ScrollView->size.y -= sign * kBannerRoom;
+  bannerRoom = on;
 }
 
 void HomePanelNew::InitToggle() {

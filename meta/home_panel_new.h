@@ -102,6 +102,8 @@ class HomePanelNew : public eng::Panel, public HomeHub {
   void OnPagePlaced(int index, eng::Node* node);
   void ShowPage(int index);
   void ApplyStartPage(int page);
+  // Raises the tab bar and shortens the pager for the banner (or puts them back).
+  void SetBannerRoom(bool on);
 
   int32_t dailyCollect_ = 0;
   int lastPage_ = -1;   // last page change the pager reported

@@ -170,6 +170,17 @@ TEST_F(HomeTest, BannerRoomOnlyWithoutNoAdsPastLevelOne) {
     EXPECT_NEAR(h->TabBg->WorldRect().y, c.room ? 200 : 0, 0.01);
     EXPECT_NEAR(pager()->WorldRect().y, c.room ? 400 : 200, 0.01);
     EXPECT_NEAR(pager()->WorldRect().h, canvas - (c.room ? 400 : 200), 0.01);
+    if (c.room) {  // no-ads bought on the hub: the banner and its room go at once
+      ShopData noAds;
+      noAds.Id = 4;
+      noAds.ProductId = "no_ads";
+      LoadTable::Instance().shopDatas[4] = noAds;
+      eng::EventBus::Instance().Send(EventId::BuyProductSuccessed, {std::string("no_ads")});
+      EXPECT_FALSE(h->bannerRoom);
+      EXPECT_NEAR(h->TabBg->WorldRect().y, 0, 0.01);
+      EXPECT_NEAR(pager()->WorldRect().y, 200, 0.01);
+      EXPECT_NEAR(pager()->WorldRect().h, canvas - 200, 0.01);
+    }
     h->CloseHome();
     app_->Advance(0.1f);
   }

@@ -86,11 +86,11 @@ if(XVFB_RUN AND SQLITE3_CLI AND TARGET prismora-solve)
     COMMAND $<TARGET_FILE:prismora-smokecheck> win_rank.png win_rank.json
       LevelRanklPanel/Content/RankList/0 LevelRanklPanel/Content/Bottom/Continue)
   add_test(NAME window_win_collection_check
-    COMMAND $<TARGET_FILE:prismora-smokecheck> collection_popup.png collection_popup.json
+    COMMAND $<TARGET_FILE:prismora-smokecheck> win_collection_popup.png win_collection_popup.json
       CollectionGetPanel/Content/Buttons/NoADUseBtn CollectionGetPanel/Content/Buttons/ADUseBtn
       CollectionGetPanel/Content/CollectionIcon@ShowIcon/GameBG_2)
   add_test(NAME window_win_collection_board_check
-    COMMAND $<TARGET_FILE:prismora-smokecheck> collection_board.png collection_board.json
+    COMMAND $<TARGET_FILE:prismora-smokecheck> win_collection_board.png win_collection_board.json
       GamePanel/BG@BG/GameBG_2 GamePanel/Center/AreaCenter/*/mPosObj/*/*/ballColor@gameballs_1/*)
   set_tests_properties(window_win_panel_check window_win_coins_check window_win_rank_check
     window_win_collection_check window_win_collection_board_check PROPERTIES

@@ -9,6 +9,7 @@
 #include "core/load_table.h"
 #include "engine/log.h"
 #include "meta/levels_panel_item.h"
+#include "meta/spin_button.h"
 #include "engine/panels.h"
 #include "engine/timer.h"
 #include "engine/widgets.h"
@@ -62,8 +63,8 @@ void HomePanelItem::OnPageCreated(HomeHub& hub) {
       EventId::RefreshUserCoin, [this](int id, const eng::EventArgs&) { RefreshCoin(); }, token());
   RefreshCoin();
 
-  // 4. Both shown at first, even with no-ads owned (a purchase hides the no-ads button).
-  if (NoADSBtn) NoADSBtn->SetActive(true);
+  // 4. The shop always; the no-ads offer only while it is not owned (it is never sold twice).
+  if (NoADSBtn) NoADSBtn->SetActive(!GameModel::Instance().PlayerData.NoADS);
   if (ShopBtn) ShopBtn->SetActive(true);
 
   // 5. The logo jingle, then three balls dropping into a tube.
@@ -71,7 +72,8 @@ void HomePanelItem::OnPageCreated(HomeHub& hub) {
   for (float at : kBallDrops)
     eng::Delay(this, at, [] { AudioManager::Instance().PlaySound(AudioConst::BallDown); });
 
-  // 6. The spin button.
+  // 6. The daily spin pop-up (from level 11, once a day), then the spin button.
+  SpinButton::DailyPopUp();
   InitSpin();
 }
 
@@ -92,7 +94,7 @@ void HomePanelItem::OpenPopup(const char* type) {
 void HomePanelItem::SettingBtnClick() { OpenPopup(MetaPanels::SettingDialog); }
 void HomePanelItem::ShopBtnClick() { OpenPopup(MetaPanels::ShopPanel); }
 void HomePanelItem::NoADSBtnClick() { OpenPopup(MetaPanels::NoADSPanel); }
-void HomePanelItem::SpinButtonClick() { OpenPopup(MetaPanels::SpinPanel); }
+void HomePanelItem::SpinButtonClick() { SpinButton::Clicked(SpinBtn); }
 
 void HomePanelItem::LevelBtnClick() {
   AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
@@ -105,9 +107,7 @@ void HomePanelItem::RefreshCoin() {
   if (CoinText) CoinText->SetText(std::to_string(GameModel::Instance().PlayerData.Coin));
 }
 
-void HomePanelItem::InitSpin() {
-  if (SpinPoint) SpinPoint->SetActive(false);
-}
+void HomePanelItem::InitSpin() { SpinButton::Refresh(SpinBtn, SpinPoint); }
 
 void HomePanelItem::PointRefresh(int eventId, const eng::EventArgs&) {
   if (eventId != EventId::Point) return;

@@ -37,10 +37,9 @@ class HomePanelItem : public HomePageItem {
   void LevelBtnClick();
   void NoADSBtnClick();
   void SpinButtonClick();
-  // The spin button's state: its red point (a free spin is waiting) and its idle animation, and
-  // the daily spin pop-up when the page is made. Runs when the page is made and after the spin
-  // panel closed (EventId::Point). The lucky-spin feature fills it in; until then the red point
-  // stays hidden.
+  // The spin button's state: its red point (no turn of the day used yet) and its idle animation
+  // while turns are left (SpinButton::Refresh). Runs when the page is made and after the spin
+  // panel closed (EventId::Point).
   void InitSpin();
   void PointRefresh(int eventId, const eng::EventArgs& args);
   void BuyProductSuccessed(int eventId, const eng::EventArgs& args);

@@ -71,6 +71,11 @@ class HomeTest : public BoardTest {
     TestPage::seenDailyCollect = -1;
     pd().CurrentLevel = 12;
     pd().NoADS = true;  // no banner room unless a test asks for it
+    // Today's spins are refilled, so the wheel does not pop up over the hub (tested elsewhere).
+    std::time_t now = GameModel::Instance().now();
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    pd().SpinOpenDay = tm.tm_mday;
   }
 
   // Numbered levels 1..n in the table (one small board each).

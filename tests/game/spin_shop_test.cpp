@@ -13,6 +13,8 @@
 #include "common/game_ad_tag_const.h"
 #include "core/tube_add_panel.h"
 #include "engine/animation.h"
+#include "meta/home_panel_item.h"
+#include "meta/home_panel_new.h"
 #include "meta/shop_panel.h"
 #include "meta/spin_button.h"
 #include "meta/spin_panel.h"
@@ -432,6 +434,36 @@ TEST_F(SpinShopTest, TheSpinButtonOpensThePanelAtAnyLevel) {
   ASSERT_NE(GameFireBaseReport::Last("spin_icon_click"), nullptr);
   EXPECT_EQ(GameFireBaseReport::Last("spin_icon_click")->params, (std::vector<std::string>{"12", "3"}));
   EXPECT_TRUE(Panels().Get<SpinPanel>()->SpinCoinBtn->active_self());
+}
+
+TEST_F(SpinShopTest, TheHomePagePopsTheWheelUpAndRefreshesItsButtonWhenTheWheelCloses) {
+  Record().SpinOpenDay = 6;
+  Record().SpinTimes = 0;
+  Record().NoADS = true;
+  Panels().Open(HomePanelNew::kType);
+  app_->Advance(0.5f);
+  auto* page = dynamic_cast<HomePanelItem*>(Panels().Get<HomePanelNew>()->PageAt(2));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(Panels().IsOpen(SpinPanel::kType));
+  EXPECT_EQ(Record().SpinTimes, 3);
+  EXPECT_TRUE(page->SpinPoint->active_self());
+  EXPECT_FALSE(page->NoADSBtn->active_self());  // bought before: not offered again
+
+  Record().Coin = 150;
+  Tap("SpinPanel/Content/SpinCoinBtn");
+  Run(5.6f);
+  Tap("SpinPanel/Reward/Dialog/Receive");
+  Tap("SpinPanel/Content/Close");
+  app_->Advance(0.5f);
+  EXPECT_FALSE(page->SpinPoint->active_self());  // two turns left
+  EXPECT_EQ(page->SpinBtn->animation().current(), SpinButton::kIdleClip);
+
+  // Made again the same day: no pop-up.
+  Panels().Close(HomePanelNew::kType);
+  app_->Advance(0.5f);
+  Panels().Open(HomePanelNew::kType);
+  app_->Advance(0.5f);
+  EXPECT_FALSE(Panels().IsOpen(SpinPanel::kType));
 }
 
 // ---- delivery ----

@@ -24,7 +24,10 @@ if(CMAKE_SCRIPT_MODE_FILE)
   # -DWORK= -DSQLITE3=
   file(REMOVE_RECURSE "${WORK}/dev-data-${MODE}")
   file(MAKE_DIRECTORY "${WORK}/dev-data-${MODE}")
-  set(record "{\"Id\":\"\",\"NickName\":\"Tester\",\"Coin\":100,\"CurrentLevel\":12,\"GuideId\":1,\"OpenSpTip\":true}")
+  # Today's spins already refilled, so the daily wheel does not pop up over the home screen.
+  string(TIMESTAMP today "%d")
+  string(REGEX REPLACE "^0" "" today "${today}")
+  set(record "{\"Id\":\"\",\"NickName\":\"Tester\",\"Coin\":100,\"CurrentLevel\":12,\"GuideId\":1,\"OpenSpTip\":true,\"SpinTimes\":3,\"SpinOpenDay\":${today}}")
   execute_process(COMMAND "${SQLITE3}" "${WORK}/dev-data-${MODE}/prismora.db"
     "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL); INSERT INTO kv (key, value) VALUES ('PlayerData', '${record}');"
     RESULT_VARIABLE rc)

@@ -26,7 +26,10 @@ if(CMAKE_SCRIPT_MODE_FILE)
   endif()
   # -DWORK= -DSQLITE3=
   # A player at level 40 with 800 coins who owns only the default items.
-  set(record "{\"Id\":\"\",\"NickName\":\"Tester\",\"Coin\":800,\"CurrentLevel\":40,\"GuideId\":1,\"OpenSpTip\":true}")
+  # Today's spins already refilled, so the daily wheel does not pop up over the home screen.
+  string(TIMESTAMP today "%d")
+  string(REGEX REPLACE "^0" "" today "${today}")
+  set(record "{\"Id\":\"\",\"NickName\":\"Tester\",\"Coin\":800,\"CurrentLevel\":40,\"GuideId\":1,\"OpenSpTip\":true,\"SpinTimes\":3,\"SpinOpenDay\":${today}}")
   foreach(run collection-data collection-sim-data)
     file(REMOVE_RECURSE "${WORK}/${run}")
     file(MAKE_DIRECTORY "${WORK}/${run}")

@@ -7,12 +7,16 @@
 #include "engine/timer.h"
 #include "engine/tween.h"
 #include "profile/audio_manager.h"
+#include "profile/fit_box.h"
 #include "profile/game_model.h"
 #include "profile/reward_table.h"
 
 namespace prismora {
 
 namespace {
+
+// Both layouts hold a "fitbox" content node.
+[[maybe_unused]] const bool kFitBoxType = (RegisterFitBoxNodeType(), true);
 
 // The endless turn of a light behind a reward: -360 degrees every 4.5 s, linear.
 void TurnForever(eng::Node* n) {

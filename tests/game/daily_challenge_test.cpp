@@ -318,7 +318,7 @@ TEST_F(DailyPageTest, ANewlyWonDayFliesIntoTheBar) {
 TEST_F(DailyTest, DailyWinClaimGoesBackToThePageWithTheDay) {
   const int coins = Record().Coin;
   Panels().Open(DailyWinPanel::kType, std::make_shared<DailyWinPanelData>(64), eng::PanelLayer::Popup);
-  EXPECT_EQ(Widget<eng::Text>("DailyWinPanel/CoinBtn/CoinCount")->text(), std::to_string(coins));
+  EXPECT_EQ(Widget<eng::Text>("DailyWinPanel/Content/CoinBtn/CoinCount")->text(), std::to_string(coins));
   app_->Advance(0.3f);
   EXPECT_EQ(Played(AudioConst::LevelWin), 1);
   EXPECT_TRUE(Widget<eng::ParticleEffect>("DailyWinPanel/Content/glow01")->IsPlaying());

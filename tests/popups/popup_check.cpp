@@ -24,6 +24,7 @@
 #include "engine/resources.h"
 #include "engine/storage.h"
 #include "engine/widgets.h"
+#include "profile/daily_panels.h"
 #include "profile/game_model.h"
 #include "profile/sp_level_panels.h"
 
@@ -211,6 +212,12 @@ int main(int argc, char** argv) {
     pm.Close("LosePanel");
     open("SPWinPanel");
     check("special-win", "SPWinPanel");
+    pm.Close("SPWinPanel");
+    open("DailyWinPanel", std::make_shared<prismora::DailyWinPanelData>(64));
+    check("daily-win", "DailyWinPanel");
+    pm.Close("DailyWinPanel");
+    open("OpenBoxPanel", std::make_shared<prismora::OpenBoxPanelData>(8));
+    check("daily-box", "OpenBoxPanel");
     pm.CloseAll();
     prismora::StopGame();
   }

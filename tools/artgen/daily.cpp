@@ -412,8 +412,7 @@ J ChallengesPanel() {
 }
 
 J CoinPlate() {
-  J plate = Node("CoinBtn", {{"type", "button"}, {"anchor", {1, 1}}, {"pos", {-170, -115}}, {"size", {260, 100}},
-                             {"sprite", "UI/plate_dark"}});
+  J plate = Node("CoinBtn", {{"type", "button"}, {"pos", {330, 560}}, {"size", {260, 100}}, {"sprite", "UI/plate_dark"}});
   J icon = Image("Coin", "UI/coin", {52, 0}, {84, 84});
   icon["anchor"] = {0, 0.5};
   J count = Text("CoinCount", "0", 44, "#FFE27A", {44, 0}, {156, 70});
@@ -424,7 +423,8 @@ J CoinPlate() {
 
 J DailyWinPanel() {
   J root = Stretch(Node("DailyWinPanel"));
-  J content = Node("Content", {{"size", {1080, 1920}}});
+  // Kept clear of the level screen's top bar (the popup opens over the board).
+  J content = Node("Content", {{"type", "fitbox"}, {"size", {1080, 1920}}, {"extent", {775, -375}}, {"keepTop", 340}});
   J halo = Image("HG", "UI/halo", {0, 330}, {760, 760});
   halo["color"] = "#FFFFFFC0";
   J ribbon = Image("Ribbon", "UI/ribbon_red", {0, 700}, {720, 150});
@@ -434,8 +434,8 @@ J DailyWinPanel() {
   content["children"] = J::array({halo, Image("Glow", "UI/glow", {0, 330}, {440, 440}), Particles({0, 330}),
                                   Image("Badge", "Daily/win_badge", {0, 330}, {320, 320}), ribbon,
                                   Text("Text", "Your day is marked on the calendar", 40, "#FFFFFF", {0, 60}, {900, 70}),
-                                  bottom});
-  root["children"] = J::array({Dim(), content, CoinPlate()});
+                                  bottom, CoinPlate()});
+  root["children"] = J::array({Dim(), content});
   return root;
 }
 
@@ -444,7 +444,7 @@ J OpenBoxPanel() {
   const int goods[9][3] = {{200, 1, 5}, {100, 1, 0}, {50, 0, 2}, {30, 0, 0}, {10, 0, 0},
                            {150, 0, 0}, {150, 1, 0}, {200, 1, 5}, {300, 2, 10}};
   J root = Stretch(Node("OpenBoxPanel"));
-  J content = Node("Content", {{"size", {1080, 1920}}});
+  J content = Node("Content", {{"type", "fitbox"}, {"size", {1080, 1920}}, {"extent", {775, -595}}, {"keepTop", 340}});
   J light = Image("BoxLight", "UI/halo", {0, 260}, {760, 760});
   light["color"] = "#FFFFFFC0";
   J box = Image("Box", "UI/chest_closed", {0, 260}, {360, 360});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "common/game_const.h"
 #include "common/panel_records.h"
@@ -32,6 +33,7 @@ constexpr float kPreviewSeconds = 1.5f;   // a box preview stays up this long
 constexpr float kPreviewAbove = 250;      // the bubble's centre above the box's centre
 constexpr float kPreviewSlotStride = 150;
 constexpr float kScreenMargin = 24;
+constexpr float kPageMargin = 60;      // kept free around Center when it is scaled to fit
 constexpr const char* kIdleClip = "idle";
 
 void Show(eng::Node* n, bool on) {
@@ -131,12 +133,17 @@ void DailyChallengePanelItem::OnPageShown() {
 
 void DailyChallengePanelItem::OnPageHidden() { eng::LogInfo("ChallengesPanel Disable"); }
 
+void DailyChallengePanelItem::Update(float) {
+  if (Center && std::abs(RectSize().y - fittedHeight_) > 0.5f) FitCenter();
+}
+
 void DailyChallengePanelItem::FitCenter() {
   if (!Center) return;
+  fittedHeight_ = RectSize().y;
   const bool pad = AndroidHandle::CheckDeviceType() == GEnumDeviceType::Pad;
   float s = pad ? 0.8f : 1.f;
   const float h = RectSize().y;
-  if (h > 0) s = std::min(s, h / kCenterHeight);
+  if (h > 0) s = std::min(s, std::max(h - kPageMargin, 1.f) / kCenterHeight);  // a margin above the ribbon
   Center->scale = {s, s};
 }
 

@@ -43,6 +43,8 @@ class DailyChallengePanelItem : public HomePageItem {
   void OnPageCreated(HomeHub& hub) override;
   void OnPageShown() override;
   void OnPageHidden() override;
+  // Fits Center again when the page's height changed (a resized window).
+  void Update(float dt) override;
 
   // ---- state ----
   DateTime _webNowTime{};
@@ -113,6 +115,7 @@ class DailyChallengePanelItem : public HomePageItem {
   std::shared_ptr<WebTimeResult> result_;
   std::vector<int> loggedDays_;
   bool loggedBoxes_ = false;
+  float fittedHeight_ = -1;
 };
 
 // Registers the node type "DailyChallengePanelItem" for templates.

@@ -30,7 +30,10 @@ if(CMAKE_SCRIPT_MODE_FILE)
     endif()
     string(APPEND boxes "\"${m}\":[0,0,0,0]")
   endforeach()
-  set(record "{\"Id\":\"\",\"NickName\":\"Tester\",\"Coin\":100,\"CurrentLevel\":50,\"GuideId\":1,\"OpenSpTip\":true,\"ChallengeInfo\":{${info}},\"ChallengeRewardInfo\":{${boxes}}}")
+  # Today's spins already refilled (the game runs at TZ=UTC0), so the daily wheel does not pop up.
+  string(TIMESTAMP today "%d" UTC)
+  string(REGEX REPLACE "^0" "" today "${today}")
+  set(record "{\"Id\":\"\",\"NickName\":\"Tester\",\"Coin\":100,\"CurrentLevel\":50,\"GuideId\":1,\"OpenSpTip\":true,\"SpinTimes\":3,\"SpinOpenDay\":${today},\"ChallengeInfo\":{${info}},\"ChallengeRewardInfo\":{${boxes}}}")
   execute_process(COMMAND "${SQLITE3}" "${dir}/data/prismora.db"
     "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL); INSERT INTO kv (key, value) VALUES ('PlayerData', '${record}');"
     RESULT_VARIABLE rc)

@@ -1,0 +1,219 @@
+// What callers hold and what steps the tweens: TweenHandleBase's setters and queries, killing,
+// the current manager, and TweenManager's per-frame update.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/log.h"
+#include "engine/tween_internal.h"
+
+namespace eng {
+
+void KillTween(Tween& t, bool complete) {
+  if (t.killed) return;
+  if (complete) {
+    if (t.busy) {
+      t.pending_complete = true;
+      return;
+    }
+    t.busy = true;
+    t.CompleteNow();
+    t.busy = false;
+  }
+  t.killed = true;
+}
+
+TweenManager* ManagerFor(const char* what) {
+  TweenManager* m = TweenManager::Current();
+  if (!m) LogError(std::string("tween: ") + what + " called with no current TweenManager");
+  return m;
+}
+
+// ---- Handles ------------------------------------------------------------------------------
+
+template <class S>
+S& TweenHandleBase<S>::SetEase(Ease e) {
+  if (auto t = t_.lock()) t->ease = e;
+  return static_cast<S&>(*this);
+}
+template <class S>
+S& TweenHandleBase<S>::SetDelay(float seconds) {
+  if (auto t = t_.lock()) t->delay = SafeDuration(seconds);
+  return static_cast<S&>(*this);
+}
+template <class S>
+S& TweenHandleBase<S>::SetLoops(int count, LoopType type) {
+  if (auto t = t_.lock()) {
+    t->loops = count < 0 ? -1 : std::max(count, 1);
+    t->loop_type = type;
+    if (t->loops < 0 && t->parent) {
+      LogWarning("tween: an endless tween inside a sequence plays once");
+      t->loops = 1;
+    }
+  }
+  return static_cast<S&>(*this);
+}
+template <class S>
+S& TweenHandleBase<S>::SetRelative(bool relative) {
+  if (auto t = t_.lock()) t->relative = relative;
+  return static_cast<S&>(*this);
+}
+template <class S>
+S& TweenHandleBase<S>::SetUpdate(bool real_time) {
+  if (auto t = t_.lock()) t->real_time = real_time;
+  return static_cast<S&>(*this);
+}
+template <class S>
+S& TweenHandleBase<S>::OnComplete(std::function<void()> fn) {
+  if (auto t = t_.lock()) t->on_complete = std::move(fn);
+  return static_cast<S&>(*this);
+}
+template <class S>
+S& TweenHandleBase<S>::OnUpdate(std::function<void()> fn) {
+  if (auto t = t_.lock()) t->on_update = std::move(fn);
+  return static_cast<S&>(*this);
+}
+template <class S>
+S& TweenHandleBase<S>::OnStepComplete(std::function<void()> fn) {
+  if (auto t = t_.lock()) t->on_step = std::move(fn);
+  return static_cast<S&>(*this);
+}
+
+
+template <class S>
+void TweenHandleBase<S>::Kill(bool complete) const {
+  auto t = t_.lock();
+  if (!t) return;
+  if (t->parent) {
+    LogWarning("tween: Kill on a tween inside a sequence is ignored (kill the sequence)");
+    return;
+  }
+  KillTween(*t, complete);
+}
+template <class S>
+void TweenHandleBase<S>::Pause() const {
+  if (auto t = t_.lock()) t->paused = true;
+}
+template <class S>
+void TweenHandleBase<S>::Play() const {
+  if (auto t = t_.lock()) t->paused = false;
+}
+template <class S>
+bool TweenHandleBase<S>::IsActive() const {
+  auto t = t_.lock();
+  if (!t || t->killed || t->completed || t->owner.expired()) return false;
+  return !t->parent || t->parent->ActiveChain();
+}
+template <class S>
+bool TweenHandleBase<S>::IsPlaying() const {
+  if (!IsActive()) return false;
+  auto t = t_.lock();
+  return !t->paused && !(t->parent && t->parent->PausedChain());
+}
+template <class S>
+double TweenHandleBase<S>::TotalDuration() const {
+  auto t = t_.lock();
+  return t ? t->Total() : 0.0;
+}
+template <class S>
+double TweenHandleBase<S>::Elapsed() const {
+  auto t = t_.lock();
+  return t ? (t->parent ? t->pos : t->elapsed) : 0.0;
+}
+
+template class TweenHandleBase<TweenHandle>;
+template class TweenHandleBase<SequenceHandle>;
+
+void KillTweens(const Node* node, bool complete) {
+  if (node) KillTweens(node->token(), complete);
+}
+
+void KillTweens(const OwnerToken& owner, bool complete) {
+  if (TweenManager* m = TweenManager::Current()) m->KillAll(owner, complete);
+}
+
+// ---- TweenManager -------------------------------------------------------------------------
+
+namespace {
+TweenManager* g_current = nullptr;
+}
+
+TweenManager::TweenManager() = default;
+
+TweenManager::~TweenManager() {
+  if (g_current == this) g_current = nullptr;
+}
+
+TweenManager* TweenManager::Current() { return g_current; }
+void TweenManager::SetCurrent(TweenManager* m) { g_current = m; }
+
+std::weak_ptr<Tween> TweenManager::Add(std::shared_ptr<Tween> t) {
+  if (!t || t->owner.expired()) return {};
+  std::weak_ptr<Tween> w = t;
+  tweens_.push_back(std::move(t));
+  return w;
+}
+
+void TweenManager::Update(float dt_game, float dt_real) {
+  const double g = std::isfinite(dt_game) ? std::max(0.f, dt_game) : 0.0;
+  const double r = std::isfinite(dt_real) ? std::max(0.f, dt_real) : 0.0;
+  const bool outer = !updating_;
+  updating_ = true;
+  const size_t n = tweens_.size();
+  for (size_t i = 0; i < n; ++i) {
+    // Entries are only removed below, so the tween outlives its own callbacks.
+    Tween* t = tweens_[i].get();
+    if (t->killed || t->completed || t->parent) continue;
+    if (t->owner.expired()) {
+      t->killed = true;
+      continue;
+    }
+    if (t->paused) continue;
+    t->elapsed += t->real_time ? r : g;
+    t->busy = true;
+    t->Goto(t->elapsed);
+    t->busy = false;
+    if (t->pending_complete) {
+      t->pending_complete = false;
+      KillTween(*t, true);
+    }
+  }
+  if (outer) {
+    updating_ = false;
+    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(),
+                                 [](const std::shared_ptr<Tween>& t) {
+                                   return t->killed || t->completed || t->parent ||
+                                          t->owner.expired();
+                                 }),
+                  tweens_.end());
+  }
+}
+
+void TweenManager::KillAll(const OwnerToken& owner, bool complete) {
+  const size_t n = tweens_.size();
+  for (size_t i = 0; i < n; ++i) {
+    std::shared_ptr<Tween> t = tweens_[i];
+    if (!t->parent && !t->killed && SameOwner(t->owner, owner)) KillTween(*t, complete);
+  }
+}
+
+void TweenManager::Clear() {
+  for (auto& t : tweens_) t->killed = true;
+  if (!updating_) tweens_.clear();
+}
+
+int TweenManager::RunningCount() const {
+  int c = 0;
+  for (const auto& t : tweens_)
+    c += (!t->killed && !t->completed && !t->parent && !t->owner.expired()) ? 1 : 0;
+  return c;
+}
+
+int TweenManager::CountFor(const OwnerToken& owner) const {
+  int c = 0;
+  for (const auto& t : tweens_)
+    c += (!t->killed && !t->completed && !t->parent && SameOwner(t->owner, owner)) ? 1 : 0;
+  return c;
+}
+
+}  // namespace eng

@@ -10,7 +10,9 @@
 // Start values are read when the tween actually starts, that is at the first update after its
 // delay, so tweens chained in a sequence start where the previous one ended. Updates jump to the
 // time reached: a long frame that passes the end of a tween (or of a sequence's child) still
-// renders its end values and fires its callbacks, in order.
+// renders its end values and fires its callbacks, in order. Inside, a tween's time passes
+// through small pieces (delay, repeat, ease, then what it animates); engine/tween_internal.h
+// describes them.
 //
 // Defaults: ease OutQuad (Linear for sequences and punches), 1 loop, no delay, game time.
 // Configure a tween (ease, delay, loops, callbacks) right after creating it, in the same

@@ -321,6 +321,57 @@ TEST_F(TweenTest, SequenceLoops) {
   EXPECT_FALSE(back.IsActive());
 }
 
+// Delay, loops and ease nest: a child's own loops inside a looping sequence, an eased timeline,
+// an endless tween behind a delay.
+TEST_F(TweenTest, TimingPiecesCompose) {
+  std::vector<std::string> log;
+  auto note = [&](const char* s) { return [&log, s] { log.push_back(s); }; };
+  float value = -1;
+  auto seq = Sequence(node);
+  seq.Append(AnchorPosX(node, 100, 0.2f)
+                 .SetDelay(0.1f)
+                 .SetLoops(3, LoopType::Yoyo)
+                 .SetEase(Ease::InQuad)
+                 .OnStepComplete(note("step"))
+                 .OnComplete(note("x")))
+      .Append(Float(node, 0, 1, 0, [&](float v) { value = v; }))  // zero length: plays at t = 1
+      .AppendCallback(note("cb"))
+      .SetLoops(2, LoopType::Restart)
+      .OnStepComplete(note("seq-step"))
+      .OnComplete(note("done"));
+  tm.Update(100, 100);  // both loops of the sequence pass in one update
+  const std::vector<std::string> one_loop = {"step", "step", "step", "x", "cb", "seq-step"};
+  std::vector<std::string> expected = one_loop;
+  expected.insert(expected.end(), one_loop.begin(), one_loop.end());
+  expected.push_back("done");
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(node->position.x, 100);  // an odd count of yoyo loops ends at the end
+  EXPECT_EQ(value, 1);
+
+  // The sequence's ease maps its timeline time: InQuad at half time is a quarter in.
+  Node* eased = root.Add<Node>("eased");
+  Sequence(eased).Append(AnchorPosX(eased, 100, 1.f).SetEase(Ease::Linear)).SetEase(Ease::InQuad);
+  Run(0.5f);
+  EXPECT_NEAR(eased->position.x, 25, 1e-2);
+
+  // Endless behind a delay: loops count from the delay's end; Kill(true) ends the current loop.
+  Node* endless = root.Add<Node>("endless");
+  int steps = 0, completes = 0;
+  auto h = AnchorPosX(endless, 100, 1.f)
+               .SetEase(Ease::Linear)
+               .SetDelay(0.5f)
+               .SetLoops(-1, LoopType::Incremental)
+               .OnStepComplete([&] { ++steps; })
+               .OnComplete([&] { ++completes; });
+  Run(2.75f);
+  EXPECT_NEAR(endless->position.x, 225, 1e-2);
+  EXPECT_EQ(steps, 2);
+  h.Kill(true);
+  EXPECT_NEAR(endless->position.x, 300, 1e-3);
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(completes, 1);
+}
+
 TEST_F(TweenTest, SequenceChildrenAreControlledByTheSequence) {
   LogCapture capture;
   auto child = AnchorPosX(node, 100, 1.f);

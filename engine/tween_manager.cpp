@@ -1,5 +1,6 @@
-// What callers hold and what steps the tweens: TweenHandleBase's setters and queries, killing,
-// the current manager, and TweenManager's per-frame update.
+// What callers hold and what steps the tweens. Sections: killing and the current manager
+// (shared with the factories), Handles (TweenHandleBase's setters and queries, KillTweens),
+// TweenManager (the per-frame update).
 #include <algorithm>
 #include <cmath>
 #include <string>

@@ -2,6 +2,7 @@
 // children on it. The sequence's own delay, loops and ease come from the shared timing chain
 // (tween.cpp); its body turns eased progress into timeline time and updates each child at t in
 // 0..1 of the child's own time, so a child that a long frame skips past still gets update(1).
+// Sections: SequenceTween (the timeline body), SequenceHandle (placing children; the factory).
 #include <algorithm>
 #include <cmath>
 #include <string>

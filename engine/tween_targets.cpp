@@ -1,6 +1,6 @@
 // What tweens animate: the bodies (a value from start to end, a path, a punch) and the
-// factories that make them. Sections: value arithmetic, value / path / punch bodies, node
-// factories, Float / FloatTo. Each body renders eased progress k; the timing in front of it
+// factories that make them. Sections: value arithmetic, Value tweens, Path tween, Punch tween,
+// Factories (node tweens, Float / FloatTo). Each body renders eased progress k; the timing in front of it
 // (delay, loops, ease) is tween.cpp's.
 #include <algorithm>
 #include <cmath>

@@ -279,7 +279,7 @@ std::optional<std::vector<T>> LoadTable::LoadRows(const std::string& name, Read 
   eng::ResourceLoader local;
   eng::ResourceLoader& loader = g_runLoader ? *g_runLoader : local;
   std::string path = "tables/" + name + ".json";
-  std::optional<std::string> text = loader.LoadText(path);
+  std::optional<std::string> text = readText ? readText(path) : loader.LoadText(path);
   if (!text) {
     Fail(name, "cannot read " + path);
     return std::nullopt;

@@ -121,6 +121,9 @@ class LoadTable {
 
   // The resource the A/B value selects: 2 "Level_B", 1 "Level_A", anything else "Level".
   static std::string LevelTableName(int abValue);
+  // Where table texts come from ("tables/NAME.json" -> text, nullopt when unreadable); empty:
+  // the packaged resources. Tools and fuzzing hand in texts of their own.
+  std::function<std::optional<std::string>(const std::string& path)> readText;
   // The A/B test query (key, default) -> bucket; defaults to the native bridge's answer.
   std::function<int(const std::string&, int)> abTestValue;
 

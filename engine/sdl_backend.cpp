@@ -196,7 +196,9 @@ class ListRenderer {
     }
     static bool ttf = TTF_WasInit() || TTF_Init() == 0;
     if (!ttf) return nullptr;
-    static std::unordered_map<int, TTF_Font*> fonts_regular, fonts_bold;
+    // Kept for the whole process (never destroyed: the fonts stay reachable to the end).
+    static auto& fonts_regular = *new std::unordered_map<int, TTF_Font*>;
+    static auto& fonts_bold = *new std::unordered_map<int, TTF_Font*>;
     auto& cache = bold ? fonts_bold : fonts_regular;
     TTF_Font*& f = cache[px_size];
     if (!f) f = TTF_OpenFont(fonts::FontPath(bold).c_str(), px_size);

@@ -15,7 +15,9 @@ namespace fonts {
 namespace {
 TTF_Font* Font(int size, bool bold) {
   static bool init = TTF_Init() == 0;
-  static std::map<std::pair<int, bool>, TTF_Font*> cache;
+  // Open for the whole process; never destroyed, so the fonts stay reachable to the end (a leak
+  // checker would otherwise report every cached font once the map's destructor has run).
+  static auto& cache = *new std::map<std::pair<int, bool>, TTF_Font*>;
   static bool reported = false;
   if (!init) return nullptr;
   size = std::clamp(size, 4, 400);

@@ -29,7 +29,9 @@
 #include <vector>
 
 #include "app/game_entry.h"
+#include "core/bottle_controller.h"
 #include "core/game_manager.h"
+#include "core/game_panel.h"
 #include "core/puzzle/solver.h"
 #include "engine/app.h"
 #include "engine/events.h"
@@ -108,6 +110,17 @@ std::string TubePath(int t, int n) {
   auto frames = [&](int n) {
     for (int i = 0; i < n; ++i) app.Frame(kDt);
   };
+  // A tap on a tube whose ball is still flying is not taken, as in the game: wait for the board.
+  auto settle = [&] {
+    for (int i = 0; i < 240; ++i) {
+      GamePanel* panel = pm.Get<GamePanel>();
+      bool moving = false;
+      for (int t = 0; panel && t < GameManager::Instance().board.tube_count(); ++t)
+        if (BottleController* b = panel->Bottle(t)) moving = moving || b->AnyBallIsMoving();
+      if (!moving) return;
+      frames(1);
+    }
+  };
   for (;;) {
     // Whatever popped up after the last level (win panel, offers, rankings) goes.
     for (eng::Panel* p : pm.OpenPanels())
@@ -132,10 +145,12 @@ std::string TubePath(int t, int n) {
       if (solution.status != puzzle::SolveStatus::Solved) _exit(4);
       const int n = gm.board.tube_count();
       for (const puzzle::Move& m : solution.moves) {
+        settle();
         if (!app.TapPath(TubePath(m.from, n))) _exit(6);
-        frames(18 + static_cast<int>(rng() % 6));  // a tap while a ball flies is not taken
+        frames(1 + static_cast<int>(rng() % 6));
+        settle();
         if (!app.TapPath(TubePath(m.to, n))) _exit(6);
-        frames(18 + static_cast<int>(rng() % 12));
+        frames(1 + static_cast<int>(rng() % 12));
       }
       // The win is decided once the last ball has landed.
       for (int i = 0; i < 120 && !gm.isWin; ++i) frames(1);

@@ -1,6 +1,6 @@
 // prismora-crashtest: the game killed at random moments, again and again.
 //
-//   prismora-crashtest [--kills N] [--seed S] [--min-ms A] [--max-ms B] [--keep DIR]
+//   prismora-crashtest [--kills N] [--seed S] [--min-ms A] [--max-ms B] [--start-level L] [--keep DIR]
 //
 // Each round forks a child that runs the game headless on one data folder (the same start-up
 // as build/prismora), plays levels by tapping the tubes of a solution, claims rewards and chest
@@ -110,6 +110,9 @@ std::string TubePath(int t, int n) {
   auto frames = [&](int n) {
     for (int i = 0; i < n; ++i) app.Frame(kDt);
   };
+  // A returning player's home screen opens 0.2 s after start; the level is started from it, as
+  // its play button does, so the level screen lies above it.
+  frames(30);
   // A tap on a tube whose ball is still flying is not taken, as in the game: wait for the board.
   auto settle = [&] {
     for (int i = 0; i < 240; ++i) {
@@ -151,6 +154,9 @@ std::string TubePath(int t, int n) {
         settle();
         if (!app.TapPath(TubePath(m.to, n))) _exit(6);
         frames(1 + static_cast<int>(rng() % 12));
+        if (std::getenv("PRISMORA_CRASHTEST_TRACE"))
+          std::fprintf(stderr, "level %d move %d>%d: step %d%s\n", gm.mCurrentLevelData ? gm.mCurrentLevelData->Id : 0,
+                       m.from, m.to, gm.Step, gm.isWin ? " won" : "");
       }
       // The win is decided once the last ball has landed.
       for (int i = 0; i < 120 && !gm.isWin; ++i) frames(1);
@@ -190,6 +196,7 @@ struct Options {
   int minMs = 20;
   int maxMs = 600;
   std::string keep;
+  long startLevel = 1;
 };
 
 bool ParseArgs(int argc, char** argv, Options* o) {
@@ -207,17 +214,19 @@ bool ParseArgs(int argc, char** argv, Options* o) {
     else if (a == "--min-ms" && next(&v) && v >= 0) o->minMs = static_cast<int>(v);
     else if (a == "--max-ms" && next(&v) && v >= 1) o->maxMs = static_cast<int>(v);
     else if (a == "--keep" && i + 1 < argc) o->keep = argv[++i];
+    else if (a == "--start-level" && next(&v) && v >= 1) o->startLevel = v;
     else return false;
   }
   return o->minMs <= o->maxMs;
 }
 
 // Seeds a record past the tutorial with a server id (no account request).
-bool Seed(const std::string& dataDir) {
+bool Seed(const std::string& dataDir, long level) {
   fs::create_directories(dataDir);
   eng::KeyValueStore store;
   if (!store.Open(dataDir + "/prismora.db")) return false;
-  return store.SetString(prismora::GameModel::kStoreKey, R"({"Id":"crash-test","GuideId":1,"CurrentLevel":1})");
+  return store.SetString(prismora::GameModel::kStoreKey,
+                         R"({"Id":"crash-test","GuideId":1,"CurrentLevel":)" + std::to_string(level) + "}");
 }
 
 // What the store holds now, read the way the game reads it; false (and why) when it does not load.
@@ -249,7 +258,7 @@ bool CheckStored(const std::string& dataDir, Progress* out, std::string* why) {
 int main(int argc, char** argv) {
   Options o;
   if (!ParseArgs(argc, argv, &o)) {
-    std::fprintf(stderr, "usage: prismora-crashtest [--kills N] [--seed S] [--min-ms A] [--max-ms B] [--keep DIR]\n");
+    std::fprintf(stderr, "usage: prismora-crashtest [--kills N] [--seed S] [--min-ms A] [--max-ms B] [--start-level L] [--keep DIR]\n");
     return 2;
   }
   eng::SetLogStderr(false);
@@ -260,7 +269,7 @@ int main(int argc, char** argv) {
     dir = tmpl;
   }
   const std::string dataDir = dir + "/data";
-  if (!Seed(dataDir)) {
+  if (!Seed(dataDir, o.startLevel)) {
     std::fprintf(stderr, "crashtest: cannot seed the record in %s\n", dataDir.c_str());
     return 1;
   }

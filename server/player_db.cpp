@@ -138,7 +138,10 @@ struct PlayerDb::Conn {
     sqlite3_busy_timeout(db, 5000);
     if (writer) {
       std::string e;
-      if (!Exec("PRAGMA journal_mode=WAL", &e) || !Exec("PRAGMA synchronous=FULL", &e) || !Exec(kSchema, &e)) {
+      // Checkpoints run on a thread of their own (PlayerDb::CheckpointLoop), not inside a commit
+      // that other writers wait for.
+      if (!Exec("PRAGMA journal_mode=WAL", &e) || !Exec("PRAGMA synchronous=FULL", &e) ||
+          !Exec("PRAGMA wal_autocheckpoint=0", &e) || !Exec(kSchema, &e)) {
         *error = path + ": " + e;
         return false;
       }
@@ -380,6 +383,9 @@ bool PlayerDb::Open(const std::string& path, std::string* error) {
   }
   int64_t seq = 0;
   if (!conn->One(conn->getSeq, &seq, error)) return false;
+  auto checkpointer = std::make_unique<Conn>();
+  if (!checkpointer->Open(path, false, error)) return false;
+  checkpointer->Exec("PRAGMA query_only=0", error);
   writer_ = std::move(conn);
   stopping_ = false;
   writerThread_ = std::thread([this, seq] {
@@ -387,7 +393,24 @@ bool PlayerDb::Open(const std::string& path, std::string* error) {
     tWriterSeq = &s;
     WriterLoop();
   });
+  checkpointThread_ = std::thread([this, c = std::move(checkpointer)]() mutable { CheckpointLoop(*c); });
   return true;
+}
+
+void PlayerDb::CheckpointLoop(Conn& c) {
+  // Copies committed pages from the log into the database file a few times a second without
+  // blocking the writer or the readers; the log starts over once everything is copied.
+  std::unique_lock<std::mutex> lock(jobsMu_);
+  while (!stopping_) {
+    stopCv_.wait_for(lock, std::chrono::milliseconds(250));
+    if (stopping_) break;
+    lock.unlock();
+    sqlite3_wal_checkpoint_v2(c.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    lock.lock();
+  }
+  lock.unlock();
+  if (writerThread_.joinable()) writerThread_.join();
+  sqlite3_wal_checkpoint_v2(c.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 void PlayerDb::Close() {
@@ -397,7 +420,10 @@ void PlayerDb::Close() {
       stopping_ = true;
     }
     jobsCv_.notify_all();
-    writerThread_.join();
+    stopCv_.notify_all();
+    // The checkpoint thread waits for the writer to finish, then copies the rest.
+    if (checkpointThread_.joinable()) checkpointThread_.join();
+    if (writerThread_.joinable()) writerThread_.join();
   }
   writer_.reset();
   std::lock_guard<std::mutex> lock(readersMu_);

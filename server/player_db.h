@@ -112,6 +112,7 @@ class PlayerDb {
  private:
   struct Job;
   void WriterLoop();
+  void CheckpointLoop(Conn& c);
   bool RunWrite(std::function<bool(Conn&, std::string*)> work, std::string* error);
   std::unique_ptr<Conn> AcquireReader(std::string* error);
   void ReleaseReader(std::unique_ptr<Conn> conn);
@@ -119,8 +120,10 @@ class PlayerDb {
   std::string path_;
   std::unique_ptr<Conn> writer_;
   std::thread writerThread_;
+  std::thread checkpointThread_;
   std::mutex jobsMu_;
   std::condition_variable jobsCv_;
+  std::condition_variable stopCv_;
   std::deque<std::shared_ptr<Job>> jobs_;
   bool stopping_ = false;
 

@@ -123,13 +123,30 @@ struct HttpClient::Transfer {
     }
 };
 
+namespace {
+// Every live client, for PendingInAll (main thread only, like the clients themselves).
+std::vector<HttpClient*>& LiveClients() {
+    static std::vector<HttpClient*> clients;
+    return clients;
+}
+}  // namespace
+
+size_t HttpClient::PendingInAll() {
+    size_t n = 0;
+    for (HttpClient* c : LiveClients()) n += c->Pending();
+    return n;
+}
+
 HttpClient::HttpClient() {
+    LiveClients().push_back(this);
     GlobalInit();
     multi_ = curl_multi_init();
     if (!multi_) LogError("http: cannot start the HTTP client (curl_multi_init failed)");
 }
 
 HttpClient::~HttpClient() {
+    auto& live = LiveClients();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     for (auto& [id, t] : transfers_) {
         if (t->easy) {
             curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);

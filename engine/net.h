@@ -66,6 +66,8 @@ public:
     void Cancel(RequestId id);
     void Poll();
     size_t Pending() const { return transfers_.size(); }
+    // Requests in flight in every client of the process (scripts wait for the network with it).
+    static size_t PendingInAll();
     void SetCaBundle(std::string file) { caBundle_ = std::move(file); }
     const std::string& CaBundle() const { return caBundle_; }
     void WaitAndPoll(int maxMilliseconds);

@@ -1,12 +1,15 @@
 #include "engine/script.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/app.h"
 #include "engine/log.h"
+#include "engine/net.h"
 #include "engine/widgets_extra.h"
 
 namespace eng {
@@ -65,6 +68,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* out, std::
       if (words.size() != 2 || !ParseFloat(words[1], &c.seconds) || c.seconds < 0)
         return bad("wait needs a number of seconds");
       c.kind = ScriptCommand::Kind::Wait;
+    } else if (cmd == "waitnet") {
+      if (words.size() != 2 || !ParseFloat(words[1], &c.seconds) || c.seconds < 0)
+        return bad("waitnet needs a number of seconds");
+      c.kind = ScriptCommand::Kind::WaitNet;
     } else if (cmd == "shot" || cmd == "dump") {
       if (words.size() != 2) return bad(cmd + " needs a file name");
       c.kind = cmd == "shot" ? ScriptCommand::Kind::Shot : ScriptCommand::Kind::Dump;
@@ -130,6 +137,23 @@ bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* er
       case ScriptCommand::Kind::Wait: {
         int frames = static_cast<int>(std::lround(c.seconds / kScriptDt));
         for (int i = 0; i < frames && !app.quitting(); ++i) app.Frame(kScriptDt);
+        break;
+      }
+      case ScriptCommand::Kind::WaitNet: {
+        // A request may start a frame after the answer before it (a routine waits a frame), so
+        // the network counts as quiet only after 30 frames without one.
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<float>(c.seconds);
+        int quiet = 0;
+        while (quiet < 30 && !app.quitting()) {
+          if (std::chrono::steady_clock::now() >= end) {
+            LogWarning("script line " + std::to_string(c.line) + ": waitnet: requests still in flight after " +
+                       std::to_string(c.seconds) + " s");
+            break;
+          }
+          app.Frame(kScriptDt);
+          quiet = HttpClient::PendingInAll() == 0 ? quiet + 1 : 0;
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         break;
       }
       case ScriptCommand::Kind::Shot: {

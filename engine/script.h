@@ -6,6 +6,9 @@
 //                   pointer down at (X1, Y1) (reference units from the top-left), a move every
 //                   frame along the straight line to (X2, Y2) for SECONDS, pointer up there
 //   wait SECONDS    run frames for that long
+//   waitnet SECONDS run frames, paced to real time, until no HTTP request has been in flight
+//                   for half a second of frames (at most SECONDS of real time): answers of a
+//                   real server arrive in real time, not in script time
 //   shot FILE.png   screenshot
 //   dump FILE.json  the live node tree
 //   key NAME        escape | undo | enter | backspace (a key press)
@@ -22,7 +25,7 @@ namespace eng {
 class App;
 
 struct ScriptCommand {
-  enum class Kind { TapPath, TapXY, Drag, Wait, Shot, Dump, Key, Type, Quit };
+  enum class Kind { TapPath, TapXY, Drag, Wait, WaitNet, Shot, Dump, Key, Type, Quit };
   Kind kind;
   std::string arg;  // path, file or key name
   float x = 0, y = 0, seconds = 0;

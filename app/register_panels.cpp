@@ -9,6 +9,7 @@
 #include "platform/android_handle.h"
 #include "online/level_rank_panel.h"
 #include "profile/daily_panels.h"
+#include "online/profile_dialogs.h"
 #include "profile/get_reward_panel.h"
 #include "profile/move_panel.h"
 #include "profile/sp_level_panels.h"
@@ -33,6 +34,7 @@ void RegisterAllPanels(eng::PanelManager& pm) {
   pm.Register<DailyWinPanel>(DailyWinPanel::kType);
   pm.Register<OpenBoxPanel>(OpenBoxPanel::kType);
   RegisterDailyChallengePage();  // node type DailyChallengePanelItem (home page 1)
+  RegisterProfilePanels(pm);  // SettingDialog, HeadPanel, AppraisalPanel
 }
 
 }  // namespace prismora

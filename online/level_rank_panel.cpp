@@ -22,6 +22,20 @@ namespace prismora {
 
 // ---------------------------------------------------------------------------- RankCell
 
+std::string EllipsizeToWidth(const std::string& text, const eng::Text& label) {
+  const float width = label.RectSize().x;
+  auto fits = [&](const std::string& t) { return eng::fonts::MeasureLine(t, label.font_size, label.bold).x <= width; };
+  if (width <= 0 || fits(text)) return text;
+  // Drop whole characters from the end until the rest and the ellipsis fit.
+  std::string cut = eng::utf8::Sanitize(text);
+  while (!cut.empty()) {
+    eng::utf8::PopBack(cut);
+    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    if (fits(cut + "…")) return cut + "…";
+  }
+  return "…";
+}
+
 void RankCell::LoadProperties(const nlohmann::json& j, eng::ResourceLoader&, std::string*) {
   if (!j.contains("children")) Build();
 }
@@ -63,11 +77,13 @@ void RankCell::Fill(const std::string& id, const std::string& nickname, int32_t 
                     int32_t head, bool headFromRecordWhenOwn) {
   if (!RankText) Bind();
   const auto& pd = GameModel::Instance().PlayerData;
-  own_ = id == pd.Id;
+  own_ = !pd.Id.empty() && id == pd.Id;
   if (RankText) RankText->SetText(std::to_string(rank));
   if (GuadeText) GuadeText->SetText(grade);
   // A player the server has not named yet still sees who the own row is.
-  if (UserNameText) UserNameText->SetText(own_ ? (pd.NickName.empty() ? kOwnNameFallback : pd.NickName) : nickname);
+  if (UserNameText)
+    UserNameText->SetText(
+        EllipsizeToWidth(own_ ? (pd.NickName.empty() ? kOwnNameFallback : pd.NickName) : nickname, *UserNameText));
   if (ImgRank) {
     ImgRank->SetActive(false);
     if (rank >= 1 && rank <= 3) {

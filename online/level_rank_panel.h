@@ -28,6 +28,10 @@ struct Data;
 struct LevelRanks;
 struct PlayerLevelJson;
 
+// The text as it fits on one line of the label: cut at a character boundary and ended with an
+// ellipsis when it is wider than the label.
+std::string EllipsizeToWidth(const std::string& text, const eng::Text& label);
+
 class RankCell : public eng::Node {
  public:
   static constexpr const char* kTemplate = "RankCell";

@@ -5,6 +5,8 @@
 #include "core/game_start.h"
 #include "engine/log.h"
 #include "online/http_manager.h"
+#include "online/level_rank_panel.h"
+#include "online/rank_panel_item.h"
 #include "platform/android_units.h"
 #include "platform/device_type.h"
 #include "platform/utils.h"
@@ -121,7 +123,7 @@ void SettingDialog::ShowSwitches() {
 
 void SettingDialog::ShowProfile() {
   const auto& pd = GameModel::Instance().PlayerData;
-  if (UserName) UserName->SetText(pd.NickName);
+  if (UserName) UserName->SetText(EllipsizeToWidth(pd.NickName, *UserName));
   SetAvatar(*this, UserIcon, pd.UserIcon);
 }
 
@@ -326,6 +328,9 @@ void RegisterProfilePanels(eng::PanelManager& pm) {
   pm.Register<SettingDialog>(SettingDialog::kType);
   pm.Register<HeadPanel>(HeadPanel::kType);
   pm.Register<AppraisalPanel>(AppraisalPanel::kType);
+  // The ranking page is a node type the home screen builds by name; registering it here keeps
+  // it linked in.
+  RegisterRankPanelItem();
 }
 
 }  // namespace prismora

@@ -139,7 +139,7 @@ class AppraisalPanel : public eng::Panel {
   eng::EventBus::HandlerId review_ = 0;
 };
 
-// Registers the three popups with the panel manager.
+// Registers the three popups with the panel manager, and the ranking page's node type.
 void RegisterProfilePanels(eng::PanelManager& pm);
 
 }  // namespace prismora

@@ -63,7 +63,7 @@ class ProfileDialogsTest : public PlatformTest {
     if (!dir) return;
     for (auto [w, h] : {std::pair{540, 960}, std::pair{1080, 1920}, std::pair{1920, 1080}}) {
       app().SetWindowSize(w, h);
-      app().Frame(1.f / 60.f);
+      for (int i = 0; i < 30; ++i) app().Frame(1.f / 60.f);  // lists spring back into place
       app().Screenshot(std::string(dir) + "/" + name + "_" + std::to_string(w) + "x" + std::to_string(h) + ".png");
     }
     app().SetWindowSize(540, 960);

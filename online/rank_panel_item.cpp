@@ -5,7 +5,7 @@
 #include "engine/template.h"
 #include "online/http_manager.h"
 #include "online/level_rank_panel.h"
-#include "online/server_records.h"
+#include "common/server_records.h"
 #include "profile/game_model.h"
 
 namespace prismora {

@@ -9,7 +9,7 @@
 
 #include "engine/template.h"
 #include "online/level_rank_panel.h"
-#include "online/server_records.h"
+#include "common/server_records.h"
 #include "platform_fixture.h"
 
 namespace prismora::testing {

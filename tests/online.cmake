@@ -1,0 +1,100 @@
+# The game against our real player server, headless and in the (virtual) window: a fresh player
+# gets an account, wins levels 1 to 5, sees the server's level ranking, and what the game stored
+# (level, nickname, avatar) is what the server holds (prismora-onlinecheck starts the server,
+# seeds it and checks it afterwards). Loopback only.
+#
+# Included by tests/CMakeLists.txt it adds the tests; run with `cmake -P` it prepares the runs
+# (fresh data dirs with a record past the tutorial, the tap script).
+if(CMAKE_SCRIPT_MODE_FILE)
+  # -DSRC= -DWORK= -DSOLVE= -DSQLITE3=
+  set(record "{\"Id\":\"\",\"NickName\":\"\",\"Coin\":100,\"CurrentLevel\":1,\"GuideId\":1,\"OpenSpTip\":true}")
+  string(REPLACE "'" "''" record_sql "${record}")
+  foreach(run headless window)
+    file(REMOVE_RECURSE "${WORK}/online-${run}")
+    file(MAKE_DIRECTORY "${WORK}/online-${run}/data")
+    execute_process(COMMAND "${SQLITE3}" "${WORK}/online-${run}/data/prismora.db"
+      "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL); INSERT INTO kv (key, value) VALUES ('PlayerData', '${record_sql}');"
+      RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "online: cannot seed the record (${rc})")
+    endif()
+  endforeach()
+
+  file(READ "${SRC}/assets/tables/Level.json" table)
+  file(READ "${SRC}/tests/scripts/online_flow.txt" script)
+  if(EXISTS "${SRC}/tests/scripts/online_after.txt")
+    file(READ "${SRC}/tests/scripts/online_after.txt" after)
+  else()
+    set(after "")
+  endif()
+  string(REPLACE "@AFTER@\n" "${after}" script "${script}")
+  foreach(level RANGE 1 5)
+    math(EXPR index "${level} - 1")
+    string(JSON row GET "${table}" ${index})
+    string(JSON tubes GET "${row}" BottleCount)
+    file(WRITE "${WORK}/online-level-${level}.json" "${row}")
+    execute_process(COMMAND "${SOLVE}" --json --level "${WORK}/online-level-${level}.json"
+      OUTPUT_VARIABLE answer RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "online: level ${level} is not solvable here (${rc}): ${answer}")
+    endif()
+    string(JSON count LENGTH "${answer}" moves)
+    math(EXPR last "${count} - 1")
+    math(EXPR top "(${tubes} + 1) / 2")
+    set(taps "")
+    foreach(m RANGE ${last})
+      foreach(k 0 1)
+        string(JSON t GET "${answer}" moves ${m} ${k})
+        if(tubes LESS 8)
+          set(path "GamePanel/Center/AreaCenter/${t}")
+        elseif(t LESS top)
+          set(path "GamePanel/Center/AreaTop/${t}")
+        else()
+          set(path "GamePanel/Center/AreaBottom/${t}")
+        endif()
+        string(APPEND taps "tap ${path}\nwait 0.3\n")
+      endforeach()
+      string(APPEND taps "wait 0.3\n")
+    endforeach()
+    string(REPLACE "@LEVEL_${level}@\n" "${taps}" script "${script}")
+  endforeach()
+  foreach(run headless window)
+    string(REPLACE "online_" "online-${run}/" run_script "${script}")
+    file(WRITE "${WORK}/online-${run}/flow.txt" "${run_script}")
+  endforeach()
+  return()
+endif()
+
+find_program(XVFB_RUN xvfb-run)
+find_program(SQLITE3_CLI sqlite3)
+if(XVFB_RUN AND SQLITE3_CLI AND TARGET prismora-solve AND TARGET prismora-onlinecheck)
+  add_test(NAME online_prepare
+    COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}
+      -DSOLVE=$<TARGET_FILE:prismora-solve> -DSQLITE3=${SQLITE3_CLI}
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/online.cmake)
+  set_tests_properties(online_prepare PROPERTIES FIXTURES_SETUP online_prepared)
+  set(online_check $<TARGET_FILE:prismora-onlinecheck> --server $<TARGET_FILE:prismora-server>)
+  add_test(NAME online_headless_game
+    COMMAND ${online_check} --work ${CMAKE_BINARY_DIR}/online-headless --data ${CMAKE_BINARY_DIR}/online-headless/data
+      -- $<TARGET_FILE:prismora> --headless --data-dir ${CMAKE_BINARY_DIR}/online-headless/data --window 540x960
+      --script ${CMAKE_BINARY_DIR}/online-headless/flow.txt)
+  add_test(NAME online_window_game
+    COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy
+      ${online_check} --work ${CMAKE_BINARY_DIR}/online-window --data ${CMAKE_BINARY_DIR}/online-window/data
+      -- ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+      $<TARGET_FILE:prismora> --data-dir ${CMAKE_BINARY_DIR}/online-window/data --window 540x960
+      --script ${CMAKE_BINARY_DIR}/online-window/flow.txt)
+  set_tests_properties(online_headless_game online_window_game PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    TIMEOUT 300 FIXTURES_REQUIRED online_prepared)
+  set_tests_properties(online_headless_game PROPERTIES FIXTURES_SETUP online_headless_shots)
+  set_tests_properties(online_window_game PROPERTIES FIXTURES_SETUP online_window_shots)
+  foreach(run headless window)
+    # The popup shows the player's row and server rows beside it (seeded players won level 5).
+    add_test(NAME online_${run}_levelrank_check
+      COMMAND $<TARGET_FILE:prismora-smokecheck> online-${run}/levelrank.png online-${run}/levelrank.json
+        LevelRanklPanel/Content/RankList/0 LevelRanklPanel/Content/RankList/1 LevelRanklPanel/Content/RankList/2
+        !LevelRanklPanel/Content/NoInternet)
+    set_tests_properties(online_${run}_levelrank_check PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      FIXTURES_REQUIRED online_${run}_shots)
+  endforeach()
+endif()

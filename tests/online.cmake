@@ -94,7 +94,22 @@ if(XVFB_RUN AND SQLITE3_CLI AND TARGET prismora-solve AND TARGET prismora-online
       COMMAND $<TARGET_FILE:prismora-smokecheck> online-${run}/levelrank.png online-${run}/levelrank.json
         LevelRanklPanel/Content/RankList/0 LevelRanklPanel/Content/RankList/1 LevelRanklPanel/Content/RankList/2
         !LevelRanklPanel/Content/NoInternet)
-    set_tests_properties(online_${run}_levelrank_check PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    # The ranking page inside the home screen: the list, not the notice, and the player's own row
+    # (place 27 of 31: the fourth of the seven around it) highlighted; after the profile change
+    # it shows the new avatar at once, and the settings dialog opened from the home page.
+    set(page HomePanelNew/ScrollView/Content/4/Board)
+    add_test(NAME online_${run}_rankpage_check
+      COMMAND $<TARGET_FILE:prismora-smokecheck> online-${run}/rankpage.png online-${run}/rankpage.json
+        ${page}/ScrollView ${page}/ScrollView/Content/Top1 ${page}/ScrollView/Content/SplitGo
+        ${page}/ScrollView/Content/Near4/RankBgOwn !${page}/NoInternet)
+    add_test(NAME online_${run}_settings_check
+      COMMAND $<TARGET_FILE:prismora-smokecheck> online-${run}/settings.png online-${run}/settings.json
+        SettingDialog/Dialog/Profile/UserName SettingDialog/Dialog/Sound/VoiceButton)
+    add_test(NAME online_${run}_profile_change_check
+      COMMAND $<TARGET_FILE:prismora-smokecheck> online-${run}/rankafter.png online-${run}/rankafter.json
+        ${page}/ScrollView/Content/Near4/RankBgOwn ${page}/ScrollView/Content/Near4/UserIcon@Head/4)
+    set_tests_properties(online_${run}_levelrank_check online_${run}_rankpage_check online_${run}_settings_check
+      online_${run}_profile_change_check PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       FIXTURES_REQUIRED online_${run}_shots)
   endforeach()
 endif()

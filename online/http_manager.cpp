@@ -161,6 +161,38 @@ std::string HttpManager::BuildPutBody(int32_t level, int32_t head, int32_t step,
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+// ---- log lines ----
+
+namespace {
+
+// The player id is the account's only credential: log lines show its first four characters.
+std::string MaskId(const std::string& id) {
+  if (id.empty()) return id;
+  return (id.size() > 4 ? id.substr(0, 4) : std::string()) + "***";
+}
+
+void MaskIds(nlohmann::json& j) {
+  if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (it.key() == "id" && it->is_string()) *it = MaskId(it->get<std::string>());
+      else MaskIds(*it);
+    }
+  } else if (j.is_array()) {
+    for (auto& e : j) MaskIds(e);
+  }
+}
+
+// An answer body for the log with every "id" member masked; a body that is not JSON is named
+// by its size only (it could hold anything).
+std::string LoggedBody(const std::string& body) {
+  nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+  if (j.is_discarded()) return "(" + std::to_string(body.size()) + " bytes, not JSON)";
+  MaskIds(j);
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
 // ---- routines ----
 
 eng::Routine HttpManager::CreateAccountRoutine() {
@@ -189,13 +221,13 @@ eng::Routine HttpManager::CreateAccountRoutine() {
     eng::LogInfo("创建用户失败");
     co_return;
   }
-  eng::LogInfo("创建用户成功 " + r.body);
+  eng::LogInfo("创建用户成功 " + LoggedBody(r.body));
   DeliverAnswer("CreateAccount", r, ParsePlayerDataJson, EventId::CreateAccount);
 }
 
 eng::Routine HttpManager::RequestPlayerDataRoutine(std::string userId) {
   ++running_;
-  eng::LogInfo("Rank Url:" + Url() + requestRankAddress + ",X-Player:" + userId);
+  eng::LogInfo("Rank Url:" + Url() + requestRankAddress + ",X-Player:" + MaskId(userId));
   eng::HttpRequest request;
   request.method = "GET";
   request.url = Url() + requestRankAddress;
@@ -214,7 +246,7 @@ eng::Routine HttpManager::RequestPlayerDataRoutine(std::string userId) {
     eng::LogError("RequestPlayerData.error");
     co_return;
   }
-  eng::LogInfo("Rank Data: " + r.body);
+  eng::LogInfo("Rank Data: " + LoggedBody(r.body));
   DeliverAnswer("RequestPlayerData", r, ParsePlayerRankJson, EventId::UpdateRankData);
 }
 
@@ -240,7 +272,7 @@ eng::Routine HttpManager::PutPlayerDataRoutine(std::string userId, int32_t level
     eng::LogError(r.error);
     co_return;
   }
-  eng::LogInfo(" 更新用户数据：json = " + r.body);
+  eng::LogInfo(" 更新用户数据：json = " + LoggedBody(r.body));
   DeliverAnswer("PutPlayerData", r, ParsePlayerLevelJson, EventId::UpdateLevelRankData);
 }
 

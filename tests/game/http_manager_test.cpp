@@ -179,7 +179,10 @@ TEST_F(HttpManagerTest, NewPlayerAccountThenRankingRequest) {
   EXPECT_EQ(ranks->data.topRanks[1].nickname, "Bo");
   EXPECT_EQ(ranks->data.myRanks.at(0).rank, 77);
   EXPECT_EQ(model.TopRanks.size(), 2u);
-  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "Rank Url:" + server_.url() + "/api/v1/rank/player,X-Player:p-42"));
+  // The id is the account's credential: the log lines show it masked, never whole.
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "Rank Url:" + server_.url() + "/api/v1/rank/player,X-Player:***"));
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "创建用户成功 "));
+  EXPECT_FALSE(log_.Contains("p-42"));
 }
 
 TEST_F(HttpManagerTest, UploadsEscapeTheNicknameAndFixTheStep) {

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "app/game_entry.h"
+#include "app/window_state.h"
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/paths.h"
@@ -58,6 +60,7 @@ int Run(int argc, char** argv) {
   std::string data_dir, assets_dir, settings_file, script_file;
   bool headless = false, debug_flag = false;
   int win_w = 540, win_h = 960;
+  bool window_given = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string* out) {
@@ -88,6 +91,7 @@ int Run(int argc, char** argv) {
       if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 100 || h < 100 ||
           w > 10000 || h > 10000)
         return Fail("--window needs WxH with sizes from 100 to 10000, got \"" + v + "\"");
+      window_given = true;
       win_w = w;
       win_h = h;
     } else {
@@ -132,6 +136,16 @@ int Run(int argc, char** argv) {
   opts.debug = debug_flag || opts.settings.debug;
   opts.scripted = scripted;
 
+  // The window as the player left it (a played window only; scripts and --window size their own).
+  const bool remember_window = !headless && !scripted;
+  const std::string window_file = eng::JoinPath(data_dir, "window.json");
+  std::optional<prismora::WindowState> saved_window;
+  if (remember_window) saved_window = prismora::LoadWindowState(window_file);
+  if (saved_window && !window_given) {
+    win_w = saved_window->width;
+    win_h = saved_window->height;
+  }
+
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "prismora: SDL: %s\n", SDL_GetError());
     return 1;
@@ -145,6 +159,16 @@ int Run(int argc, char** argv) {
     ao.vsync = script.empty();
     eng::App app(ao);
     app.on_quit = [] { prismora::StopGame(); };
+    if (remember_window && !app.headless()) {
+      if (saved_window && saved_window->fullscreen) app.SetFullscreen(true);
+      app.on_window_state = [&app, window_file] {
+        prismora::WindowState s;
+        s.width = static_cast<int>(app.windowed_size().x);
+        s.height = static_cast<int>(app.windowed_size().y);
+        s.fullscreen = app.fullscreen();
+        prismora::SaveWindowState(window_file, s);
+      };
+    }
     if (!headless && app.headless() && !scripted) {
       // Without a display there is nothing to play on; a script may still run without one.
       std::fprintf(stderr, "prismora: no window could be opened (is a display available?); "

@@ -53,6 +53,7 @@ App::App(AppOptions opts) : opts_(std::move(opts)) {
   if (!opts_.headless && opts_.audio) audio_->Open();
   Vec2 px = backend_->WindowPixels();
   SetWindowSize(static_cast<int>(px.x), static_cast<int>(px.y));
+  windowed_px_ = window_px_;
 }
 
 App::~App() {
@@ -81,6 +82,21 @@ void App::SetWindowSize(int w, int h) {
   float aspect = std::max(static_cast<float>(h) / static_cast<float>(w), kWidestAspect);
   canvas_->size = {kReferenceWidth, kReferenceWidth * aspect};
   canvas_->MarkLayoutDirty();
+}
+
+bool App::fullscreen() const { return backend_->IsFullscreen(); }
+
+void App::SetFullscreen(bool on) {
+  if (on == fullscreen()) return;
+  if (!backend_->SetFullscreen(on)) return;
+  // The new size arrives as a resize event; the state is worth remembering already.
+  if (on_window_state) on_window_state();
+}
+
+void App::OnWindowResized(int w, int h) {
+  SetWindowSize(w, h);
+  if (!fullscreen()) windowed_px_ = window_px_;
+  if (on_window_state) on_window_state();
 }
 
 void App::FitCanvas(Vec2 pixels, Vec2 canvas, float* scale, Vec2* offset) {
@@ -231,7 +247,29 @@ void App::PointerDown(Vec2 world) {
   if (press_target_) press_target_->OnPointerDown(e);
 }
 
+void App::UpdateCursor(Vec2 world) {
+  bool tappable = false;
+  for (Node* n = HitTestTree(*canvas_, world); n; n = n->parent()) {
+    if (auto* b = dynamic_cast<Button*>(n)) {
+      tappable = b->interactable;
+      break;
+    }
+    if (auto* s = dynamic_cast<Slider*>(n)) {
+      tappable = s->interactable;
+      break;
+    }
+    if (dynamic_cast<InputField*>(n)) {
+      tappable = true;
+      break;
+    }
+  }
+  if (tappable == pointer_cursor_) return;
+  pointer_cursor_ = tappable;
+  backend_->SetPointerCursor(tappable);
+}
+
 void App::PointerMove(Vec2 world) {
+  UpdateCursor(world);
   if (!pointer_down_) return;
   PointerEvent e{world, press_pos_, world - last_pos_, real_time_};
   last_pos_ = world;

@@ -138,6 +138,19 @@ class App {
   void RemoveKeyListener(int id);
   void KeyPressed(Key k);
 
+  // ---- window (desktop) ----
+  // F11 and Alt+Enter toggle desktop fullscreen; the canvas follows the new size as on a resize.
+  bool fullscreen() const;
+  void SetFullscreen(bool on);
+  // Size of the window while not fullscreen (what to remember for the next start).
+  Vec2 windowed_size() const { return windowed_px_; }
+  // The backend's window was resized by the player or the system.
+  void OnWindowResized(int w, int h);
+  // The window's size or fullscreen state changed (to be remembered).
+  std::function<void()> on_window_state;
+  // The pointer cursor is showing (the mouse is over something that can be tapped).
+  bool pointer_cursor() const { return pointer_cursor_; }
+
   // ---- hooks ----
   // Called every frame after timers and tweens (network polling and the like). busy, when
   // given, says whether the hook has work in flight: while it does, the loop does not rest.
@@ -175,6 +188,9 @@ class App {
   bool quit_ = false;
   int target_fps_ = 0;
   Vec2 window_px_{540, 960};
+  Vec2 windowed_px_{540, 960};
+  bool pointer_cursor_ = false;
+  void UpdateCursor(Vec2 world);
 
   // pointer state
   OwnerToken press_token_;

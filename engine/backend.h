@@ -25,6 +25,11 @@ class Backend {
   virtual bool SaveFrame(const DrawList& list, Vec2 canvas_size, const std::string& path,
                          std::string* error) = 0;
   virtual Vec2 WindowPixels() const = 0;
+  // Desktop fullscreen on or off (same canvas rules); false when the backend has no window.
+  virtual bool SetFullscreen(bool on) { return false; }
+  virtual bool IsFullscreen() const { return false; }
+  // The pointing-hand cursor (over something tappable) or the arrow.
+  virtual void SetPointerCursor(bool pointer) {}
   virtual const char* renderer_name() const { return "none"; }
 };
 

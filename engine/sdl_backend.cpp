@@ -400,6 +400,8 @@ class SdlBackend : public Backend {
   }
   ~SdlBackend() override {
     InputField::SetFocusHook(nullptr);
+    if (hand_) SDL_FreeCursor(hand_);
+    if (arrow_) SDL_FreeCursor(arrow_);
     lr_.Clear();
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
@@ -413,7 +415,7 @@ class SdlBackend : public Backend {
         case SDL_QUIT: keep = false; break;
         case SDL_WINDOWEVENT:
           switch (e.window.event) {
-            case SDL_WINDOWEVENT_SIZE_CHANGED: app.SetWindowSize(e.window.data1, e.window.data2); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: app.OnWindowResized(e.window.data1, e.window.data2); break;
             case SDL_WINDOWEVENT_MINIMIZED:
             case SDL_WINDOWEVENT_HIDDEN:
               if (!background_) {
@@ -465,6 +467,13 @@ class SdlBackend : public Backend {
           break;
         }
         case SDL_KEYDOWN:
+          // F11 and Alt+Enter: the desktop convention for fullscreen, whatever has the focus.
+          if (!e.key.repeat && (e.key.keysym.sym == SDLK_F11 ||
+                                ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
+                                 (e.key.keysym.mod & KMOD_ALT)))) {
+            app.SetFullscreen(!IsFullscreen());
+            break;
+          }
           if (InputField::Focused()) {
             if (e.key.keysym.sym == SDLK_BACKSPACE) {
               InputField::DispatchBackspace();
@@ -521,6 +530,23 @@ class SdlBackend : public Backend {
     return ok;
   }
 
+  bool SetFullscreen(bool on) override {
+    if (on) SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    // Back in a window at the size it had (not every window manager restores it).
+    if (!on && windowed_w_ > 0) SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
+    return true;
+  }
+  bool IsFullscreen() const override {
+    return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+  }
+  void SetPointerCursor(bool pointer) override {
+    if (pointer && !hand_) hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    if (!arrow_) arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    SDL_Cursor* c = pointer ? hand_ : arrow_;
+    if (c) SDL_SetCursor(c);
+  }
+
   Vec2 WindowPixels() const override {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
@@ -534,6 +560,9 @@ class SdlBackend : public Backend {
   ListRenderer lr_;
   bool background_ = false;
   std::string name_ = "sdl";
+  int windowed_w_ = 0, windowed_h_ = 0;
+  SDL_Cursor* hand_ = nullptr;
+  SDL_Cursor* arrow_ = nullptr;
 };
 
 void Backend::WaitEvents(double seconds) {

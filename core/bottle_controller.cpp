@@ -255,8 +255,9 @@ void BottleController::BottleClick() {
       if (step == 0 && name() == "0") {
         guide->Close();
         BottleController* next = panel ? panel->Bottle(1) : nullptr;
-        pm->Open<GuideUIPanel>(std::make_shared<GuideUIPanelData>(next ? next->bottleBtn : nullptr, 1),
-                               eng::PanelLayer::Popup);
+        auto step1 = std::make_shared<GuideUIPanelData>(next ? next->bottleBtn : nullptr, 1);
+        step1->alsoLight = bottleBtn;  // the ball this tap lifts stays in the light
+        pm->Open<GuideUIPanel>(step1, eng::PanelLayer::Popup);
       } else if (step == 1 && name() == "1") {
         guide->Close();
         pm->Open<GuideUIPanel>(std::make_shared<GuideUIPanelData>(nullptr, 2), eng::PanelLayer::Popup);

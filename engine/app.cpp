@@ -161,6 +161,7 @@ uint64_t HashPicture(const DrawList& list, Vec2 canvas, Vec2 window) {
     ph.Add(it.font_size), ph.Add(it.bold), ph.Add(static_cast<int>(it.align)), ph.Add(it.wrap);
     ph.Add(it.hole_circle);
     ph.AddRect(it.hole);
+    ph.Add(it.feather);
   }
   return ph.h;
 }

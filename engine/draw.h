@@ -33,6 +33,7 @@ struct DrawItem {
   // Overlay: a dark layer over `local` with a hole (rect or ellipse) in world units.
   bool hole_circle = false;
   Rect hole;
+  float feather = 0;  // a rectangular hole's edge fades over this many world units
 };
 
 struct DrawList {

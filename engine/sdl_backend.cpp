@@ -187,8 +187,9 @@ class ListRenderer {
     if (n) SDL_RenderGeometry(r_, t, v, 16, idx, n);
   }
 
-  const TextTex* TextTexture(const std::string& text, int px_size, bool bold, int wrap_px) {
-    std::string key = std::to_string(px_size) + (bold ? "b" : "r") + std::to_string(wrap_px) + "|" + text;
+  const TextTex* TextTexture(const std::string& text, int px_size, bool bold, int wrap_px, TextAlign align) {
+    std::string key = std::to_string(px_size) + (bold ? "b" : "r") + std::to_string(wrap_px) +
+                      std::to_string(static_cast<int>(align)) + "|" + text;
     auto it = text_tex_.find(key);
     if (it != text_tex_.end()) {
       it->second.last_frame = frame_;
@@ -204,6 +205,10 @@ class ListRenderer {
     if (!f) f = TTF_OpenFont(fonts::FontPath(bold).c_str(), px_size);
     if (!f) return nullptr;
     SDL_Color white{255, 255, 255, 255};
+    if (wrap_px > 0)
+      TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                 : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                             : TTF_WRAPPED_ALIGN_CENTER);
     SDL_Surface* surf = wrap_px > 0 ? TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, wrap_px)
                                     : TTF_RenderUTF8_Blended(f, text.c_str(), white);
     if (!surf) return nullptr;
@@ -220,7 +225,7 @@ class ListRenderer {
     float k = scale_ * std::max(0.01f, sc.y);
     int px = std::max(4, static_cast<int>(std::lround(it.font_size * k)));
     int wrap_px = it.wrap ? std::max(1, static_cast<int>(it.local.w * scale_ * sc.x)) : 0;
-    const TextTex* t = TextTexture(*it.text, px, it.bold, wrap_px);
+    const TextTex* t = TextTexture(*it.text, px, it.bold, wrap_px, it.align);
     if (!t) return;
     // Texture size back in local units.
     float w = t->w / (scale_ * std::max(0.01f, sc.x));
@@ -244,6 +249,37 @@ class ListRenderer {
     const Rect& h = it.hole;
     if (h.Empty()) {
       Quad(Affine(), ow, it.color, nullptr, {0, 0, 1, 1});
+      return;
+    }
+    if (!it.hole_circle && it.feather > 0) {
+      // Soft edge: full dark outside the grown hole, fading to clear at the hole's edge.
+      const float f = it.feather;
+      Rect g{h.x - f, h.y - f, h.w + 2 * f, h.h + 2 * f};
+      Rect parts[4] = {
+          {ow.x, g.y + g.h, ow.w, ow.y + ow.h - (g.y + g.h)},
+          {ow.x, ow.y, ow.w, g.y - ow.y},
+          {ow.x, g.y, g.x - ow.x, g.h},
+          {g.x + g.w, g.y, ow.x + ow.w - (g.x + g.w), g.h},
+      };
+      for (auto& p : parts)
+        if (p.w > 0 && p.h > 0) Quad(Affine(), p, it.color, nullptr, {0, 0, 1, 1});
+      SDL_Color clear = col;
+      clear.a = 0;
+      // Corners of the hole (inner, clear) and of the grown hole (outer, dark), counter-clockwise.
+      Vec2 in[4] = {{h.x, h.y}, {h.x + h.w, h.y}, {h.x + h.w, h.y + h.h}, {h.x, h.y + h.h}};
+      Vec2 out[4] = {{g.x, g.y}, {g.x + g.w, g.y}, {g.x + g.w, g.y + g.h}, {g.x, g.y + g.h}};
+      SDL_Vertex v[8];
+      for (int i = 0; i < 4; ++i) {
+        v[i] = {ToPx(in[i]), clear, {0, 0}};
+        v[4 + i] = {ToPx(out[i]), col, {0, 0}};
+      }
+      int idx[24];
+      for (int i = 0, k = 0; i < 4; ++i) {
+        int j = (i + 1) % 4;
+        int quad[6] = {i, j, 4 + j, i, 4 + j, 4 + i};
+        for (int q : quad) idx[k++] = q;
+      }
+      SDL_RenderGeometry(r_, nullptr, v, 8, idx, 24);
       return;
     }
     if (!it.hole_circle) {

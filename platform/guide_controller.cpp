@@ -169,6 +169,24 @@ eng::Rect GuideController::HoleRect() const {
           2 * rectGuide.SliderY};
 }
 
+eng::Rect GuideController::SpotlightRect() const {
+  if (!hasTarget_ || targetTok_.expired() || !target) return {};
+  // The target as drawn, a little margin around it, and the room above it where a lifted ball
+  // sits (in the target's own units, scaled as the target is).
+  const eng::Rect r = target->WorldRect();
+  const eng::Vec2 local = target->RectSize();
+  const float k = local.y > 0 ? r.h / local.y : 1.f;
+  const float m = kSpotlightMargin * k;
+  eng::Rect lit{r.x - m, r.y - m, r.w + 2 * m, r.h + 2 * m + kSpotlightHeadRoom * k};
+  if (alsoLight_ && !alsoLightTok_.expired()) {
+    const eng::Rect a = alsoLight_->WorldRect();
+    const float x0 = std::min(lit.x, a.x - m), x1 = std::max(lit.x + lit.w, a.x + a.w + m);
+    const float y1 = std::max(lit.y + lit.h, a.y + a.h + m + kSpotlightHeadRoom * k);
+    lit = {x0, lit.y, x1 - x0, y1 - lit.y};
+  }
+  return lit;
+}
+
 bool GuideController::IsRaycastLocationValid(eng::Vec2 sp) const {
   if (!hasTarget_) return true;
   if (targetTok_.expired() || !target) return true;
@@ -192,8 +210,9 @@ void GuideController::Draw(eng::DrawList& list, const eng::DrawContext& ctx) con
   it.color.a *= ctx.alpha;
   it.clipped = ctx.clipped;
   it.clip = ctx.clip;
-  it.hole = HoleRect();
   it.hole_circle = type == GuideType::Circle;
+  it.hole = it.hole_circle ? HoleRect() : SpotlightRect();
+  if (!it.hole_circle && !it.hole.Empty()) it.feather = kSpotlightFeather;
   list.items.push_back(it);
 }
 

@@ -86,6 +86,17 @@ class GuideController : public eng::Node {
   bool IsRaycastLocationValid(eng::Vec2 sp) const;
   // The hole in world units (empty without a target).
   eng::Rect HoleRect() const;
+  // What the rectangular overlay leaves clear: the target (a tube's tap area) with a small
+  // margin and the room above it for a lifted ball, with a soft edge of kSpotlightFeather.
+  eng::Rect SpotlightRect() const;
+  // Also lights the room above this node (where its lifted ball is); null: none.
+  void SetAlsoLight(eng::Node* n) {
+    alsoLight_ = n;
+    alsoLightTok_ = n ? n->token() : eng::OwnerToken{};
+  }
+  static constexpr float kSpotlightMargin = 12;
+  static constexpr float kSpotlightHeadRoom = 150;  // lift point 90 above the tube + ball radius
+  static constexpr float kSpotlightFeather = 36;
 
   bool HitTest(eng::Vec2 world) const override { return IsRaycastLocationValid(world); }
   void Update(float dt) override;
@@ -95,6 +106,8 @@ class GuideController : public eng::Node {
  private:
   bool hasTarget_ = false;
   eng::OwnerToken targetTok_;
+  eng::Node* alsoLight_ = nullptr;
+  eng::OwnerToken alsoLightTok_;
 };
 
 }  // namespace prismora

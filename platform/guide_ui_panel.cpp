@@ -24,6 +24,7 @@ void GuideUIPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
   }
   if (d->guideBtn && Mask && Mask->active_self()) {
     Mask->Guide(canvas, d->guideBtn, GuideType::Rect);
+    Mask->SetAlsoLight(d->alsoLight);
     if (Finger) {
       // A gentle tap motion of the finger.
       eng::AnchorPos(Finger, Finger->position + eng::Vec2{0, -30}, 0.45f)

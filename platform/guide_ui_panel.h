@@ -23,6 +23,7 @@ struct GuideUIPanelData : eng::PanelData {
   GuideUIPanelData(eng::Node* btn, int32_t id) : guideBtn(btn), guideId(id) {}
   eng::Node* guideBtn = nullptr;  // the widget to highlight, or none
   int32_t guideId = 0;            // the step: 0, 1 or 2
+  eng::Node* alsoLight = nullptr;  // a tube whose lifted ball the step is about (lit above it)
 };
 
 class GuideUIPanel : public eng::Panel {

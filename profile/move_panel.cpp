@@ -129,7 +129,10 @@ eng::Routine MovePanel::Flight(eng::Vec2 start) {
       Close();
       co_return;
     }
-    LaunchCoin(i, start, end->parent(), end->LocalPosition());
+    // Land on the balance's coin icon when it has one, so the number stays readable.
+    eng::Vec2 endLocal = end->LocalPosition();
+    if (eng::Node* icon = end->Find("CoinIcon")) endLocal = end->parent()->WorldToLocal(icon->WorldPosition());
+    LaunchCoin(i, start, end->parent(), endLocal);
     co_await eng::WaitSeconds(0.15f);
   }
   co_await eng::WaitSeconds(5.f);

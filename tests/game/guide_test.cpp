@@ -96,12 +96,17 @@ TEST_F(GuideTest, RectHoleIsFiftyWiderThanTheTargetAndAsHigh) {
   EXPECT_FLOAT_EQ(hole.x, 150);
   EXPECT_FLOAT_EQ(hole.w, 200);
   EXPECT_FLOAT_EQ(hole.h, 300);
-  // The overlay draws one dark item with that hole.
+  // The overlay draws one dark item whose lit part fits the target (a small margin, room above
+  // it for a lifted ball) with a soft edge, rather than the wider hole.
   eng::DrawList list;
   g->Mask->Draw(list, eng::DrawContext{});
   ASSERT_EQ(list.items.size(), 1u);
   EXPECT_EQ(list.items[0].kind, eng::DrawItem::Kind::Overlay);
-  EXPECT_FLOAT_EQ(list.items[0].hole.w, 200);
+  const float m = GuideController::kSpotlightMargin;
+  EXPECT_FLOAT_EQ(list.items[0].hole.x, 200 - m);
+  EXPECT_FLOAT_EQ(list.items[0].hole.w, 100 + 2 * m);
+  EXPECT_FLOAT_EQ(list.items[0].hole.h, 300 + 2 * m + GuideController::kSpotlightHeadRoom);
+  EXPECT_GT(list.items[0].feather, 0);
   // Taps inside the target pass; outside they are taken.
   EXPECT_FALSE(g->Mask->HitTest({250, 550}));
   EXPECT_TRUE(g->Mask->HitTest({120, 550}));

@@ -3,6 +3,7 @@
 // with every replay.
 #include "board_fixture.h"
 #include "engine/app.h"
+#include "platform/guide_controller.h"
 #include "platform/native_layer.h"
 
 namespace prismora::testing {
@@ -124,6 +125,37 @@ TEST_F(PlayPolishTest, ReplaysKeepOneReferencePerSprite) {
   app_->Advance(0.5f);
   EXPECT_EQ(panel()->loader().held(), held);
   EXPECT_EQ(eng::LiveSpriteCount(), live);
+}
+
+}  // namespace
+}  // namespace prismora::testing
+
+namespace prismora::testing {
+namespace {
+
+TEST_F(PlayPolishTest, TutorialSpotlightFitsTheTubeAndKeepsTheLiftedBallLit) {
+  pd().GuideId = 0;
+  pd().CurrentLevel = 1;
+  gm().StartLevel(true, 0, -1);
+  app_->Advance(0.4f);
+  auto* guide = app_->panels().Get<GuideUIPanel>();
+  ASSERT_NE(guide, nullptr);
+  const eng::Rect t0 = tube(0)->bottleBtn->WorldRect(), t1 = tube(1)->bottleBtn->WorldRect();
+  eng::Rect lit = guide->Mask->SpotlightRect();
+  EXPECT_LE(lit.x + lit.w, t1.x + 20) << "reaches into the next tube";
+  EXPECT_GE(lit.x, t0.x - 20);
+  EXPECT_LE(lit.y, t0.y);
+  EXPECT_GE(lit.y + lit.h, t0.y + t0.h + 140) << "no room for the lifted ball";
+
+  Tap(0);  // step 1 points at tube 1 while tube 0's ball is in the air
+  app_->Advance(0.3f);
+  guide = app_->panels().Get<GuideUIPanel>();
+  ASSERT_NE(guide, nullptr);
+  ASSERT_EQ(guide->guideId(), 1);
+  lit = guide->Mask->SpotlightRect();
+  const eng::Rect ball = tube(0)->TopBall()->WorldRect();
+  EXPECT_TRUE(lit.Contains(ball.Center())) << "the lifted ball is dimmed";
+  EXPECT_TRUE(lit.Contains(t1.Center()));
 }
 
 }  // namespace

@@ -124,10 +124,11 @@ struct HttpClient::Transfer {
 };
 
 namespace {
-// Every live client, for PendingInAll (main thread only, like the clients themselves).
+// Every live client, for PendingInAll (main thread only, like the clients themselves). Never
+// destroyed: clients owned by other static objects unregister during exit, in any order.
 std::vector<HttpClient*>& LiveClients() {
-    static std::vector<HttpClient*> clients;
-    return clients;
+    static auto* clients = new std::vector<HttpClient*>();
+    return *clients;
 }
 }  // namespace
 

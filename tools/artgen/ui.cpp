@@ -316,13 +316,32 @@ void chest(cairo_t* cr, double cx, double cy, double s, bool open) {
   soft_ellipse(cr, cx, by + bh + 6, w * 0.55, 14, {0, 0, 0}, 0.3);
   if (open) {
     soft_disc(cr, cx, by - s * 0.05, s * 0.42, hex(0xFFF2A8), 0.8);
-    // lid thrown back
-    rounded_rect(cr, bx + 6, by - s * 0.36, w - 12, s * 0.2, s * 0.05);
-    set(cr, wood_d);
-    cairo_fill(cr);
-    rounded_rect(cr, bx + 6, by - s * 0.36, w - 12, s * 0.07, s * 0.03);
+    // The domed lid thrown back: its inside faces us, dark wood under a gold rim, standing up
+    // behind the box.
+    const double lx0 = bx + 4, lx1 = bx + w - 4, lb = by - s * 0.04, lt = by - s * 0.46;
+    cairo_new_path(cr);
+    cairo_move_to(cr, lx0, lb);
+    cairo_line_to(cr, lx0 + w * 0.02, lt + s * 0.14);
+    cairo_curve_to(cr, lx0 + w * 0.12, lt - s * 0.02, lx1 - w * 0.12, lt - s * 0.02, lx1 - w * 0.02, lt + s * 0.14);
+    cairo_line_to(cr, lx1, lb);
+    cairo_close_path(cr);
+    cairo_pattern_t* in = cairo_pattern_create_linear(0, lt, 0, lb);
+    stop(in, 0, darken(wood_d, 0.15));
+    stop(in, 1, wood_d);
+    cairo_set_source(cr, in);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(in);
+    set(cr, gold);
+    cairo_set_line_width(cr, s * 0.035);
+    cairo_stroke_preserve(cr);
     set(cr, gold_d);
-    cairo_fill(cr);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    for (double fx : {0.14, 0.86}) {  // the lid's gold bands
+      cairo_rectangle(cr, bx + w * fx - s * 0.03, lt + s * 0.06, s * 0.06, lb - lt - s * 0.06);
+      set(cr, gold_d, 0.9);
+      cairo_fill(cr);
+    }
     // coins heaped inside
     for (int i = 0; i < 5; ++i) coin(cr, bx + w * (0.2 + i * 0.15), by - s * 0.02 - (i % 2) * 10, s * 0.09);
   }

@@ -1,17 +1,20 @@
 // A small map that keeps its entries in insertion order (the order they are saved in).
 //
-// Lookups are linear, which is fine for the record's maps (a few hundred entries at most).
-// Assigning to an existing key keeps its position; erase removes the entry.
+// Entries live in a vector in insertion order; a hash index finds them, so filling a map of
+// n entries takes O(n) (a record with 80,000 Steps loads in milliseconds). Assigning to an
+// existing key keeps its position; erase removes the entry (and renumbers the index: O(n)).
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace prismora {
 
-template <class K, class V>
+template <class K, class V, class Hash = std::hash<K>>
 class OrderedMap {
  public:
   using value_type = std::pair<K, V>;
@@ -25,21 +28,22 @@ class OrderedMap {
 
   // The value under key, inserted at the end (value-initialised) when absent.
   V& operator[](const K& key) {
-    auto it = find(key);
-    if (it != entries_.end()) return it->second;
-    entries_.emplace_back(key, V{});
-    return entries_.back().second;
+    auto [slot, inserted] = index_.try_emplace(key, entries_.size());
+    if (inserted) entries_.emplace_back(key, V{});
+    return entries_[slot->second].second;
   }
   // Inserts or replaces (a replaced entry keeps its position).
   void set(const K& key, V value) { (*this)[key] = std::move(value); }
 
   iterator find(const K& key) {
-    return std::find_if(entries_.begin(), entries_.end(), [&](const value_type& e) { return e.first == key; });
+    auto it = index_.find(key);
+    return it == index_.end() ? entries_.end() : entries_.begin() + static_cast<std::ptrdiff_t>(it->second);
   }
   const_iterator find(const K& key) const {
-    return std::find_if(entries_.begin(), entries_.end(), [&](const value_type& e) { return e.first == key; });
+    auto it = index_.find(key);
+    return it == index_.end() ? entries_.end() : entries_.begin() + static_cast<std::ptrdiff_t>(it->second);
   }
-  bool contains(const K& key) const { return find(key) != entries_.end(); }
+  bool contains(const K& key) const { return index_.count(key) != 0; }
   size_t count(const K& key) const { return contains(key) ? 1 : 0; }
   // Pointer to the value, null when absent.
   V* get(const K& key) {
@@ -51,15 +55,24 @@ class OrderedMap {
     return it == entries_.end() ? nullptr : &it->second;
   }
   bool erase(const K& key) {
-    auto it = find(key);
-    if (it == entries_.end()) return false;
-    entries_.erase(it);
+    auto it = index_.find(key);
+    if (it == index_.end()) return false;
+    const size_t at = it->second;
+    index_.erase(it);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+    for (auto& [k, i] : index_)
+      if (i > at) --i;
     return true;
   }
-  void clear() { entries_.clear(); }
+  void clear() {
+    entries_.clear();
+    index_.clear();
+  }
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
 
+  // Iterators reach the entries in insertion order; an entry's key is not to be changed
+  // through them (the index would not follow).
   iterator begin() { return entries_.begin(); }
   iterator end() { return entries_.end(); }
   const_iterator begin() const { return entries_.begin(); }
@@ -71,6 +84,7 @@ class OrderedMap {
 
  private:
   std::vector<value_type> entries_;
+  std::unordered_map<K, size_t, Hash> index_;
 };
 
 }  // namespace prismora

@@ -75,12 +75,6 @@ bool WearCollection(PlayerData& pd, int id) {
   return true;
 }
 
-bool OwnCollection(PlayerData& pd, int id) {
-  if (CollectionOwned(pd, id)) return false;
-  pd.CollectionDataIds.push_back(id);
-  return true;
-}
-
 int WornSerial(const PlayerData& pd, CollectionButtonType kind, std::string* fault) {
   int k = static_cast<int>(kind);
   int worn = WornId(pd, k);

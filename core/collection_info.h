@@ -32,8 +32,7 @@ int32_t WornId(const PlayerData& pd, int kind);
 bool CollectionWorn(const PlayerData& pd, int id);
 // Wears the id (sets the worn field of its kind); false for an id of another kind.
 bool WearCollection(PlayerData& pd, int id);
-// Appends the id to the owned list unless it is there already; true when it was appended.
-bool OwnCollection(PlayerData& pd, int id);
+// (Owning an item is a trade: GameModel::Grant with the item in Goods::items.)
 
 // The serial whose pictures the board draws for a kind: the worn id's serial when that id is of
 // the kind, else the default's (1) with *fault describing why.

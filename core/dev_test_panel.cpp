@@ -172,13 +172,12 @@ void DevTestPanel::TestLevel() {
   if (!Empty(Input_TEST)) {
     std::optional<int32_t> v = ReadInt(Input_TEST, "Input_TEST", "TestLevel");
     if (!v) return;
-    PlayerData& pd = Record();
-    const int64_t sum = static_cast<int64_t>(pd.WinCoinSlider) + *v;
+    const int64_t sum = static_cast<int64_t>(Record().WinCoinSlider) + *v;
     if (sum > std::numeric_limits<int32_t>::max() || sum < std::numeric_limits<int32_t>::min()) {
       eng::LogError("TestLevel: WinCoinSlider + " + std::to_string(*v) + " is out of range; nothing changed");
       return;
     }
-    pd.WinCoinSlider = static_cast<int32_t>(sum);
+    GameModel::Instance().Commit([sum](PlayerData& pd) { pd.WinCoinSlider = static_cast<int32_t>(sum); });
     eng::LogError("WinCoinSlider SUCCESS:" + std::to_string(*v));
     return;
   }

@@ -416,7 +416,9 @@ void GameManager::OnClickUndo() {
   GameFireBaseReport::ReportEvent(FireBaseAnalyticConst::UseUndo, {FireBaseAnalyticConst::level},
                                   std::vector<std::string>{std::to_string(pd.CurrentLevel)},
                                   {EventParamType::Int});
-  --pd.UndosLeft;
+  Goods undo;
+  undo.undos = 1;
+  GameModel::Instance().Spend(undo);
 }
 
 // ---- level end -----------------------------------------------------------------------------
@@ -425,31 +427,51 @@ void GameManager::GameWin() {
   isWin = true;
   PlayerData& pd = GameModel::Instance().PlayerData;
   if (!mCurrentLevelData) {
-    pd.ChallengeInfo[DailySelectDay] = 1;
-    GameModel::Instance().SaveData();  // the end of a level is a save point
+    // The end of a level is a save point.
+    const int32_t day = DailySelectDay;
+    GameModel::Instance().Commit([day](PlayerData& p) { p.ChallengeInfo[day] = 1; });
     eng::Delay(DelayOwner(), kDialogDelay, [this] { WinAD(); });
     gamePause = true;
     return;
   }
   const LevelData& rec = *mCurrentLevelData;
   if (IsNoRewardLevel) {
-    const int32_t* best = pd.Steps.get(rec.Id);
-    if (!best || Step < *best) pd.Steps[rec.Id] = Step;
+    GameModel::Instance().Commit([&](PlayerData& p) {
+      const int32_t* best = p.Steps.get(rec.Id);
+      if (!best || Step < *best) p.Steps[rec.Id] = Step;
+    });
     rankData = nullptr;
     if (PlayerServer* server = PlayerServer::Get("PutData"))
       server->PutData(pd.Id, rec.Id, pd.NickName, pd.UserIcon, Step);
-    GameModel::Instance().SaveData();  // the end of a level is a save point
     eng::Delay(DelayOwner(), kDialogDelay, [this] { WinAD(); });
     gamePause = true;
     return;
   }
-  if (rec.Id == 1) {
+  if (rec.Id == 1)
     if (eng::PanelManager* pm = Panels()) pm->Close(GuideUIPanel::kType);
-    pd.GuideId = 1;
-  }
+  std::time_t now = GameModel::Instance().now ? GameModel::Instance().now() : std::time(nullptr);
+  // The win, the level chest step its panel shows, and the wheel opening at level 10 are one
+  // commit: a kill on the win panel or in the next level keeps all of them.
+  GameModel::Instance().Commit([&](PlayerData& p) {
+    if (rec.Id == 1) p.GuideId = 1;
+    if (LevelHeight == 4) {
+      p.Steps[rec.Id] = Step;
+      p.CurrentLevel = PlayerData::SaturatingAdd(p.CurrentLevel, 1);
+      if (p.CurrentLevel == 10) {
+        p.SpinTimes = 3;
+        p.BonusTimes = 0;
+        p.SpinSlider = 0;
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        p.SpinOpenDay = tm.tm_mday;
+      }
+    }
+    // The win panel (WinAD) shows the chest for numbered levels, and for special ones before the
+    // interstitials start.
+    if (LevelHeight == 4 || p.CurrentLevel <= GameConst::InterstitialUnlockLevel - 1)
+      p.WinCoinSlider = PlayerData::SaturatingAdd(p.WinCoinSlider, 1);
+  });
   if (LevelHeight == 4) {
-    pd.Steps[rec.Id] = Step;
-    pd.CurrentLevel += 1;
     rankData = nullptr;
     if (PlayerServer* server = PlayerServer::Get("PutData"))
       server->PutData(pd.Id, pd.CurrentLevel, pd.NickName, pd.UserIcon, Step);
@@ -460,7 +482,6 @@ void GameManager::GameWin() {
     if (lv == 11) passEvent = FireBaseAnalyticConst::PassLevel10, passLog = "PassLevel10";
     if (lv == 13) passEvent = FireBaseAnalyticConst::PassLevel12, passLog = "PassLevel12";
     if (lv == 16) passEvent = FireBaseAnalyticConst::PassLevel15, passLog = "PassLevel15";
-    std::time_t now = GameModel::Instance().now ? GameModel::Instance().now() : std::time(nullptr);
     if (passEvent) {
       std::time_t midnight = 0;
       if (pd.FirstOpenMidnight(&midnight) && std::difftime(now, midnight) < 86400.0) {
@@ -468,18 +489,8 @@ void GameManager::GameWin() {
         ReportLevel(passEvent, lv);
       }
     }
-    if (lv == 10) {
-      pd.SpinTimes = 3;
-      pd.BonusTimes = 0;
-      pd.SpinSlider = 0;
-      std::tm tm{};
-      localtime_r(&now, &tm);
-      pd.SpinOpenDay = tm.tm_mday;
-    }
   }
   gamePause = true;
-  // The end of a level is a save point: a win survives a crash while its panel is up.
-  GameModel::Instance().SaveData();
   GameFireBaseReport::ReportEvent(
       LevelHeight < 5 ? FireBaseAnalyticConst::LevelComplete : FireBaseAnalyticConst::SPLevelComplete,
       {FireBaseAnalyticConst::level, FireBaseAnalyticConst::restart, FireBaseAnalyticConst::addtube,

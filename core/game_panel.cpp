@@ -553,7 +553,9 @@ void GamePanel::AddBtnClick() {
       pm->Open(TubeAddPanel::kType, nullptr, eng::PanelLayer::Popup);
     return;
   }
-  pd.BottleAddLeft -= 1;
+  Goods tube;
+  tube.tubes = 1;
+  if (!GameModel::Instance().Spend(tube)) return;
   gm.TubeCount += 1;
   GameFireBaseReport::ReportEvent(FireBaseAnalyticConst::UseTube, {FireBaseAnalyticConst::level},
                                   std::vector<std::string>{std::to_string(pd.CurrentLevel)}, {EventParamType::Int});

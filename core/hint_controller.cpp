@@ -147,13 +147,12 @@ void HintController::OnAnswer(const puzzle::HintAnswer& a) {
   pending_ = PayWay::None;
   if (a.verdict == puzzle::HintVerdict::Solvable && a.first) {
     if (way == PayWay::Coin) {
-      if (GameModel::Instance().PlayerData.Coin < kPrice) {
+      if (!GameModel::Instance().Spend(Goods::Coins(kPrice))) {
         // Coins were spent elsewhere while the search ran: offer the advert instead.
         if (eng::PanelManager* pm = eng::PanelManager::Current())
           pm->Open("HintAddPanel", nullptr, eng::PanelLayer::Popup);
         return;
       }
-      eng::EventBus::Instance().Send(EventId::AddCoin, {static_cast<int32_t>(-kPrice)});
     }
     GameManager& gm = GameManager::Instance();
     const int level = gm.mCurrentLevelData ? gm.mCurrentLevelData->Id : gm.DailySelectDay;

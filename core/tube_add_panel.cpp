@@ -76,9 +76,10 @@ void PropAddPanel::CoinButtonClick() {
 
 int PropAddPanel::Price() const { return GameConst::PropCoin; }
 
+void PropAddPanel::Grant() { GameModel::Instance().Grant(Prize()); }
+
 void PropAddPanel::BuyWithCoins() {
-  eng::EventBus::Instance().Send(EventId::AddCoin, {static_cast<int32_t>(-Price())});
-  Grant();
+  if (!GameModel::Instance().Trade(Goods::Coins(Price()), Prize())) return;
   AfterCoinPurchase();
 }
 
@@ -92,18 +93,20 @@ void PropAddPanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {
 }
 
 const char* TubeAddPanel::Tag() const { return GameAdTagConst::getTube; }
-void TubeAddPanel::Grant() {
-  GameModel::Instance().PlayerData.BottleAddLeft += 1;
-  GameModel::Instance().SaveData();  // a grant is saved at once
+Goods TubeAddPanel::Prize() const {
+  Goods g;
+  g.tubes = 1;
+  return g;
 }
 void TubeAddPanel::AfterCoinPurchase() {
   if (GamePanel* p = GameManager::Instance().Panel()) p->AddBtnClick();
 }
 
 const char* UndoAddPanel::Tag() const { return GameAdTagConst::getUndo; }
-void UndoAddPanel::Grant() {
-  GameModel::Instance().PlayerData.UndosLeft += kAmount;
-  GameModel::Instance().SaveData();  // a grant is saved at once
+Goods UndoAddPanel::Prize() const {
+  Goods g;
+  g.undos = kAmount;
+  return g;
 }
 void UndoAddPanel::AfterCoinPurchase() {
   if (GamePanel* p = GameManager::Instance().Panel()) p->InitProp();

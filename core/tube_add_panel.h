@@ -8,6 +8,7 @@
 #include "engine/events.h"
 #include "engine/panels.h"
 #include "engine/widgets.h"
+#include "profile/player_data.h"
 
 namespace prismora {
 
@@ -27,9 +28,12 @@ class PropAddPanel : public eng::Panel {
  protected:
   // The advert placement, and what a purchase grants (coins: also what follows it).
   virtual const char* Tag() const = 0;
-  virtual void Grant() = 0;
+  // The props sold; by default Grant commits them and a coin purchase trades the price for them.
+  virtual Goods Prize() const { return {}; }
+  virtual void Grant();
   virtual void AfterCoinPurchase() = 0;
-  // The coin price, and what paying it does (by default: pay, grant, then what follows).
+  // The coin price, and what paying it does (by default: price and props as one trade, then
+  // what follows).
   virtual int Price() const;
   virtual void BuyWithCoins();
   void OnOpen(std::shared_ptr<eng::PanelData> data) override;
@@ -48,7 +52,7 @@ class TubeAddPanel : public PropAddPanel {
 
  protected:
   const char* Tag() const override;
-  void Grant() override;
+  Goods Prize() const override;
   void AfterCoinPurchase() override;
 };
 

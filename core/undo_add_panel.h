@@ -12,7 +12,7 @@ class UndoAddPanel : public PropAddPanel {
 
  protected:
   const char* Tag() const override;
-  void Grant() override;
+  Goods Prize() const override;
   void AfterCoinPurchase() override;
 };
 

@@ -2,6 +2,8 @@
 #include "engine/json_read.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 namespace eng {
 
@@ -41,6 +43,95 @@ size_t SequenceAt(std::string_view text, size_t i, size_t* skip) {
     return 0;
 }
 
+// Builds an ordered_json from parser events with a hash index of each open object's keys.
+// nlohmann's own builder looks every key up in the object's member list, which makes an object
+// of n members cost O(n^2) (80,000 members: tens of seconds); this one is O(n). Duplicate keys
+// behave as in nlohmann's builder: the later value replaces the earlier one in its place.
+class OrderedBuilder {
+ public:
+    using J = nlohmann::ordered_json;
+    explicit OrderedBuilder(J* root) : root_(root) {}
+
+    bool null() { return Put(nullptr); }
+    bool boolean(bool v) { return Put(v); }
+    bool number_integer(J::number_integer_t v) { return Put(v); }
+    bool number_unsigned(J::number_unsigned_t v) { return Put(v); }
+    bool number_float(J::number_float_t v, const J::string_t&) { return Put(v); }
+    bool string(J::string_t& v) { return Put(std::move(v)); }
+    bool binary(J::binary_t&) { return false; }
+    bool start_object(std::size_t) {
+        J* j = Place(J::object());
+        stack_.push_back(j);
+        keys_.emplace_back();
+        return true;
+    }
+    bool key(J::string_t& k) {
+        auto& members = stack_.back()->get_ref<J::object_t&>();
+        auto [it, added] = keys_.back().try_emplace(k, members.size());
+        if (added) members.emplace_back(k, nullptr);
+        slot_ = &(members.begin() + static_cast<std::ptrdiff_t>(it->second))->second;
+        return true;
+    }
+    bool end_object() {
+        stack_.pop_back();
+        keys_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        stack_.push_back(Place(J::array()));
+        keys_.emplace_back();
+        return true;
+    }
+    bool end_array() { return end_object(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        error_ = e.what();
+        return false;
+    }
+    const std::string& error() const { return error_; }
+
+ private:
+    template <class V>
+    bool Put(V&& v) {
+        Place(J(std::forward<V>(v)));
+        return true;
+    }
+    // Stores v where the document is at (the root, the array's end, or the last key's value).
+    J* Place(J&& v) {
+        if (stack_.empty()) {
+            *root_ = std::move(v);
+            return root_;
+        }
+        J& top = *stack_.back();
+        if (top.is_array()) {
+            auto& items = top.get_ref<J::array_t&>();
+            items.push_back(std::move(v));
+            return &items.back();
+        }
+        *slot_ = std::move(v);
+        return slot_;
+    }
+
+    J* root_;
+    std::vector<J*> stack_;
+    std::vector<std::unordered_map<std::string, std::size_t>> keys_;
+    J* slot_ = nullptr;
+    std::string error_;
+};
+
+template <class Json>
+std::optional<Json> ParseText(std::string_view text) {
+    return Json::parse(text.begin(), text.end());
+}
+
+template <>
+std::optional<nlohmann::ordered_json> ParseText<nlohmann::ordered_json>(std::string_view text) {
+    nlohmann::ordered_json root;
+    OrderedBuilder builder(&root);
+    if (!nlohmann::ordered_json::sax_parse(text.begin(), text.end(), &builder))
+        throw std::runtime_error(builder.error().empty() ? "syntax error" : builder.error());
+    return root;
+}
+
 template <class Json>
 std::optional<Json> Parse(std::string_view text, std::string* error, const JsonReadOptions& options) {
     auto fail = [&](std::string what) -> std::optional<Json> {
@@ -60,9 +151,12 @@ std::optional<Json> Parse(std::string_view text, std::string* error, const JsonR
         if (changed) text = repaired;
     }
     try {
-        return Json::parse(text.begin(), text.end());
+        return ParseText<Json>(text);
     } catch (const nlohmann::json::exception& e) {
         // e.g. "[json.exception.out_of_range.406] number overflow parsing '1e400'"
+        return fail(e.what());
+    } catch (const std::runtime_error& e) {
+        // The ordered builder's report: the same text as the parser's exception.
         return fail(e.what());
     } catch (const std::exception& e) {
         return fail(std::string("cannot be read: ") + e.what());

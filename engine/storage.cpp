@@ -237,16 +237,25 @@ bool KeyValueStore::HasKey(std::string_view key) const {
 
 bool KeyValueStore::SetString(std::string_view key, std::string_view value) {
     if (!db_) {
+        lastError_ = "the store is not open";
         LogError("storage: cannot save key \"" + std::string(key) + "\": the store is not open");
         return false;
     }
     StmtReset guard{set_};
     if (!BindText(set_, 1, key) || !BindText(set_, 2, value) || sqlite3_step(set_) != SQLITE_DONE) {
+        lastError_ = sqlite3_errmsg(db_);
         LogError("storage: cannot save key \"" + std::string(key) + "\" to \"" + file_ +
-                 "\": " + sqlite3_errmsg(db_));
+                 "\": " + lastError_);
         return false;
     }
+    lastError_.clear();
     return true;
+}
+
+bool KeyValueStore::LimitPages(int pages) {
+    if (!db_) return false;
+    std::string sql = "PRAGMA max_page_count=" + std::to_string(pages);
+    return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 bool KeyValueStore::DeleteKey(std::string_view key) {

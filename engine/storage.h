@@ -12,7 +12,9 @@
 //                       or garbled -wal rolls back to the last save at most.
 //   GetString(k, def)   the stored text, or def when absent, closed or on error.
 //   HasKey(k)           true when k is stored.
-//   SetString(k, v)     insert or replace; false and an error line on failure.
+//   SetString(k, v)     insert or replace; false and an error line on failure (LastError()
+//                       says why: "database or disk is full").
+//   LimitPages(n)       caps the file at n pages, as a full disk would (tests).
 //   DeleteKey(k)        true when the statement ran (also when k was absent).
 //   DeleteAll()         removes every key.
 //   Close()             finishes and closes; safe to call twice. The destructor closes.
@@ -44,6 +46,8 @@ public:
     std::string GetString(std::string_view key, std::string_view def = "") const;
     bool HasKey(std::string_view key) const;
     bool SetString(std::string_view key, std::string_view value);
+    const std::string& LastError() const { return lastError_; }
+    bool LimitPages(int pages);
     bool DeleteKey(std::string_view key);
     bool DeleteAll();
 
@@ -54,6 +58,7 @@ private:
     void FinalizeAll();
 
     std::string file_;
+    std::string lastError_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* get_ = nullptr;
     sqlite3_stmt* set_ = nullptr;

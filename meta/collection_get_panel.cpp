@@ -76,7 +76,11 @@ void CollectionGetPanel::BuildView() {
   }
   const bool free = rec->UnlockCoin == -1;
   if (NoADUseBtn) NoADUseBtn->SetActive(free);
-  if (free) OwnCollection(Record(), id);
+  if (free) {
+    Goods item;
+    item.items = {id};
+    GameModel::Instance().Grant(item);
+  }
   // Another negative price means the item is not to be had at all; no advert is offered for it.
   if (ADUseBtn) ADUseBtn->SetActive(rec->UnlockCoin >= -1);
   if (ItemText) ItemText->SetText(std::string("New ") + CollectionKindName(CollectionKindOf(id)) + "!");
@@ -105,8 +109,12 @@ void CollectionGetPanel::NoADUseBtnClick() {
 
 void CollectionGetPanel::Use() {
   const int32_t id = data->collectionId;
-  if (!WearCollection(Record(), id))
-    eng::LogWarning("CollectionGetPanel: item " + std::to_string(id) + " is of no known kind; nothing to wear");
+  // Owned (a free item is already) and worn in one commit.
+  Goods item;
+  item.items = {id};
+  bool known = true;
+  GameModel::Instance().Grant(item, [id, &known](PlayerData& pd) { known = WearCollection(pd, id); });
+  if (!known) eng::LogWarning("CollectionGetPanel: item " + std::to_string(id) + " is of no known kind; nothing to wear");
   GameFireBaseReport::ReportEvent(FireBaseAnalyticConst::Collection, {FireBaseAnalyticConst::collectionId},
                                   std::vector<int32_t>{id}, {EventParamType::Int});
   eng::EventBus::Instance().Send(EventId::RefreshCollection);
@@ -126,7 +134,6 @@ void CollectionGetPanel::GetWatchAdReward(int eventId, const eng::EventArgs& arg
                  " did not finish; nothing unlocked");
     return;
   }
-  OwnCollection(Record(), data->collectionId);
   Use();
 }
 

@@ -76,7 +76,10 @@ bool CollectionItem::Bind() {
   return true;
 }
 
-bool CollectionItem::Reached() const { return Record().CurrentLevel >= thisData.UnlockLevel + 1; }
+// Computed wide: an UnlockLevel of INT32_MAX is never reached, and never overflows.
+bool CollectionItem::Reached() const {
+  return static_cast<int64_t>(Record().CurrentLevel) >= static_cast<int64_t>(thisData.UnlockLevel) + 1;
+}
 
 void CollectionItem::SetInfo(const CollectionData& data) {
   if (!Bind()) return;
@@ -116,7 +119,9 @@ void CollectionItem::SetInfo(const CollectionData& data) {
     ADButton->SetActive(data.UnlockCoin == 0);
     if (data.UnlockCoin == -1) {
       // A free item is the player's as soon as it is shown as reached; it is not worn yet.
-      OwnCollection(Record(), data.Id);
+      Goods item;
+      item.items = {data.Id};
+      GameModel::Instance().Grant(item);
       eng::EventBus::Instance().Send(EventId::RefreshCollectionUI);
     }
     return;
@@ -145,11 +150,10 @@ void CollectionItem::CoinButtonClick() {
     return;
   }
   const int32_t id = thisData.Id;
-  eng::EventBus::Instance().Send(EventId::AddCoin, {eng::EventValue(static_cast<int32_t>(-thisData.UnlockCoin))});
   // Completed here rather than through a RewardAd event: that event would also reach an open
   // collection popup and hand out its item for nothing.
   CollectionPanelItem::AdId = 0;
-  CollectionPanelItem::CompleteUnlock(id);
+  CollectionPanelItem::CompleteUnlock(id, thisData.UnlockCoin);
 }
 
 void CollectionItem::ADButtonClick() {
@@ -298,16 +302,23 @@ void CollectionPanelItem::GetWatchAdReward(int eventId, const eng::EventArgs& ar
   CompleteUnlock(id);
 }
 
-void CollectionPanelItem::CompleteUnlock(int32_t id) {
+bool CollectionPanelItem::CompleteUnlock(int32_t id, int32_t price) {
+  // The price, the item and wearing it are one commit: a kill keeps all of it or none.
+  Goods item;
+  item.items = {id};
+  bool known = true;
+  if (!GameModel::Instance().Trade(Goods::Coins(price), item,
+                                   [id, &known](PlayerData& pd) { known = WearCollection(pd, id); })) {
+    OpenShop();
+    return false;
+  }
+  if (!known) eng::LogWarning("collection item " + std::to_string(id) + " is of no known kind; owned but not worn");
   GameFireBaseReport::ReportEvent(FireBaseAnalyticConst::Collection, {FireBaseAnalyticConst::collectionId},
                                   std::vector<int32_t>{id}, {EventParamType::Int});
-  PlayerData& pd = Record();
-  OwnCollection(pd, id);
-  if (!WearCollection(pd, id))
-    eng::LogWarning("collection item " + std::to_string(id) + " is of no known kind; owned but not worn");
   auto& bus = eng::EventBus::Instance();
   bus.Send(EventId::RefreshCollectionUI);
   bus.Send(EventId::RefreshCollection);
+  return true;
 }
 
 void CollectionPanelItem::RefreshCoin(int eventId, const eng::EventArgs&) {

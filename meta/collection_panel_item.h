@@ -107,8 +107,9 @@ class CollectionPanelItem : public HomePageItem {
   void RefreshCoin(int eventId, const eng::EventArgs& args);
   void RefreshCollection(int eventId, const eng::EventArgs& args);
 
-  // Owns and wears the item, reports "collection_use", redraws the cells and re-skins the board.
-  static void CompleteUnlock(int32_t id);
+  // Pays price coins for the item, owns and wears it (one commit), reports "collection_use",
+  // redraws the cells and re-skins the board. False (the shop opens) when the coins are not held.
+  static bool CompleteUnlock(int32_t id, int32_t price = 0);
 
  private:
   eng::Button* TabOf(CollectionButtonType t) const;

@@ -19,6 +19,7 @@
 #include "profile/audio_manager.h"
 #include "profile/daily_panels.h"
 #include "profile/game_model.h"
+#include "profile/reward_table.h"
 
 namespace prismora {
 
@@ -440,18 +441,22 @@ void DailyChallengePanelItem::BoxClick(eng::Button* btn, const CustomChallengeRe
 void DailyChallengePanelItem::OpenBoxClick(const CustomChallengeReward& data) {
   GameFireBaseReport::ReportEvent(FireBaseAnalyticConst::DailyRewardClaim, {FireBaseAnalyticConst::collectionId},
                                   std::vector<int32_t>{data.Id}, {EventParamType::Int});
-  // The box is marked before the popup grants it, so the save that the coins trigger already
-  // holds the claim and a box can never be paid twice.
+  // The box's claim and its reward are one commit: a kill leaves both or neither.
   auto& flags = GameModel::Instance().PlayerData.ChallengeRewardInfo;
-  if (auto* month = flags.get(CurrentMonth); month && data.Id >= 1 && data.Id <= static_cast<int>(month->size())) {
-    (*month)[static_cast<size_t>(data.Id - 1)] = 1;
-  } else {
+  const auto* month = flags.get(CurrentMonth);
+  if (!month || data.Id < 1 || data.Id > static_cast<int>(month->size())) {
     eng::LogError("ChallengesPanel: box " + std::to_string(data.Id) + " has no flag in month " +
                   std::to_string(CurrentMonth) + "; not opened");
     return;
   }
+  const int32_t monthKey = CurrentMonth;
+  const size_t box = static_cast<size_t>(data.Id - 1);
+  if (!GrantReward(data.Id + 4, [monthKey, box](PlayerData& pd) {
+        if (auto* m = pd.ChallengeRewardInfo.get(monthKey)) (*m)[box] = 1;
+      }))
+    return;
   if (eng::PanelManager* pm = eng::PanelManager::Current())
-    pm->Open(MetaPanels::OpenBoxPanel, std::make_shared<OpenBoxPanelData>(data.Id + 4), eng::PanelLayer::Popup);
+    pm->Open(MetaPanels::OpenBoxPanel, std::make_shared<OpenBoxPanelData>(data.Id + 4, true), eng::PanelLayer::Popup);
   InitBoxSliderUI();
 }
 

@@ -395,8 +395,7 @@ void SpinPanel::SpinCoinClick() {
     return;
   }
   clickType = 0;
-  eng::EventBus::Instance().Send(EventId::AddCoin, {static_cast<int32_t>(-GameConst::SpinCoin)});
-  Goto();
+  Goto();  // the charge is part of the turn's commit
 }
 
 void SpinPanel::SpinADClick() {
@@ -429,29 +428,32 @@ void SpinPanel::Goto() {
   std::vector<CustomModelSpin> slots;
   if (rows) slots.assign(rows->begin(), rows->begin() + std::min<size_t>(rows->size(), kSlots));
   result = Pick(slots, Rng());
-  isAni = true;
-  const int32_t bonusBefore = pd.BonusTimes;
-  if (pd.CurrentLevel > GameConst::SpinUnLockLevel - 1 && pd.BonusTimes >= kBonusEvery &&
-      slots.size() >= static_cast<size_t>(kBonusSlot)) {
-    pd.BonusTimes = 0;
-    result = kBonusSlot;
-  }
-  if (pd.CurrentLevel > GameConst::SpinUnLockLevel - 1) pd.BonusTimes += 1;
-  pd.SpinTimes -= 1;
-  pd.SpinSlider += 1;
-  RefreshUI();
+  const bool bonusDue = pd.CurrentLevel > GameConst::SpinUnLockLevel - 1 && pd.BonusTimes >= kBonusEvery &&
+                        slots.size() >= static_cast<size_t>(kBonusSlot);
+  if (bonusDue) result = kBonusSlot;
   if (result == 0) {
+    // Nothing can be won: no turn is taken and nothing is charged; the panel stays usable.
     eng::LogError("Random err result =0");
-    // Nothing can be won: the turn is given back whole and the panel stays usable.
-    pd.SpinTimes += 1;
-    pd.SpinSlider -= 1;
-    pd.BonusTimes = bonusBefore;
-    isAni = false;
-    if (clickType == 0)
-      eng::EventBus::Instance().Send(EventId::AddCoin, {static_cast<int32_t>(GameConst::SpinCoin)});
     RefreshUI();
     return;
   }
+  // The charge, the decided prize and the turn's counters are one commit at the tap; the wheel
+  // then only shows what was won.
+  const Goods cost = clickType == 0 ? Goods::Coins(GameConst::SpinCoin) : Goods{};
+  const bool counts = pd.CurrentLevel > GameConst::SpinUnLockLevel - 1;
+  const bool traded = GameModel::Instance().Trade(cost, PrizeGoods(), [bonusDue, counts](PlayerData& p) {
+    if (bonusDue) p.BonusTimes = 0;
+    if (counts) p.BonusTimes = PlayerData::SaturatingAdd(p.BonusTimes, 1);
+    p.SpinTimes -= 1;
+    p.SpinSlider = PlayerData::SaturatingAdd(p.SpinSlider, 1);
+  });
+  if (!traded) {
+    // The balance fell below the price since the tap's check: the shop, as at the tap.
+    OpenShop();
+    return;
+  }
+  isAni = true;
+  RefreshUI();
   GameFireBaseReport::ReportEvent(FireBaseAnalyticConst::Spin_Click,
                                   {FireBaseAnalyticConst::level, FireBaseAnalyticConst::index,
                                    FireBaseAnalyticConst::reward},
@@ -484,7 +486,7 @@ void SpinPanel::Rotation(int spinId) {
 }
 
 void SpinPanel::ShowReward(int spinId) {
-  SetReward();
+  // The prize was committed at the tap (Goto); this only shows it.
   if (Reward) Reward->SetActive(true);
   eng::Node* slot = Circle && spinId >= 1 && spinId <= Circle->child_count() ? Circle->child(spinId - 1) : nullptr;
   eng::Node* picture = slot && slot->child_count() > 0 ? slot->child(0) : nullptr;
@@ -521,11 +523,12 @@ std::string SpinPanel::PrizeText(int spinId) const {
   return out;
 }
 
-void SpinPanel::SetReward() {
+Goods SpinPanel::PrizeGoods() const {
+  Goods goods;
   const auto* rows = Rows();
   if (!rows || result < 1 || result > static_cast<int>(rows->size())) {
     eng::LogError("SpinPanel: slot " + std::to_string(result) + " has no row in the Spin table; nothing granted");
-    return;
+    return goods;
   }
   const CustomModelSpin& row = (*rows)[result - 1];
   if (result == kBonusSlot) {
@@ -533,36 +536,35 @@ void SpinPanel::SetReward() {
       if (Trim(pair).empty()) continue;
       std::vector<std::string> pieces = Split(pair, ',');
       if (pieces.size() >= 2)
-        SetRewards(pieces[0], pieces[1]);
+        AddPrize(&goods, pieces[0], pieces[1]);
       else
         eng::LogError("SpinPanel: reward pair \"" + pair + "\" of slot 8 cannot be read; skipped");
     }
   } else {
     std::vector<std::string> pieces = Split(row.Reward, ',');
     if (pieces.size() >= 2)
-      SetRewards(pieces[0], pieces[1]);
+      AddPrize(&goods, pieces[0], pieces[1]);
     else
       eng::LogError("SpinPanel: reward \"" + row.Reward + "\" of slot " + std::to_string(result) +
                     " cannot be read; nothing granted");
   }
-  // The whole prize (and the turn it cost) reaches storage now, not at the next save point.
-  GameModel::Instance().SaveData();
+  return goods;
 }
 
-void SpinPanel::SetRewards(const std::string& name, const std::string& count) {
+void SpinPanel::AddPrize(Goods* goods, const std::string& name, const std::string& count) {
   std::string kind = Trim(name);
   int32_t n = 0;
   if (!ParseCount(count, &n) || n < 0) {
     eng::LogError("SpinPanel: reward count \"" + count + "\" for " + kind + " is not a count; nothing granted");
     return;
   }
-  PlayerData& pd = Record();
+  // Pairs of one slot add up without wrapping (two "Tube,2147483647" stay at INT32_MAX).
   if (kind == "Coin")
-    eng::EventBus::Instance().Send(EventId::AddCoin, {n});
+    goods->coins = PlayerData::SaturatingAdd(goods->coins, n);
   else if (kind == "Undo")
-    pd.UndosLeft += n;
+    goods->undos = PlayerData::SaturatingAdd(goods->undos, n);
   else if (kind == "Tube")
-    pd.BottleAddLeft += n;
+    goods->tubes = PlayerData::SaturatingAdd(goods->tubes, n);
   else
     eng::LogWarning("SpinPanel: unknown reward kind \"" + kind + "\"; nothing granted");
 }

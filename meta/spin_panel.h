@@ -9,6 +9,8 @@
 // button refreshes itself).
 #pragma once
 
+#include "profile/player_data.h"
+
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -62,8 +64,10 @@ class SpinPanel : public eng::Panel {
   void Goto();
   void Rotation(int spinId);
   void ShowReward(int spinId);
-  void SetReward();
-  void SetRewards(const std::string& name, const std::string& count);
+  // The goods of slot `result` (nothing, logged, when its row cannot be read).
+  Goods PrizeGoods() const;
+  // Adds one reward pair ("Coin", "100") to *goods; a count that is not one is logged and skipped.
+  static void AddPrize(Goods* goods, const std::string& name, const std::string& count);
   void ClickCliam();
   void RefreshTime();
   void RefreshCoin(int eventId, const eng::EventArgs& args);

@@ -159,6 +159,11 @@ void AndroidUnits::BuyProductByID(const std::string& productId, const std::strin
   Guarded("BuyProductByID", [&] { Native().appPurchase(productId, productType); });
 }
 
+void AndroidUnits::AcknowledgePurchase(const std::string& productId) {
+  if (!IsNative()) return;
+  Guarded("AcknowledgePurchase", [&] { Native().acknowledgePurchase(productId); });
+}
+
 void AndroidUnits::ShortVibrate() {
   if (!IsNative()) {
     eng::LogInfo("点击震动按钮了");

@@ -69,6 +69,9 @@ class AndroidUnits {
   static void RemoveSplash();
   static void OpenReviewDialog();
   static void BuyProductByID(const std::string& productId, const std::string& productType);
+  // Tells the native layer that a delivered purchase's goods are stored (until then the store
+  // holds the purchase as not delivered). Off-device: nothing to tell.
+  static void AcknowledgePurchase(const std::string& productId);
   static void ShortVibrate();
   static void HostCallReport(const std::string& eventName, const std::vector<std::string>& paramNames,
                              const std::vector<std::string>& param,

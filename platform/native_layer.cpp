@@ -200,7 +200,14 @@ void SimulatedNativeLayer::appPurchase(const std::string& productId, const std::
     eng::LogInfo("simulated native layer: purchase of \"" + productId + "\" cancelled");
     return;
   }
-  Later(config_.answerSeconds, [productId] { AndroidHandle::Instance().Call("purchaseResult", productId); });
+  Later(config_.answerSeconds, [this, productId] {
+    record_.answered.push_back(productId);
+    AndroidHandle::Instance().Call("purchaseResult", productId);
+  });
+}
+
+void SimulatedNativeLayer::acknowledgePurchase(const std::string& productId) {
+  record_.acknowledged.push_back(productId);
 }
 
 void SimulatedNativeLayer::hostCallReport(const std::string& eventName, const std::vector<std::string>&,

@@ -55,6 +55,8 @@ class NativeLayer {
   virtual void removeSplash() = 0;
   virtual void reviewInApp() = 0;
   virtual void appPurchase(const std::string& productId, const std::string& productType) = 0;
+  // A delivered purchase whose goods the game has stored (the layer may then finish it).
+  virtual void acknowledgePurchase(const std::string& productId) = 0;
   virtual void hostCallReport(const std::string& eventName, const std::vector<std::string>& paramNames,
                               const std::vector<std::string>& params,
                               const std::vector<std::string>& paramTypes) = 0;
@@ -85,6 +87,7 @@ class FallbackNativeLayer : public NativeLayer {
   void removeSplash() override {}
   void reviewInApp() override {}
   void appPurchase(const std::string&, const std::string&) override {}
+  void acknowledgePurchase(const std::string&) override {}
   void hostCallReport(const std::string&, const std::vector<std::string>&, const std::vector<std::string>&,
                       const std::vector<std::string>&) override {}
   std::optional<std::string> getABTestValue(const std::string&) override { return std::nullopt; }
@@ -126,6 +129,8 @@ class SimulatedNativeLayer : public NativeLayer {
     std::vector<std::string> adsRequested;  // every showInterstitialOrRewardAd placement
     std::vector<std::string> adsShown;      // those that were shown
     std::vector<std::string> purchases;     // productId of every appPurchase
+    std::vector<std::string> answered;      // purchases answered through "purchaseResult"
+    std::vector<std::string> acknowledged;  // purchases the game said it stored
     int openAds = 0, splashRemovals = 0, reviews = 0, vibrations = 0, subQueries = 0;
     bool bannerVisible = false;
     std::vector<std::string> toasts;
@@ -157,6 +162,7 @@ class SimulatedNativeLayer : public NativeLayer {
   void removeSplash() override;
   void reviewInApp() override;
   void appPurchase(const std::string& productId, const std::string& productType) override;
+  void acknowledgePurchase(const std::string& productId) override;
   void hostCallReport(const std::string& eventName, const std::vector<std::string>& paramNames,
                       const std::vector<std::string>& params,
                       const std::vector<std::string>& paramTypes) override;

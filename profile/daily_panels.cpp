@@ -112,7 +112,8 @@ void OpenBoxPanel::ShowAndGrant() {
   for (size_t i = 0; i < rewardsObj.size(); ++i) rewardsObj[i]->SetActive(static_cast<int>(i) == id);
   if (id < 0 || id >= static_cast<int>(rewardsObj.size()))
     eng::LogWarning("OpenBoxPanel: no prize display for reward id " + std::to_string(id));
-  GrantReward(id);  // logs and grants nothing outside the reward table
+  if (!data_->granted) GrantReward(id);  // logs and grants nothing outside the reward table
+  data_->granted = true;                  // shown again (reopened): never granted twice
 }
 
 }  // namespace prismora

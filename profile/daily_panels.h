@@ -5,8 +5,9 @@
 //                  screen's challenge page with the day just won (HomePanelNewData{isDaily,
 //                  dailyCollect}). A daily win pays no coins.
 //   OpenBoxPanel   a progress box of the challenge page opened (OpenBoxPanelData{rewardId},
-//                  5..8 for the four boxes): shows rewardsObj/<rewardId> and grants that reward at
-//                  once (coins through EventId::AddCoin first, then the props); Continue closes.
+//                  5..8 for the four boxes): shows rewardsObj/<rewardId>; Continue closes. The page
+//                  commits the box's claim and its reward together at the tap and opens the popup
+//                  with granted set; a popup opened without it grants the reward itself (one commit).
 #pragma once
 
 #include <cstdint>
@@ -22,8 +23,9 @@ namespace prismora {
 
 struct OpenBoxPanelData : eng::PanelData {
   OpenBoxPanelData() = default;
-  explicit OpenBoxPanelData(int32_t id) : rewardId(id) {}
+  explicit OpenBoxPanelData(int32_t id, bool alreadyGranted = false) : rewardId(id), granted(alreadyGranted) {}
   int32_t rewardId = 0;
+  bool granted = false;  // the reward is in the record already: the popup only shows it
 };
 
 class DailyWinPanel : public eng::Panel {

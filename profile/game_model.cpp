@@ -12,6 +12,7 @@
 #include "platform/analytics.h"
 #include "platform/android_units.h"
 #include "common/game_const.h"
+#include "profile/save_notice.h"
 
 namespace prismora {
 
@@ -187,10 +188,27 @@ bool GameModel::SaveData() {
     return false;
   }
   if (!store_->SetString(kStoreKey, PlayerData.ToJsonText())) {
-    eng::LogError("PlayerData: saving the record failed");
+    // The record in memory keeps everything; the next save point writes it again.
+    saveError_ = store_->LastError().empty() ? "the store refused the write" : store_->LastError();
+    eng::LogError("PlayerData: saving the record failed (" + saveError_ + "); kept in memory, tried again at the next save");
+    unsaved_ = true;
+    ShowSaveNotice(saveError_);
     return false;
   }
+  if (unsaved_) {
+    eng::LogInfo("PlayerData: saved again after a failed save");
+    HideSaveNotice();
+  }
+  unsaved_ = false;
+  saveError_.clear();
+  AcknowledgeStored();
   return true;
+}
+
+void GameModel::AcknowledgeStored() {
+  std::vector<std::string> stored;
+  stored.swap(unacknowledged_);
+  for (const std::string& product : stored) AndroidUnits::AcknowledgePurchase(product);
 }
 
 void GameModel::PutUserInfo() {
@@ -205,8 +223,11 @@ bool GameModel::SpinPanelCanOpen() {
   std::tm tm{};
   localtime_r(&t, &tm);
   if (tm.tm_mday == PlayerData.SpinOpenDay) return false;
-  PlayerData.SpinTimes = GameConst::SpinMaxCount;
-  PlayerData.SpinOpenDay = tm.tm_mday;
+  const int day = tm.tm_mday;
+  Commit([day](::prismora::PlayerData& p) {
+    p.SpinTimes = GameConst::SpinMaxCount;
+    p.SpinOpenDay = day;
+  });
   return true;
 }
 
@@ -257,12 +278,9 @@ void GameModel::AddCoin(int eventId, const eng::EventArgs& args) {
     eng::LogWarning("GameModel.AddCoin: expected one int32 amount; ignored");
     return;
   }
-  // No bounds of the game's own; only the int32 range of the stored field.
-  int64_t sum = static_cast<int64_t>(PlayerData.Coin) + *amount;
-  sum = std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
-  PlayerData.Coin = static_cast<int32_t>(sum);
-  eng::EventBus::Instance().Send(EventId::RefreshUserCoin);
-  SaveData();
+  // A signed change with no bounds of the game's own (spenders check the balance first); it
+  // saturates at the int32 range of the stored field.
+  Grant(Goods::Coins(*amount));
 }
 
 void GameModel::BuyProductSuccessed(int eventId, const eng::EventArgs& args) {
@@ -273,12 +291,12 @@ void GameModel::BuyProductSuccessed(int eventId, const eng::EventArgs& args) {
     return;
   }
   const LoadTable& tables = LoadTable::Instance();
+  Goods goods;
+  bool known = false;
   const ShopData* noAds = tables.Shop(4);
   if (noAds && !noAds->ProductId.empty() && *product == noAds->ProductId) {
-    PlayerData.NoADS = true;
-    AndroidUnits::ShowBanner(false);
-    SaveData();  // paid for: in storage at once, so adverts stay away after a crash or restart
-    return;
+    goods.noAds = true;
+    known = true;
   }
   struct Pack {
     const char* id;
@@ -288,21 +306,26 @@ void GameModel::BuyProductSuccessed(int eventId, const eng::EventArgs& args) {
   static const Pack kPacks[] = {{"special_pack", 1, 1}, {"mega_pack", 2, 5},  {"super_pack", 3, 10},
                                 {"1000coins", 5, 0},    {"3500coins", 6, 0}, {"8000coins", 7, 0}};
   for (const Pack& p : kPacks) {
-    if (*product != p.id) continue;
-    const ShopData* row = tables.Shop(p.shopRow);
-    if (row) {
-      eng::EventBus::Instance().Send(EventId::AddCoin, {static_cast<int32_t>(row->CoinCount)});
+    if (known || *product != p.id) continue;
+    known = true;
+    if (const ShopData* row = tables.Shop(p.shopRow)) {
+      goods.coins = static_cast<int32_t>(std::clamp<int64_t>(row->CoinCount, 0, std::numeric_limits<int32_t>::max()));
     } else {
       eng::LogError("GameModel.BuyProductSuccessed: shop row " + std::to_string(p.shopRow) + " for \"" + *product +
                     "\" is missing; no coins delivered");
     }
-    PlayerData.UndosLeft += p.props;
-    PlayerData.BottleAddLeft += p.props;
-    // AddCoin saved the coins; the whole grant reaches storage now, not at the next save point.
-    SaveData();
+    goods.undos = p.props;
+    goods.tubes = p.props;
+  }
+  if (!known) {
+    eng::LogWarning("GameModel.BuyProductSuccessed: unknown product id \"" + *product + "\"; nothing delivered");
     return;
   }
-  eng::LogWarning("GameModel.BuyProductSuccessed: unknown product id \"" + *product + "\"; nothing delivered");
+  // The whole delivery is one commit; the native layer hears that the purchase is done only
+  // once its goods are in storage (a failed save acknowledges it at the next save that works).
+  unacknowledged_.push_back(*product);
+  Grant(goods);
+  if (goods.noAds) AndroidUnits::ShowBanner(false);
 }
 
 void GameModel::UpdateRankData(int eventId, const eng::EventArgs& args) {
@@ -334,27 +357,60 @@ void GameModel::OnApplicationPause(bool pause) {
 
 void GameModel::OnApplicationQuit() { SaveData(); }
 
-// ---- rewards ----
+// ---- goods ----
 
-int GameModel::GrantRewards(const std::string& rewardText) {
+bool GameModel::Grant(const Goods& goods, const RecordChange& also) {
+  Apply(Goods{}, goods, also);
+  return true;
+}
+
+bool GameModel::Spend(const Goods& cost, const RecordChange& also) { return Trade(cost, Goods{}, also); }
+
+bool GameModel::Trade(const Goods& cost, const Goods& goods, const RecordChange& also) {
+  if (!PlayerData.CanPay(cost)) {
+    eng::LogInfo("PlayerData: " + cost.Text() + " not held; nothing traded");
+    return false;
+  }
+  Apply(cost, goods, also);
+  return true;
+}
+
+void GameModel::Commit(const RecordChange& change) { Apply(Goods{}, Goods{}, change); }
+
+void GameModel::Apply(const Goods& cost, const Goods& goods, const RecordChange& also) {
+  const int32_t coinsBefore = PlayerData.Coin;
+  PlayerData.Exchange(cost, goods);
+  if (also) also(PlayerData);
+  // Coin labels and flights react to the announcement; the record is saved after it, whole.
+  if (PlayerData.Coin != coinsBefore) eng::EventBus::Instance().Send(EventId::RefreshUserCoin);
+  SaveData();
+}
+
+Goods GameModel::RewardGoods(const std::string& rewardText, int* pairs) {
   std::string error;
   std::vector<RewardItem> items = ParseRewardText(rewardText, &error);
   if (!error.empty()) eng::LogError("reward text \"" + rewardText + "\": " + error + " (skipped)");
-  bool props = false;
+  Goods goods;
   for (const RewardItem& r : items) {
-    if (r.Name == "Coin") {
-      eng::EventBus::Instance().Send(EventId::AddCoin, {static_cast<int32_t>(r.Count)});
-    } else if (r.Name == "Tube") {
-      PlayerData.BottleAddLeft += r.Count;
-      props = true;
-    } else if (r.Name == "Undo") {
-      PlayerData.UndosLeft += r.Count;
-      props = true;
+    const int64_t n = r.Count;
+    if (n < 0) {
+      eng::LogError("reward text \"" + rewardText + "\": " + r.Name + " " + std::to_string(n) +
+                    " is not a good (skipped)");
+      continue;
     }
+    if (r.Name == "Coin") goods.coins = ::prismora::PlayerData::SaturatingAdd(goods.coins, n);
+    else if (r.Name == "Tube") goods.tubes = ::prismora::PlayerData::SaturatingAdd(goods.tubes, n);
+    else if (r.Name == "Undo") goods.undos = ::prismora::PlayerData::SaturatingAdd(goods.undos, n);
   }
-  // Coins were saved by AddCoin; props are saved as soon as they are granted.
-  if (props) SaveData();
-  return static_cast<int>(items.size());
+  if (pairs) *pairs = static_cast<int>(items.size());
+  return goods;
+}
+
+int GameModel::GrantRewards(const std::string& rewardText) {
+  int pairs = 0;
+  Goods goods = RewardGoods(rewardText, &pairs);
+  if (!goods.empty()) Grant(goods);
+  return pairs;
 }
 
 }  // namespace prismora

@@ -2,8 +2,14 @@
 // and applies the record changes that arrive over the EventBus (coins, settings, purchases,
 // the server's account and ranking answers).
 //
+// Goods: coins, props, the no-ads flag, owned items and progress counters change only through
+// Grant / Spend / Trade / Commit, each one save of everything it changes, so a kill leaves the
+// store with the whole trade or none of it.
+//
 // Save points: end of LoadData (not when the stored record has an empty Id), PutUserInfo,
-// the CreateAccount and AddCoin handlers, app to background, app quitting, instance destroyed.
+// the CreateAccount handler, every trade, app to background, app quitting, instance destroyed.
+// A save that fails is shown on screen ("Progress could not be saved: ..."); the record in memory
+// keeps what the trade gave and the next save point (and quitting) writes it again.
 #pragma once
 
 #include <cstdint>
@@ -85,9 +91,29 @@ class GameModel {
   void OnApplicationPause(bool pause);
   void OnApplicationQuit();
 
-  // Grants a reward text ("Coin,100;Tube,1"): coins through EventId::AddCoin, tubes to
-  // BottleAddLeft, undos to UndosLeft. Malformed pairs are logged and skipped; returns the
-  // number of pairs granted.
+  // ---- goods ----
+  // What else a trade changes in the same commit (chest progress, spin counts, worn items, box
+  // states); it runs on the record after the goods moved.
+  using RecordChange = std::function<void(::prismora::PlayerData&)>;
+  // Adds goods (counts saturate at INT32_MAX), applies also, announces RefreshUserCoin when the
+  // balance changed, and saves once. True: the trade is in the record (SaveData's result tells
+  // whether it also reached storage: see Unsaved()).
+  bool Grant(const Goods& goods, const RecordChange& also = {});
+  // Takes cost when the record holds it; false (and nothing changes) when it does not.
+  bool Spend(const Goods& cost, const RecordChange& also = {});
+  // Spend and Grant as one commit.
+  bool Trade(const Goods& cost, const Goods& goods, const RecordChange& also = {});
+  // A change of progress counters alone (a won level, a refilled wheel), one commit.
+  void Commit(const RecordChange& change);
+  // True while a save has failed and none has succeeded since (the record in memory is ahead).
+  bool Unsaved() const { return unsaved_; }
+  // Why the last save failed ("" when it did not).
+  const std::string& SaveError() const { return saveError_; }
+
+  // The goods of a reward text ("Coin,100;Tube,1": coins, extra tubes, undos). Malformed pairs
+  // are logged and skipped; *pairs (when given) is the number read.
+  static Goods RewardGoods(const std::string& rewardText, int* pairs = nullptr);
+  // Grants a reward text in one commit; returns the number of pairs granted.
   int GrantRewards(const std::string& rewardText);
 
   // The local clock (tests replace it).
@@ -104,7 +130,15 @@ class GameModel {
   void RequestAccount();
   void RequestRank();
 
+  // Applies a trade (cost already checked) and saves once.
+  void Apply(const Goods& cost, const Goods& goods, const RecordChange& also);
+  // Tells the native layer about purchases whose goods are now stored.
+  void AcknowledgeStored();
+
   eng::KeyValueStore* store_ = nullptr;
+  bool unsaved_ = false;
+  std::string saveError_;
+  std::vector<std::string> unacknowledged_;  // purchases delivered but not yet in storage
   bool saveDeferred_ = false;  // a stored record without an account id: not saved by start-up
   eng::EventBus* bus_ = nullptr;
   std::vector<uint64_t> handlers_;

@@ -103,8 +103,13 @@ void GetRewardPanel::BackToWinPanel() {
   win->BoxNext();
 }
 
+void GetRewardPanel::EmptyChest(PlayerData& pd) {
+  if (pd.WinCoinSlider >= GameConst::WinCoinNeed) pd.WinCoinSlider -= GameConst::WinCoinNeed;
+}
+
 void GetRewardPanel::BtnGetClick() {
   AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+  if (reid < 0) GameModel::Instance().Commit(EmptyChest);  // declined: the chest is gone
   AndroidUnits::ShowAD(GameAdTagConst::miss, true);
   BackToWinPanel();
   Close();
@@ -137,7 +142,7 @@ void GetRewardPanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {
   ShowButtons(false);
   if (BOX) BOX->SetActive(false);
   if (static_cast<size_t>(reid) < GoRewards.size()) GoRewards[static_cast<size_t>(reid)]->SetActive(true);
-  GrantReward(reid);
+  GrantReward(reid, EmptyChest);
 }
 
 void GetRewardPanel::RefreshCoin(int eventId, const eng::EventArgs&) {

@@ -6,6 +6,10 @@
 // the "miss" interstitial, then back to the win panel at once (the chest is lost). Either way the
 // win panel is shown again and continues with BoxNext(). A failed advert, or the app going to the
 // background and back while the advert plays, brings both buttons back.
+//
+// The full chest stays in the record (WinCoinSlider 8 or more) until the popup ends it: the prize
+// and the emptied chest are one commit, so is a decline; a kill or a quit while the popup is open
+// leaves the chest full, and the next win panel offers it again.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +22,8 @@
 #include "engine/widgets.h"
 
 namespace prismora {
+
+struct PlayerData;
 
 struct GetRewardPanelData : eng::PanelData {};
 
@@ -49,6 +55,9 @@ class GetRewardPanel : public eng::Panel {
   void BtnGetByADClick();   // open by advert
   // The app went to the background or came back.
   void OnPauseOrResume();
+
+  // Empties a full chest in the record (WinCoinSlider - 8; a chest that is not full stays).
+  static void EmptyChest(PlayerData& pd);
 
   // Replaces the random draw of 0..2 (tests); an empty function restores it.
   static void SetPrizeDrawForTests(std::function<int32_t()> draw);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <type_traits>
+#include <unordered_set>
 
 #include "common/game_const.h"
 #include "engine/json_read.h"
@@ -27,10 +28,26 @@ PlayerData::PlayerData(std::string id, std::string name) : Id(std::move(id)), Ni
 
 namespace {
 
+// The 30 members' names, in the stored order.
+constexpr const char* kMemberNames[] = {
+    "Id",        "Coin",       "NickName",          "UserIcon",     "Country",          "CurrentLevel",
+    "WinCoinSlider", "UndosLeft", "BottleAddLeft",  "GuideId",      "OpenedAudio",      "OpenedShake",
+    "OpenAppraisal", "NoADS",    "CollectionDataIds", "ThemeId",    "TubeId",           "BallId",
+    "BGId",      "RankGetedRewardWeeks", "Steps",   "FirstOpenTimeStr", "RankOpenUpdateName", "OpenSpTip",
+    "ChallengeInfo", "ChallengeRewardInfo", "BonusTimes", "SpinSlider", "SpinTimes",    "SpinOpenDay"};
+
+bool IsKnownMember(const std::string& name) {
+  static const std::unordered_set<std::string> known(std::begin(kMemberNames), std::end(kMemberNames));
+  return known.count(name) != 0;
+}
+
+// Keys are unique in the map, so members are appended without ordered_json's linear lookup.
 template <class V>
 ojson MapToJson(const OrderedMap<int32_t, V>& m) {
   ojson o = ojson::object();
-  for (const auto& [k, v] : m) o[std::to_string(k)] = v;
+  auto& members = o.get_ref<ojson::object_t&>();
+  members.reserve(m.size());
+  for (const auto& [k, v] : m) members.emplace_back(std::to_string(k), v);
   return o;
 }
 
@@ -68,9 +85,11 @@ ojson PlayerData::ToJson() const {
   j["SpinSlider"] = SpinSlider;
   j["SpinTimes"] = SpinTimes;
   j["SpinOpenDay"] = SpinOpenDay;
-  // Members this version does not know (written by a later one) go back as they came.
+  // Members this version does not know (written by a later one) go back as they came; the 30
+  // names are looked up in a fixed set, the rest appended (no linear search per member).
+  auto& members = j.get_ref<ojson::object_t&>();
   for (auto it = unknownMembers.begin(); it != unknownMembers.end(); ++it)
-    if (!j.contains(it.key())) j[it.key()] = it.value();
+    if (!IsKnownMember(it.key())) members.emplace_back(it.key(), it.value());
   return j;
 }
 
@@ -213,9 +232,10 @@ bool PlayerData::FromJson(const ojson& j, PlayerData* out, std::string* error,
 #undef PD_INT
 #undef PD_BOOL
 #undef PD_TEXT
-  static const ojson kKnown = PlayerData().ToJson();
+  // Keys of a parsed object are unique: appended without ordered_json's linear lookup.
+  auto& unknown = p.unknownMembers.get_ref<ojson::object_t&>();
   for (auto it = j.begin(); it != j.end(); ++it)
-    if (!kKnown.contains(it.key())) p.unknownMembers[it.key()] = it.value();
+    if (!IsKnownMember(it.key())) unknown.emplace_back(it.key(), it.value());
   *out = std::move(p);
   return true;
 }
@@ -250,8 +270,11 @@ std::vector<std::string> PlayerData::FitRanges(const Limits& limits) {
     v = fitted;
   };
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-  clamp("CurrentLevel", CurrentLevel, 1, limits.lastLevel > 0 ? limits.lastLevel + 1 : kMax);
-  clamp("WinCoinSlider", WinCoinSlider, 0, GameConst::WinCoinNeed - 1);
+  // One past the last level, computed wide: a last level id of INT32_MAX has no "one past".
+  const int64_t pastLast = limits.lastLevel > 0 ? static_cast<int64_t>(limits.lastLevel) + 1 : kMax;
+  clamp("CurrentLevel", CurrentLevel, 1, static_cast<int32_t>(std::min<int64_t>(pastLast, kMax)));
+  // A full chest (8) whose popup never closed is kept, and one more win may count on top of it.
+  clamp("WinCoinSlider", WinCoinSlider, 0, 2 * GameConst::WinCoinNeed - 1);
   clamp("UndosLeft", UndosLeft, 0, kMax);
   clamp("BottleAddLeft", BottleAddLeft, 0, kMax);
   clamp("GuideId", GuideId, 0, 1);
@@ -326,6 +349,39 @@ std::vector<std::string> PlayerData::FitRanges(const Limits& limits) {
     boxes = std::move(fitted);
   });
   return changes;
+}
+
+// ---- goods ----
+
+std::string Goods::Text() const {
+  std::string out;
+  auto add = [&](const std::string& part) { out += (out.empty() ? "" : ", ") + part; };
+  if (coins) add("coins " + std::to_string(coins));
+  if (undos) add("undos " + std::to_string(undos));
+  if (tubes) add("tubes " + std::to_string(tubes));
+  if (noAds) add("no adverts");
+  for (int32_t id : items) add("item " + std::to_string(id));
+  return out.empty() ? "nothing" : out;
+}
+
+int32_t PlayerData::SaturatingAdd(int32_t a, int64_t b) {
+  const int64_t sum = static_cast<int64_t>(a) + b;
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+bool PlayerData::CanPay(const Goods& cost) const {
+  return Coin >= cost.coins && UndosLeft >= cost.undos && BottleAddLeft >= cost.tubes;
+}
+
+void PlayerData::Exchange(const Goods& cost, const Goods& goods) {
+  Coin = SaturatingAdd(Coin, static_cast<int64_t>(goods.coins) - cost.coins);
+  UndosLeft = SaturatingAdd(UndosLeft, static_cast<int64_t>(goods.undos) - cost.undos);
+  BottleAddLeft = SaturatingAdd(BottleAddLeft, static_cast<int64_t>(goods.tubes) - cost.tubes);
+  if (goods.noAds) NoADS = true;
+  for (int32_t id : goods.items)
+    if (std::find(CollectionDataIds.begin(), CollectionDataIds.end(), id) == CollectionDataIds.end())
+      CollectionDataIds.push_back(id);
 }
 
 // ---- dates ----

@@ -18,17 +18,32 @@
 
 namespace prismora {
 
+// What changes hands in one trade: counts (coins, undo props, extra-tube props), the no-ads flag
+// and collection items to own. A cost uses the counts only.
+struct Goods {
+  int32_t coins = 0;
+  int32_t undos = 0;
+  int32_t tubes = 0;
+  bool noAds = false;
+  std::vector<int32_t> items;
+
+  static Goods Coins(int32_t n) { return Goods{n}; }
+  bool empty() const { return coins == 0 && undos == 0 && tubes == 0 && !noAds && items.empty(); }
+  // "coins 150, undos 5" (for log lines); "nothing" when empty.
+  std::string Text() const;
+};
+
 struct PlayerData {
   // A new record: the defaults of a first start. GameModel always passes two empty texts.
   PlayerData(std::string id = "", std::string name = "");
 
   std::string Id;                                  // 1  server account id ("" until created)
-  int32_t Coin = 0;                                // 2  coin balance (changed via EventId::AddCoin)
+  int32_t Coin = 0;                                // 2  coin balance (changed by GameModel::Trade)
   std::string NickName;                            // 3  display name
   int32_t UserIcon = 1;                            // 4  avatar number
   std::string Country = "US";                      // 5  stored only
   int32_t CurrentLevel = 1;                        // 6  next numbered level to play
-  int32_t WinCoinSlider = 0;                       // 7  level chest progress 0..7
+  int32_t WinCoinSlider = 0;                       // 7  level chest progress 0..7; 8 and up: a full chest not yet closed
   int32_t UndosLeft = 5;                           // 8  undo props
   int32_t BottleAddLeft = 2;                       // 9  extra-tube props
   int32_t GuideId = 0;                             // 10 0 until level 1 is won
@@ -82,6 +97,15 @@ struct PlayerData {
   // outside 1001..4999 dropped and the four defaults owned, daily results for days 1..366 and
   // four box states for months 1..12 only. Returns one text per change ("CurrentLevel 0 -> 1").
   std::vector<std::string> FitRanges(const Limits& limits);
+
+  // ---- goods (GameModel::Trade commits these; nothing else changes the goods fields) ----
+  // True when the record holds at least cost's coins, undos and tubes.
+  bool CanPay(const Goods& cost) const;
+  // Takes cost and adds goods: counts saturate at the int32 bounds instead of wrapping, the
+  // no-ads flag is only ever set, items not yet owned are appended.
+  void Exchange(const Goods& cost, const Goods& goods);
+  // a + b within int32 (INT32_MAX + 5 stays INT32_MAX).
+  static int32_t SaturatingAdd(int32_t a, int64_t b);
 
   // FirstOpenTimeStr's date form: local date "YYYY-MM-DD" (e.g. "2026-03-07").
   static std::string FormatDate(std::time_t t);

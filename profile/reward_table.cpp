@@ -3,8 +3,6 @@
 #include <array>
 #include <string>
 
-#include "common/event_id.h"
-#include "engine/events.h"
 #include "engine/log.h"
 #include "profile/game_model.h"
 
@@ -29,18 +27,22 @@ std::optional<RewardRow> RewardTableRow(int rewardId) {
   return kRows[static_cast<size_t>(rewardId)];
 }
 
-bool GrantReward(int rewardId) {
+Goods RewardRowGoods(const RewardRow& row) {
+  Goods g;
+  g.coins = row.Coins;
+  g.tubes = row.BottleAddLeft;
+  g.undos = row.UndosLeft;
+  return g;
+}
+
+bool GrantReward(int rewardId, const GameModel::RecordChange& also) {
   auto row = RewardTableRow(rewardId);
   if (!row) {
     eng::LogWarning("reward: no reward with id " + std::to_string(rewardId) + "; nothing granted");
     return false;
   }
-  if (row->Coins != 0) eng::EventBus::Instance().Send(EventId::AddCoin, {int32_t{row->Coins}});
-  auto& pd = GameModel::Instance().PlayerData;
-  pd.BottleAddLeft += row->BottleAddLeft;
-  pd.UndosLeft += row->UndosLeft;
-  // A grant is in storage as soon as it is granted (the coins were saved by AddCoin).
-  if (row->BottleAddLeft != 0 || row->UndosLeft != 0) GameModel::Instance().SaveData();
+  // Coins, props and whatever the claim changes besides (chest progress, a box flag): one commit.
+  GameModel::Instance().Grant(RewardRowGoods(*row), also);
   return true;
 }
 

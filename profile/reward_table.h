@@ -12,11 +12,13 @@
 //   7   200    +1           +5
 //   8   300    +2           +10
 //
-// Granting sends the coins first (EventId::AddCoin, which saves the record), then adds the props
-// to the record and saves it again, so nothing granted is lost to a crash.
+// A row is granted in one commit of the record (GameModel::Grant): coins and props together,
+// with whatever else the claim changes, so a kill leaves all of it or none.
 #pragma once
 
 #include <optional>
+
+#include "profile/game_model.h"
 
 namespace prismora {
 
@@ -29,7 +31,10 @@ struct RewardRow {
 // The row of a reward id; nullopt for an id outside 0..8.
 std::optional<RewardRow> RewardTableRow(int rewardId);
 
-// Grants a row: coins, then props. An unknown id is logged and grants nothing (false).
-bool GrantReward(int rewardId);
+// The goods of a row.
+Goods RewardRowGoods(const RewardRow& row);
+// Grants a row and applies also in the same commit. An unknown id is logged and grants nothing
+// (false; also is not applied).
+bool GrantReward(int rewardId, const GameModel::RecordChange& also = {});
 
 }  // namespace prismora

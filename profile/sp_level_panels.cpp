@@ -113,7 +113,7 @@ void SPWinPanel::OnClose() {
 
 void SPWinPanel::ClaimBtnClick() {
   AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
-  eng::EventBus::Instance().Send(EventId::AddCoin, {int32_t{GameConst::SPWinCoinCount}});
+  GameModel::Instance().Grant(Goods::Coins(GameConst::SPWinCoinCount));
   if (Bottom) Bottom->SetActive(false);
 }
 
@@ -129,7 +129,7 @@ void SPWinPanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {
   const std::string* tag = eng::ArgText(args, 1);
   if (!ok || !tag || *tag != GameAdTagConst::multiCoin) return;
   if (*ok) {
-    eng::EventBus::Instance().Send(EventId::AddCoin, {int32_t{kAdvertCoins}});
+    GameModel::Instance().Grant(Goods::Coins(kAdvertCoins));
   } else if (Bottom) {
     Bottom->SetActive(true);
   }

@@ -2,6 +2,7 @@
 
 #include "profile/fit_box.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -149,14 +150,15 @@ void WinPanel::GetAdjacent() {
 }
 
 eng::Routine WinPanel::LevelChestRoutine() {
-  auto& pd = GameModel::Instance().PlayerData;
+  // The win committed its chest step (GameManager::GameWin); the bar shows that step arriving.
   const int32_t max = GameConst::WinCoinNeed;
-  if (pd.WinCoinSlider < 0 || pd.WinCoinSlider >= max) {
-    eng::LogWarning("WinPanel: level chest progress " + std::to_string(pd.WinCoinSlider) + " is outside 0.." +
-                    std::to_string(max - 1) + "; counting from " + (pd.WinCoinSlider < 0 ? "0" : "7"));
-    pd.WinCoinSlider = pd.WinCoinSlider < 0 ? 0 : max - 1;
+  const int32_t stored = GameModel::Instance().PlayerData.WinCoinSlider;
+  if (stored < 1 || stored >= 2 * max) {
+    eng::LogWarning("WinPanel: level chest progress " + std::to_string(stored) + " is outside 1.." +
+                    std::to_string(2 * max - 1) + " after a win; showing it within the bar");
   }
-  const int32_t value = pd.WinCoinSlider;
+  const int32_t shown = std::clamp(stored, 1, max);
+  const int32_t value = shown - 1;
   if (Slider) {
     Slider->SetWholeNumbers(false);
     Slider->SetRange(0, static_cast<float>(max));
@@ -179,21 +181,20 @@ eng::Routine WinPanel::LevelChestRoutine() {
   // The collection bar decides whether its popup is due; with frame-sized waits both bars can
   // finish in the same frame, so wait for it explicitly.
   while (!collectionDone_) co_await eng::NextFrame();
-  auto& rec = GameModel::Instance().PlayerData;
-  rec.WinCoinSlider += 1;
-  if (SliderText) SliderText->SetText(ProgressText(rec.WinCoinSlider, max));
-  if (Slider) Slider->SetValue(static_cast<float>(rec.WinCoinSlider));
-  if (rec.WinCoinSlider < max) {
+  if (SliderText) SliderText->SetText(ProgressText(shown, max));
+  if (Slider) Slider->SetValue(static_cast<float>(shown));
+  if (stored < max) {
     if (isShowCollectionGetPanel) OpenCollectionGetPanel();
     if (Bottom) Bottom->SetActive(true);
     co_return;
   }
-  // The chest is full: the chest popup takes over until it calls BoxNext.
+  // The chest is full: the chest popup takes over until it calls BoxNext; it empties the chest
+  // in the record together with its prize (or the decline).
   SetActive(false);
   if (auto* pm = eng::PanelManager::Current()) pm->Open<GetRewardPanel>(nullptr, eng::PanelLayer::Popup);
-  rec.WinCoinSlider -= max;
-  if (SliderText) SliderText->SetText(ProgressText(rec.WinCoinSlider, max));
-  if (Slider) Slider->SetValue(static_cast<float>(rec.WinCoinSlider));
+  const int32_t after = std::max(0, stored - max);
+  if (SliderText) SliderText->SetText(ProgressText(after, max));
+  if (Slider) Slider->SetValue(static_cast<float>(after));
 }
 
 eng::Routine WinPanel::CollectionRoutine() {
@@ -271,7 +272,7 @@ void WinPanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {
   const std::string* tag = eng::ArgText(args, 1);
   if (!ok || !tag || *tag != GameAdTagConst::multiCoin) return;
   if (*ok) {
-    eng::EventBus::Instance().Send(EventId::AddCoin, {int32_t{RewardMutiple * GameConst::WinCoinCount}});
+    GameModel::Instance().Grant(Goods::Coins(RewardMutiple * GameConst::WinCoinCount));
   } else if (Reward) {
     Reward->SetActive(true);
   }

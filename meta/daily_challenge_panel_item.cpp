@@ -438,23 +438,24 @@ void DailyChallengePanelItem::BoxClick(eng::Button* btn, const CustomChallengeRe
   });
 }
 
+bool DailyChallengePanelItem::ClaimBox(int month, const CustomChallengeReward& data) {
+  // The box's claim and its reward are one commit: a kill leaves both or neither.
+  const auto* boxes = GameModel::Instance().PlayerData.ChallengeRewardInfo.get(month);
+  if (!boxes || data.Id < 1 || data.Id > static_cast<int>(boxes->size())) {
+    eng::LogError("ChallengesPanel: box " + std::to_string(data.Id) + " has no flag in month " +
+                  std::to_string(month) + "; not opened");
+    return false;
+  }
+  const size_t box = static_cast<size_t>(data.Id - 1);
+  return GrantReward(data.Id + 4, [month, box](PlayerData& pd) {
+    if (auto* m = pd.ChallengeRewardInfo.get(month)) (*m)[box] = 1;
+  });
+}
+
 void DailyChallengePanelItem::OpenBoxClick(const CustomChallengeReward& data) {
   GameFireBaseReport::ReportEvent(FireBaseAnalyticConst::DailyRewardClaim, {FireBaseAnalyticConst::collectionId},
                                   std::vector<int32_t>{data.Id}, {EventParamType::Int});
-  // The box's claim and its reward are one commit: a kill leaves both or neither.
-  auto& flags = GameModel::Instance().PlayerData.ChallengeRewardInfo;
-  const auto* month = flags.get(CurrentMonth);
-  if (!month || data.Id < 1 || data.Id > static_cast<int>(month->size())) {
-    eng::LogError("ChallengesPanel: box " + std::to_string(data.Id) + " has no flag in month " +
-                  std::to_string(CurrentMonth) + "; not opened");
-    return;
-  }
-  const int32_t monthKey = CurrentMonth;
-  const size_t box = static_cast<size_t>(data.Id - 1);
-  if (!GrantReward(data.Id + 4, [monthKey, box](PlayerData& pd) {
-        if (auto* m = pd.ChallengeRewardInfo.get(monthKey)) (*m)[box] = 1;
-      }))
-    return;
+  if (!ClaimBox(CurrentMonth, data)) return;
   if (eng::PanelManager* pm = eng::PanelManager::Current())
     pm->Open(MetaPanels::OpenBoxPanel, std::make_shared<OpenBoxPanelData>(data.Id + 4, true), eng::PanelLayer::Popup);
   InitBoxSliderUI();

@@ -87,6 +87,9 @@ class DailyChallengePanelItem : public HomePageItem {
   void PlayChallenge();
   void BoxClick(eng::Button* btn, const CustomChallengeReward& data);
   void OpenBoxClick(const CustomChallengeReward& data);
+  // Marks box data.Id of month as opened and grants its reward (Id + 4), one commit; false
+  // (logged, nothing changed) when the month has no such box.
+  static bool ClaimBox(int month, const CustomChallengeReward& data);
 
   // Days won this month (what the bar shows once any arrival animation is over).
   int MineCollect() const;

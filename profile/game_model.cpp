@@ -202,6 +202,7 @@ bool GameModel::SaveData() {
   unsaved_ = false;
   saveError_.clear();
   AcknowledgeStored();
+  if (onSaved) onSaved();
   return true;
 }
 

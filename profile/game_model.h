@@ -121,6 +121,8 @@ class GameModel {
   // The server requests the record owner starts (HttpManager::CreateAccount / UpdateRank by
   // default; tests count them instead).
   std::function<void()> requestAccount;
+  // Called after every save that reached storage (the crash test reports each commit).
+  std::function<void()> onSaved;
   std::function<void()> requestRank;
 
  private:

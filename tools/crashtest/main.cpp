@@ -1,6 +1,10 @@
 // prismora-crashtest: the game killed at random moments, again and again.
 //
 //   prismora-crashtest [--kills N] [--seed S] [--min-ms A] [--max-ms B] [--start-level L] [--keep DIR]
+//   prismora-crashtest --aimed [--kills N] [--seed S] [--start-level L] [--keep DIR]
+//
+// --aimed: kills aimed at the moments goods change hands (purchases, wheel turns, the chest, a
+// daily box, a collection unlock, the win panel and the next level); see aimed.cpp.
 //
 // Each round forks a child that runs the game headless on one data folder (the same start-up
 // as build/prismora), plays levels by tapping the tubes of a solution, claims rewards and chest
@@ -42,8 +46,10 @@
 #include "profile/game_model.h"
 #include "profile/player_data.h"
 #include "profile/reward_table.h"
+#include "tools/crashtest/crashtest.h"
 
 namespace fs = std::filesystem;
+using crashtest::Options;
 using prismora::PlayerData;
 
 namespace {
@@ -190,15 +196,6 @@ std::string TubePath(int t, int n) {
 
 // ---- the parent ----
 
-struct Options {
-  long kills = 50;
-  unsigned seed = 1;
-  int minMs = 20;
-  int maxMs = 600;
-  std::string keep;
-  long startLevel = 1;
-};
-
 bool ParseArgs(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -215,18 +212,10 @@ bool ParseArgs(int argc, char** argv, Options* o) {
     else if (a == "--max-ms" && next(&v) && v >= 1) o->maxMs = static_cast<int>(v);
     else if (a == "--keep" && i + 1 < argc) o->keep = argv[++i];
     else if (a == "--start-level" && next(&v) && v >= 1) o->startLevel = v;
+    else if (a == "--aimed") o->aimed = true;
     else return false;
   }
   return o->minMs <= o->maxMs;
-}
-
-// Seeds a record past the tutorial with a server id (no account request).
-bool Seed(const std::string& dataDir, long level) {
-  fs::create_directories(dataDir);
-  eng::KeyValueStore store;
-  if (!store.Open(dataDir + "/prismora.db")) return false;
-  return store.SetString(prismora::GameModel::kStoreKey,
-                         R"({"Id":"crash-test","GuideId":1,"CurrentLevel":)" + std::to_string(level) + "}");
 }
 
 // What the store holds now, read the way the game reads it; false (and why) when it does not load.
@@ -255,10 +244,54 @@ bool CheckStored(const std::string& dataDir, Progress* out, std::string* why) {
 
 }  // namespace
 
+namespace crashtest {
+
+bool SeedRecord(const std::string& dataDir, long level) {
+  fs::create_directories(dataDir);
+  eng::KeyValueStore store;
+  if (!store.Open(dataDir + "/prismora.db")) return false;
+  return store.SetString(prismora::GameModel::kStoreKey,
+                         R"({"Id":"crash-test","GuideId":1,"CurrentLevel":)" + std::to_string(level) + "}");
+}
+
+bool SolveBoard(prismora::GameManager& gm, std::vector<prismora::puzzle::Move>* moves) {
+  prismora::puzzle::SolveOptions so;
+  so.mode = prismora::puzzle::SolveMode::Fast;
+  so.max_seconds = 5;
+  prismora::puzzle::SolveResult solution = prismora::puzzle::solve(gm.board, so);
+  if (solution.status != prismora::puzzle::SolveStatus::Solved) return false;
+  *moves = solution.moves;
+  return true;
+}
+
+bool TapMove(eng::App& app, prismora::GameManager& gm, const prismora::puzzle::Move& m, std::mt19937& rng) {
+  using namespace prismora;
+  auto settle = [&] {
+    for (int i = 0; i < 240; ++i) {
+      GamePanel* panel = app.panels().Get<GamePanel>();
+      bool moving = false;
+      for (int t = 0; panel && t < gm.board.tube_count(); ++t)
+        if (BottleController* b = panel->Bottle(t)) moving = moving || b->AnyBallIsMoving();
+      if (!moving) return;
+      app.Frame(kDt);
+    }
+  };
+  const int n = gm.board.tube_count();
+  settle();
+  if (!app.TapPath(TubePath(m.from, n))) return false;
+  for (int i = 1 + static_cast<int>(rng() % 6); i > 0; --i) app.Frame(kDt);
+  settle();
+  if (!app.TapPath(TubePath(m.to, n))) return false;
+  for (int i = 1 + static_cast<int>(rng() % 12); i > 0; --i) app.Frame(kDt);
+  return true;
+}
+
+}  // namespace crashtest
+
 int main(int argc, char** argv) {
   Options o;
   if (!ParseArgs(argc, argv, &o)) {
-    std::fprintf(stderr, "usage: prismora-crashtest [--kills N] [--seed S] [--min-ms A] [--max-ms B] [--start-level L] [--keep DIR]\n");
+    std::fprintf(stderr, "usage: prismora-crashtest [--aimed] [--kills N] [--seed S] [--min-ms A] [--max-ms B] [--start-level L] [--keep DIR]\n");
     return 2;
   }
   eng::SetLogStderr(false);
@@ -269,11 +302,17 @@ int main(int argc, char** argv) {
     dir = tmpl;
   }
   const std::string dataDir = dir + "/data";
-  if (!Seed(dataDir, o.startLevel)) {
+  if (!crashtest::SeedRecord(dataDir, o.startLevel)) {
     std::fprintf(stderr, "crashtest: cannot seed the record in %s\n", dataDir.c_str());
     return 1;
   }
 
+  if (o.aimed) {
+    std::error_code ec;
+    const int rc = crashtest::RunAimed(o, dataDir);
+    if (o.keep.empty()) fs::remove_all(dir, ec);
+    return rc;
+  }
   std::mt19937 rng(o.seed);
   std::uniform_int_distribution<int> delay(o.minMs, o.maxMs);
   Progress saved;          // the highest every save point reported before its kill

@@ -56,6 +56,8 @@ class AfterWinTest : public SpineTest {
   }
 
   PlayerData& Record() { return GameModel::Instance().PlayerData; }
+  // The record as the store holds it.
+  nlohmann::json StoredRecord() { return nlohmann::json::parse(store().GetString(GameModel::kStoreKey, "{}")); }
 
   // The play state as the win step leaves it after the first win of numbered level `won`
   // (or a replay of it when `replay`).

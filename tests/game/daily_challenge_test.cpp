@@ -349,9 +349,9 @@ TEST_F(DailyTest, DailyWinClaimGoesBackToThePageWithTheDay) {
 TEST_F(DailyTest, OpenBoxGrantsItsRewardIdOnly) {
   const int coins = Record().Coin, tubes = Record().BottleAddLeft, undos = Record().UndosLeft;
   int coinEvents = 0;
-  eng::EventBus::Instance().Register(EventId::AddCoin, [&](int, const eng::EventArgs&) {
+  eng::EventBus::Instance().Register(EventId::RefreshUserCoin, [&](int, const eng::EventArgs&) {
     ++coinEvents;
-    EXPECT_EQ(Record().BottleAddLeft, tubes) << "coins come before the props";
+    EXPECT_EQ(Record().BottleAddLeft, tubes + 1) << "coins and props arrive together";
   });
   Panels().Open(OpenBoxPanel::kType, std::make_shared<OpenBoxPanelData>(7), eng::PanelLayer::Popup);
   EXPECT_EQ(coinEvents, 1);

@@ -447,9 +447,10 @@ TEST_F(PlayerRecordTest, AbsurdValuesAreFittedToTheirRangesAndTheTablesAtStartUp
       {R"("CurrentLevel":999999)", "CurrentLevel 999999 -> 4", [](const PlayerData& p) { EXPECT_EQ(p.CurrentLevel, 4); }},
       {R"("UndosLeft":-3,"BottleAddLeft":-1)", "UndosLeft -3 -> 0; BottleAddLeft -1 -> 0",
        [](const PlayerData& p) { EXPECT_EQ(p.UndosLeft + p.BottleAddLeft, 0); }},
-      {R"("WinCoinSlider":12,"SpinTimes":9,"SpinOpenDay":40,"GuideId":7)",
-       "WinCoinSlider 12 -> 7; GuideId 7 -> 1; SpinTimes 9 -> 3; SpinOpenDay 40 -> 0", [](const PlayerData& p) {
-         EXPECT_EQ(p.WinCoinSlider, 7);
+      // 8..15: a full chest whose popup never closed (plus a win on top of it) is kept.
+      {R"("WinCoinSlider":17,"SpinTimes":9,"SpinOpenDay":40,"GuideId":7)",
+       "WinCoinSlider 17 -> 15; GuideId 7 -> 1; SpinTimes 9 -> 3; SpinOpenDay 40 -> 0", [](const PlayerData& p) {
+         EXPECT_EQ(p.WinCoinSlider, 15);
          EXPECT_EQ(p.SpinOpenDay, 0);
        }},
       {R"("ThemeId":2001,"BallId":3999,"TubeId":2003)", "ThemeId 2001 -> 1001; BallId 3999 -> 3001",

@@ -145,7 +145,7 @@ TEST_F(CoinFlightTest, CountUpInTenthsAfterOneSecond) {
 
 // ---------------------------------------------------------------------------- reward table
 
-TEST_F(AfterWinTest, RewardTableGrantsCoinsFirstThenProps) {
+TEST_F(AfterWinTest, RewardTableGrantsCoinsAndPropsTogether) {
   struct Case {
     int id, coins, tubes, undos;
   };
@@ -163,7 +163,7 @@ TEST_F(AfterWinTest, RewardTableGrantsCoinsFirstThenProps) {
     EXPECT_EQ(Record().Coin, c.coins) << c.id;
     EXPECT_EQ(Record().BottleAddLeft, c.tubes) << c.id;
     EXPECT_EQ(Record().UndosLeft, c.undos) << c.id;
-    EXPECT_EQ(tubesWhenCoinsArrived, 0) << c.id;  // the props come after the coins
+    EXPECT_EQ(tubesWhenCoinsArrived, c.tubes + c.undos) << c.id;  // one commit: coins and props together
   }
   Record().Coin = 0;
   eng::LogCapture log;
@@ -180,7 +180,7 @@ class ChestTest : public AfterWinTest {
   void SetUp() override {
     AfterWinTest::SetUp();
     AfterWinOf(8);
-    Record().WinCoinSlider = 7;
+    Record().WinCoinSlider = 8;  // the eighth win filled the chest (the win commits its step)
     win_ = Panels().Open<WinPanel>(nullptr, eng::PanelLayer::Popup);
     ASSERT_NE(win_, nullptr);
     app_->Advance(1.f);
@@ -208,7 +208,7 @@ TEST_F(ChestTest, EachPrizeGrantsExactlyItsGoodsThenTheWinPanelContinues) {
     if (!chest_) {
       // Back to a full chest for the next prize.
       Panels().CloseAll();
-      Record().WinCoinSlider = 7;
+      Record().WinCoinSlider = 8;
       win_ = Panels().Open<WinPanel>(nullptr, eng::PanelLayer::Popup);
       app_->Advance(1.f);
       chest_ = Panels().Get<GetRewardPanel>();
@@ -218,8 +218,10 @@ TEST_F(ChestTest, EachPrizeGrantsExactlyItsGoodsThenTheWinPanelContinues) {
     Record().BottleAddLeft = 2;
     Record().UndosLeft = 5;
     GetRewardPanel::SetPrizeDrawForTests([c] { return c.prize; });
+    EXPECT_EQ(Record().WinCoinSlider, 8) << "the chest stays full until the popup ends it";
     Tap("GetRewardPanel/Content/BtnGetByAD");
     EXPECT_EQ(chest_->reid, c.prize);
+    EXPECT_EQ(Record().WinCoinSlider, 0) << "the prize empties the chest in the same commit";
     EXPECT_EQ(Record().Coin, 100 + c.coins);
     EXPECT_EQ(Record().BottleAddLeft, 2 + c.tubes);
     EXPECT_EQ(Record().UndosLeft, 5 + c.undos);
@@ -251,6 +253,7 @@ TEST_F(ChestTest, DecliningAsksForTheMissInterstitialAndPaysNothing) {
   EXPECT_TRUE(win_->active_self());
   EXPECT_EQ(Record().Coin, 100);
   EXPECT_EQ(Record().BottleAddLeft, 2);
+  EXPECT_EQ(Record().WinCoinSlider, 0);  // declined: the chest is gone
 }
 
 TEST_F(ChestTest, FailedAdvertAndPauseBringTheButtonsBack) {

@@ -113,8 +113,8 @@ TEST_F(SpinShopTest, CoinTurnWithExactly150TurnsTheWheelOntoTheWonSlotAndSavesTh
   SpinPanel* spin = OpenSpin();
   ASSERT_NE(spin, nullptr);
   ASSERT_TRUE(spin->SpinCoinBtn->active_in_hierarchy());
+  const int undos = Record().UndosLeft, tubes = Record().BottleAddLeft;
   Tap("SpinPanel/Content/SpinCoinBtn");
-  EXPECT_EQ(Record().Coin, 0);
   EXPECT_EQ(Record().SpinTimes, 2);
   EXPECT_EQ(Record().SpinSlider, 1);
   EXPECT_EQ(spin->Count->text(), "2");
@@ -122,6 +122,21 @@ TEST_F(SpinShopTest, CoinTurnWithExactly150TurnsTheWheelOntoTheWonSlotAndSavesTh
   ASSERT_GE(won, 1);
   ASSERT_LE(won, 8);
   EXPECT_TRUE(spin->isAni);
+  // The charge, the decided prize and the spent turn are in storage at the tap, in one commit;
+  // the wheel only shows them.
+  std::map<int, std::tuple<int, int, int>> prize = {{1, {50, 0, 0}}, {2, {0, 1, 0}}, {3, {100, 0, 0}},
+                                                    {4, {0, 0, 1}},  {5, {30, 0, 0}}, {6, {0, 2, 0}},
+                                                    {7, {200, 0, 0}}, {8, {100, 2, 1}}};
+  auto [coins, du, dt] = prize[won];
+  EXPECT_EQ(Record().Coin, coins);
+  EXPECT_EQ(Record().UndosLeft, undos + du);
+  EXPECT_EQ(Record().BottleAddLeft, tubes + dt);
+  nlohmann::json stored = Stored();
+  EXPECT_EQ(stored["Coin"], coins);
+  EXPECT_EQ(stored["UndosLeft"], undos + du);
+  EXPECT_EQ(stored["BottleAddLeft"], tubes + dt);
+  EXPECT_EQ(stored["SpinTimes"], 2);
+  EXPECT_EQ(stored["SpinSlider"], 1);
   const ReportedEvent* click = GameFireBaseReport::Last("spin_click");
   ASSERT_NE(click, nullptr);
   EXPECT_EQ(click->params, (std::vector<std::string>{"12", "3", "0"}));
@@ -135,7 +150,6 @@ TEST_F(SpinShopTest, CoinTurnWithExactly150TurnsTheWheelOntoTheWonSlotAndSavesTh
   EXPECT_EQ(Record().SpinTimes, 2);
   EXPECT_FALSE(spin->Reward->active_self());
 
-  const int undos = Record().UndosLeft, tubes = Record().BottleAddLeft;
   Run(3.6f);
   ASSERT_TRUE(spin->Reward->active_self());
   // At rest the won slot (45 degrees wide, slot 1 at the top, then clockwise) is under the pointer.
@@ -151,19 +165,10 @@ TEST_F(SpinShopTest, CoinTurnWithExactly150TurnsTheWheelOntoTheWonSlotAndSavesTh
   EXPECT_EQ(copy->sprite(), src->sprite());
   EXPECT_EQ(copy->rotation, 0.f);
 
-  // The prize is granted and already in storage with the spent turn.
-  std::map<int, std::tuple<int, int, int>> prize = {{1, {50, 0, 0}}, {2, {0, 1, 0}}, {3, {100, 0, 0}},
-                                                    {4, {0, 0, 1}},  {5, {30, 0, 0}}, {6, {0, 2, 0}},
-                                                    {7, {200, 0, 0}}, {8, {100, 2, 1}}};
-  auto [coins, du, dt] = prize[won];
+  // Coming to rest grants nothing more.
   EXPECT_EQ(Record().Coin, coins);
   EXPECT_EQ(Record().UndosLeft, undos + du);
-  EXPECT_EQ(Record().BottleAddLeft, tubes + dt);
-  nlohmann::json stored = Stored();
-  EXPECT_EQ(stored["Coin"], coins);
-  EXPECT_EQ(stored["UndosLeft"], undos + du);
-  EXPECT_EQ(stored["BottleAddLeft"], tubes + dt);
-  EXPECT_EQ(stored["SpinTimes"], 2);
+  EXPECT_EQ(Stored()["Coin"], coins);
 
   EXPECT_TRUE(Panels().HandleBack());  // back collects the shown reward
   EXPECT_FALSE(spin->isAni);

@@ -46,7 +46,7 @@ TEST(WinPanelZones, PointerZonesGiveTheMultiplier) {
 
 TEST_F(WinPanelTest, OrdinaryWinFillsOneChestStepAndTheCollectionBar) {
   AfterWinOf(4);  // CurrentLevel 5; next item: 3002 unlocking at 6
-  Record().WinCoinSlider = 3;
+  Record().WinCoinSlider = 4;  // the win committed its step: the bar shows it arriving
   WinPanel* p = OpenWin();
   EXPECT_GE(p->RewardMutiple, 2);  // the pointer is read at once
   EXPECT_FALSE(p->Bottom->active_self());
@@ -74,10 +74,11 @@ TEST_F(WinPanelTest, OrdinaryWinFillsOneChestStepAndTheCollectionBar) {
 
 TEST_F(WinPanelTest, EighthWinOpensTheChestAndLeavesTheSliderAtZero) {
   AfterWinOf(8);
-  Record().WinCoinSlider = 7;
+  Record().WinCoinSlider = 8;
   WinPanel* p = OpenWin();
   app_->Advance(1.0f);
-  EXPECT_EQ(Record().WinCoinSlider, 0);
+  // The full chest stays in the record until its popup ends it (a quit now keeps it full).
+  EXPECT_EQ(Record().WinCoinSlider, 8);
   EXPECT_EQ(p->SliderText->text(), "0/8");
   ASSERT_TRUE(Panels().IsOpen(GetRewardPanel::kType));
   EXPECT_FALSE(p->active_self());  // hidden behind the chest
@@ -240,9 +241,13 @@ TEST_F(WinPanelTest, TheBoardsWinStepOpensThePanel) {
   app_->Advance(0.8f);
   WinPanel* p = Panels().Get<WinPanel>();
   ASSERT_NE(p, nullptr);
+  // The win and its chest step are one commit, in storage before the panel shows anything.
+  EXPECT_EQ(Record().WinCoinSlider, 8);
+  EXPECT_EQ(StoredRecord()["WinCoinSlider"], 8);
+  EXPECT_EQ(StoredRecord()["CurrentLevel"], 5);
   app_->Advance(1.f);
   EXPECT_TRUE(Panels().IsOpen(GetRewardPanel::kType));
-  EXPECT_EQ(Record().WinCoinSlider, 0);
+  EXPECT_EQ(Record().WinCoinSlider, 8);
 
   // A replay of level 2: no bars, the chest untouched.
   Panels().CloseAll();

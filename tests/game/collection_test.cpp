@@ -211,8 +211,30 @@ TEST_F(CollectionTest, CoinUnlockNeedsThePriceAndOwnsAndWearsAtOnce) {
   EXPECT_TRUE(Cell(page, 1)->mSelect->active_self());
   EXPECT_FALSE(Cell(page, 1)->CoinButton->active_self());
   EXPECT_FALSE(Cell(page, 0)->mSelect->active_self());
-  // The balance went to storage with the purchase.
-  EXPECT_NE(store().GetString("PlayerData", "").find("\"Coin\":0,"), std::string::npos);
+  // The balance, the item and wearing it went to storage together, in one commit.
+  nlohmann::json stored = nlohmann::json::parse(store().GetString("PlayerData", "{}"));
+  EXPECT_EQ(stored["Coin"], 0);
+  EXPECT_EQ(stored["ThemeId"], 1002);
+  const auto owned = stored["CollectionDataIds"].get<std::vector<int>>();
+  EXPECT_NE(std::find(owned.begin(), owned.end(), 1002), owned.end());
+}
+
+TEST_F(CollectionTest, AnUnlockLevelAtTheTopOfTheRangeIsNeverReached) {
+  // UnlockLevel + 1 would overflow: the item stays locked and shows its level.
+  WriteTable("Collection", R"([{"Id":1001,"UnlockLevel":0,"UnlockCoin":-1},{"Id":1002,"UnlockLevel":2147483647,"UnlockCoin":300},)"
+                           R"({"Id":2001,"UnlockLevel":0,"UnlockCoin":-1},{"Id":3001,"UnlockLevel":0,"UnlockCoin":-1},)"
+                           R"({"Id":4001,"UnlockLevel":0,"UnlockCoin":-1}])");
+  LoadTable::Instance().LoadData();
+  Record().CurrentLevel = 2147483647;
+  Record().Coin = 1000;
+  CollectionPanelItem* page = OpenPage();
+  CollectionItem* cell = Cell(page, 1);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_FALSE(cell->CoinButton->active_self());
+  EXPECT_EQ(cell->mLockLevel->text(), "Lv.2147483647");
+  cell->CoinButtonClick();
+  EXPECT_FALSE(Owned(1002));
+  EXPECT_EQ(Record().Coin, 1000);
 }
 
 TEST_F(CollectionTest, AdvertUnlockWithoutNativeLayerOwnsAndWears) {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "after_win_fixture.h"
+#include "common/ordered_map.h"
 #include "core/game_manager.h"
+#include "engine/json_read.h"
 #include "meta/daily_challenge_panel_item.h"
 #include "meta/spin_panel.h"
 #include "platform/android_units.h"
@@ -245,6 +247,68 @@ TEST(RecordRanges, ALastLevelAtTheTopOfTheRangeFitsWithoutOverflow) {
   p.CurrentLevel = 0;
   p.FitRanges(limits);
   EXPECT_EQ(p.CurrentLevel, 1);
+}
+
+}  // namespace
+}  // namespace prismora::testing
+
+namespace prismora::testing {
+namespace {
+
+// Loading stays linear in the record's size (a benchmark in bench/record.cpp times it); what it
+// reads must be what the old reader read: member order, duplicate keys, errors.
+TEST(LargeRecord, ManyStepsAndLaterMembersLoadInOrderAndSaveBackUnchanged) {
+  std::string text = R"({"Id":"big","Steps":{)";
+  for (int i = 1; i <= 80000; ++i) text += (i > 1 ? "," : "") + ("\"" + std::to_string(81000 - i) + "\":" + std::to_string(i % 50));
+  text += "}";
+  for (int i = 1; i <= 20000; ++i) text += ",\"later" + std::to_string(i) + "\":" + std::to_string(i);
+  text += "}";
+  PlayerData p;
+  std::string error;
+  ASSERT_TRUE(PlayerData::FromJsonText(text, &p, &error)) << error;
+  ASSERT_EQ(p.Steps.size(), 80000u);
+  EXPECT_EQ(p.Steps.begin()->first, 80999);  // insertion order, not key order
+  EXPECT_EQ(*p.Steps.get(1001), 79999 % 50);
+  ASSERT_EQ(p.unknownMembers.size(), 20000u);
+  EXPECT_EQ(p.unknownMembers.begin().key(), "later1");
+  PlayerData again;
+  ASSERT_TRUE(PlayerData::FromJsonText(p.ToJsonText(), &again, &error)) << error;
+  EXPECT_EQ(again.ToJsonText(), p.ToJsonText());
+  EXPECT_TRUE(again.Steps == p.Steps);
+}
+
+TEST(LargeRecord, TheOrderedReaderMatchesTheLibrarysOwnOnDuplicatesAndFaults) {
+  for (const char* text : {R"({"a":1,"b":[1,{"c":2,"c":3}],"a":4})", R"([{"x":null,"y":true},"s",1.5,-2,18446744073709551615])",
+                           R"({"":{"":{}}})", R"("just a string")"}) {
+    std::string error;
+    auto mine = eng::ParseOrderedJson(text, &error);
+    ASSERT_TRUE(mine) << text << ": " << error;
+    EXPECT_EQ(mine->dump(), nlohmann::ordered_json::parse(text).dump()) << text;
+  }
+  for (const char* bad : {R"({"a":1,})", "[1e400]", R"({"a" 1})", ""}) {
+    std::string error;
+    EXPECT_FALSE(eng::ParseOrderedJson(bad, &error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+  }
+  std::string error;
+  eng::ParseOrderedJson("[1e400]", &error);
+  EXPECT_NE(error.find("number overflow"), std::string::npos) << error;
+}
+
+TEST(LargeRecord, TheOrderedMapKeepsInsertionOrderThroughReplaceAndErase) {
+  OrderedMap<int32_t, int32_t> m;
+  for (int i = 10; i > 0; --i) m[i] = i * 10;
+  m[5] = 7;  // replaced in place
+  EXPECT_TRUE(m.erase(8));
+  EXPECT_FALSE(m.erase(8));
+  std::vector<int32_t> keys;
+  for (const auto& [k, v] : m) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<int32_t>{10, 9, 7, 6, 5, 4, 3, 2, 1}));
+  EXPECT_EQ(*m.get(5), 7);
+  EXPECT_EQ(*m.get(1), 10);  // found after an erase moved it
+  EXPECT_EQ(m.get(8), nullptr);
+  m[8] = 1;
+  EXPECT_EQ(m.back().first, 8);
 }
 
 }  // namespace

@@ -171,9 +171,13 @@ TEST_F(GoodsTest, AFailedSaveIsShownTheGoodsKeptAndWrittenAtTheNextSavePointOrOn
   EXPECT_NE(text->text().find("full"), std::string::npos) << text->text();
   EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "saving the record failed"));
 
-  // The next save point fails again while the disk is full, and succeeds once there is room.
+  // The notice goes after a while; the next save point fails again while the disk is full and
+  // shows it again, and succeeds once there is room.
+  app_->Advance(kSaveNoticeSeconds + 0.2f);
+  EXPECT_EQ(app_->canvas().Find(kSaveNoticeNode), nullptr);
   m.Grant(Goods::Coins(5));
   EXPECT_TRUE(m.Unsaved());
+  EXPECT_NE(app_->canvas().Find(kSaveNoticeNode), nullptr);
   ASSERT_TRUE(store().LimitPages(1 << 30));
   m.OnApplicationQuit();
   EXPECT_FALSE(m.Unsaved());
@@ -313,3 +317,4 @@ TEST(LargeRecord, TheOrderedMapKeepsInsertionOrderThroughReplaceAndErase) {
 
 }  // namespace
 }  // namespace prismora::testing
+

@@ -46,7 +46,8 @@ class GameModel {
   GameModel(const GameModel&) = delete;
   GameModel& operator=(const GameModel&) = delete;
 
-  // The record; every Part reads and writes its fields directly.
+  // The record. Screens read it directly; goods (coins, props, no-ads, owned items, progress
+  // counters) change only through Grant / Spend / Trade / Commit below.
   ::prismora::PlayerData PlayerData;
   // Ranking caches from the last ranking answers (not saved).
   std::vector<Data> TopRanks;

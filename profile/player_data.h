@@ -27,7 +27,11 @@ struct Goods {
   bool noAds = false;
   std::vector<int32_t> items;
 
-  static Goods Coins(int32_t n) { return Goods{n}; }
+  static Goods Coins(int32_t n) {
+    Goods g;
+    g.coins = n;
+    return g;
+  }
   bool empty() const { return coins == 0 && undos == 0 && tubes == 0 && !noAds && items.empty(); }
   // "coins 150, undos 5" (for log lines); "nothing" when empty.
   std::string Text() const;

@@ -1,8 +1,8 @@
 // SpinPanel: the lucky wheel. Eight slots from the "Spin" table, three turns a day from level 10,
 // each paid with 150 coins or a rewarded advert ("spin"). A weighted pick chooses the slot (every
-// 20 turns one turn is forced onto the bonus slot 8), the wheel turns 5.5 s and stops with that
-// slot under the pointer, and the reward popup shows the slot's picture while its goods are
-// granted and saved. With no turn left the status line counts down to the next local midnight
+// 20 turns one turn is forced onto the bonus slot 8) at the tap, and the charge, the slot's goods
+// and the turn's counters are committed then, in one save; the wheel turns 5.5 s and stops with
+// that slot under the pointer, and the reward popup shows what was already granted. With no turn left the status line counts down to the next local midnight
 // (GameModel::now, so tests set the clock), then the day's turns are refilled and the panel closes.
 //
 // Opened on the Popup layer without a record. Closing sends EventId::Point (the home page's spin

@@ -1,10 +1,11 @@
 // WinPanel: the popup after a numbered level is won.
 //
-// It turns its halo, plays the win cue and the glow, fills the level chest bar by one win (the
-// eighth win opens the chest popup GetRewardPanel and takes 8 off PlayerData.WinCoinSlider) and
-// the bar towards the next collection item, and offers a coin reward whose multiplier is read
-// from a moving pointer: the claim by rewarded advert ("multiCoin") pays RewardMutiple x 10 coins
-// through EventId::AddCoin. Continue starts the next level below level 5, else opens the level
+// It turns its halo, plays the win cue and the glow, shows the level chest bar taking the step
+// the win already committed (PlayerData.WinCoinSlider, counted by GameManager::GameWin; at 8 the
+// chest popup GetRewardPanel opens and empties the chest with its prize or the decline) and the
+// bar towards the next collection item, and offers a coin reward whose multiplier is read from a
+// moving pointer: the claim by rewarded advert ("multiCoin") grants RewardMutiple x 10 coins
+// (GameModel::Grant). Continue starts the next level below level 5, else opens the level
 // ranking popup. A replayed level (GameManager.IsNoRewardLevel) shows no bars and the buttons at
 // once.
 //

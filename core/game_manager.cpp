@@ -1,5 +1,6 @@
 #include "core/game_manager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -469,7 +470,7 @@ void GameManager::GameWin() {
     // The win panel (WinAD) shows the chest for numbered levels, and for special ones before the
     // interstitials start.
     if (LevelHeight == 4 || p.CurrentLevel <= GameConst::InterstitialUnlockLevel - 1)
-      p.WinCoinSlider = PlayerData::SaturatingAdd(p.WinCoinSlider, 1);
+      p.WinCoinSlider = std::min(PlayerData::SaturatingAdd(p.WinCoinSlider, 1), PlayerData::kChestCeiling);
   });
   if (LevelHeight == 4) {
     rankData = nullptr;

@@ -274,7 +274,7 @@ std::vector<std::string> PlayerData::FitRanges(const Limits& limits) {
   const int64_t pastLast = limits.lastLevel > 0 ? static_cast<int64_t>(limits.lastLevel) + 1 : kMax;
   clamp("CurrentLevel", CurrentLevel, 1, static_cast<int32_t>(std::min<int64_t>(pastLast, kMax)));
   // A full chest (8) whose popup never closed is kept, and one more win may count on top of it.
-  clamp("WinCoinSlider", WinCoinSlider, 0, 2 * GameConst::WinCoinNeed - 1);
+  clamp("WinCoinSlider", WinCoinSlider, 0, kChestCeiling);
   clamp("UndosLeft", UndosLeft, 0, kMax);
   clamp("BottleAddLeft", BottleAddLeft, 0, kMax);
   clamp("GuideId", GuideId, 0, 1);

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/game_const.h"
 #include "common/ordered_map.h"
 
 namespace prismora {
@@ -108,6 +109,9 @@ struct PlayerData {
   // Takes cost and adds goods: counts saturate at the int32 bounds instead of wrapping, the
   // no-ads flag is only ever set, items not yet owned are appended.
   void Exchange(const Goods& cost, const Goods& goods);
+  // The most chest progress a record holds: a full chest whose popup never closed plus seven
+  // more wins (each win's step stops here).
+  static constexpr int32_t kChestCeiling = 2 * GameConst::WinCoinNeed - 1;
   // a + b within int32 (INT32_MAX + 5 stays INT32_MAX).
   static int32_t SaturatingAdd(int32_t a, int64_t b);
 

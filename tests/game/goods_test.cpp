@@ -218,6 +218,15 @@ TEST_F(GoodsTest, TheWinCommitsTheChestStepAndAQuitWithTheFullChestOpenKeepsIt) 
   GetRewardPanel::SetPrizeDrawForTests(nullptr);
   EXPECT_EQ(Stored()["WinCoinSlider"], 1);
   EXPECT_EQ(Stored()["Coin"], coins + 50);
+
+  // Chests never closed, win after win: the progress stops at the ceiling the next start keeps.
+  Panels().CloseAll();
+  Record().WinCoinSlider = PlayerData::kChestCeiling;
+  gm.StartLevel(true, 0, -1);
+  gm.GameWin();
+  EXPECT_EQ(Stored()["WinCoinSlider"], PlayerData::kChestCeiling);
+  GameModel::Instance().LoadData();
+  EXPECT_EQ(Record().WinCoinSlider, PlayerData::kChestCeiling);
 }
 
 TEST_F(GoodsTest, ADailyBoxIsClaimedAndPaidInOneCommit) {

@@ -326,7 +326,8 @@ Snap StoredNow() {
         e.level += 1;
         if (!model.PlayerData.Steps.contains(id)) e.steps += 1;
       }
-      if (gm.LevelHeight == 4 || e.level <= GameConst::InterstitialUnlockLevel - 1) e.chest += 1;
+      if (gm.LevelHeight == 4 || e.level <= GameConst::InterstitialUnlockLevel - 1)
+        e.chest = std::min<long>(e.chest + 1, PlayerData::kChestCeiling);
       before({e});
       Line(fd, "A");
       if (!TapMove(app, gm, moves.back(), rng)) _exit(6);

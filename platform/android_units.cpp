@@ -191,7 +191,7 @@ int AndroidUnits::GetABTestValue(const std::string& key, int target) {
   if (!IsNative()) return target;
   std::optional<std::string> answer;
   Guarded("GetABTestValue", [&] { answer = Native().getABTestValue(key); });
-  eng::LogError("GetABTestValue " + key + ":" + answer.value_or(""));
+  eng::LogInfo("GetABTestValue " + key + ":" + answer.value_or(""));
   return MapABTestAnswer(answer ? &*answer : nullptr);
 }
 

@@ -342,7 +342,7 @@ TEST_F(BridgeTest, ABTestAnswers) {
     sim.config().abTestValue = answer;  // empty: the layer answers nothing
     EXPECT_EQ(AndroidUnits::GetABTestValue("levelDifficulty", 7), want);
   }
-  EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "GetABTestValue levelDifficulty:2.0"));
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "GetABTestValue levelDifficulty:2.0"));
 }
 
 TEST_F(BridgeTest, SettingsChooseTheLayer) {

@@ -185,6 +185,7 @@ TEST_F(RankPageTest, NamesLongerThanARowCanShowAreCutBeforeTheyAreLaidOut) {
   for (int i = 1; i <= 11; ++i) top.push_back(Row("u" + std::to_string(i), std::string(2900, 'i'), i, 50));
   for (int i = 12; i <= 18; ++i) mine.push_back(Row("u" + std::to_string(i), std::string(2900, '.'), i, 40));
   Answer(top, mine);
+  Shot("rank_hostile_names");
   for (RankCell* row : page->TopRows()) {
     const std::string shown = row->UserNameText->text();
     EXPECT_LE(eng::utf8::Length(shown), kRankNameMostShown + 1) << shown.size();

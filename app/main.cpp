@@ -63,8 +63,9 @@ int Run(int argc, char** argv) {
   bool window_given = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    // An empty value is refused too: an empty --data-dir would quietly mean the default one.
     auto value = [&](std::string* out) {
-      if (i + 1 >= argc) return false;
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return false;
       *out = argv[++i];
       return true;
     };
@@ -134,6 +135,9 @@ int Run(int argc, char** argv) {
   opts.settings_file = settings_file;
   opts.settings = settings_file.empty() ? eng::Settings{} : eng::Settings::Load(settings_file);
   opts.debug = debug_flag || opts.settings.debug;
+  // Outside debug mode info lines are off from the start (the window, the native layer and the
+  // screen ratio are normal events, not news); warnings and errors still reach stderr.
+  if (!opts.debug) eng::SetLogMinLevel(eng::LogLevel::Warning);
   opts.scripted = scripted;
 
   // The window as the player left it (a played window only; scripts and --window size their own).
@@ -176,6 +180,9 @@ int Run(int argc, char** argv) {
       rc = 1;
     } else if (!prismora::StartGame(app, opts)) {
       std::fprintf(stderr, "prismora: the game cannot start (see the error above)\n");
+      // What start-up made goes while the app and the store are still there: the record's
+      // owner must not reach a store freed at exit.
+      prismora::StopGame();
       rc = 1;
     } else if (scripted) {
       // A script ends the run after its last command, with or without "quit" (an empty one

@@ -3,32 +3,37 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json_read.h"
 #include "engine/log.h"
+#include "engine/paths.h"
 
 namespace prismora {
 
 std::optional<WindowState> LoadWindowState(const std::string& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto j = nlohmann::json::parse(text.str(), nullptr, false);
   auto bad = [&](const std::string& why) {
     eng::LogWarning("window state " + file + ": " + why + "; the default window is used");
     return std::nullopt;
   };
+  std::string text, why;
+  switch (eng::ReadRegularFile(file, kMaxWindowStateBytes, &text, &why)) {
+    case eng::FileRead::Missing: return std::nullopt;
+    case eng::FileRead::Refused: return bad(why);
+    case eng::FileRead::Read: break;
+  }
+  std::string error;
+  std::optional<nlohmann::json> parsed = eng::ParseJson(text, &error);
+  if (!parsed) return bad("not JSON (" + error + ")");
+  const nlohmann::json& j = *parsed;
   if (!j.is_object()) return bad("not a JSON object");
   WindowState s;
   for (auto [key, out] : {std::pair{"width", &s.width}, std::pair{"height", &s.height}}) {
     auto it = j.find(key);
     if (it == j.end() || !it->is_number_integer()) return bad(std::string("\"") + key + "\" is not a whole number");
-    int v = it->get<int>();
-    if (v < 100 || v > 10000) return bad(std::string("\"") + key + "\" is outside 100 to 10000");
+    int v = 0;
+    if (!eng::ReadInteger(*it, &v).empty() || v < 100 || v > 10000) return bad(std::string("\"") + key + "\" is outside 100 to 10000");
     *out = v;
   }
   if (auto it = j.find("fullscreen"); it != j.end()) {

@@ -2,6 +2,7 @@
 // start opens the window as the player left it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -13,7 +14,9 @@ struct WindowState {
 };
 
 // Reads the file; nullopt when there is none, and (with a warning naming the fault) when it is
-// not a JSON object with sizes from 100 to 10000 and a bool "fullscreen".
+// not a regular file of at most kMaxWindowStateBytes holding a JSON object with sizes from 100 to
+// 10000 and a bool "fullscreen".
+inline constexpr size_t kMaxWindowStateBytes = 1024 * 1024;
 std::optional<WindowState> LoadWindowState(const std::string& file);
 // Writes it whole (a temporary file renamed over the old one); false, with an error, when not.
 bool SaveWindowState(const std::string& file, const WindowState& state);

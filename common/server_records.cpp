@@ -199,4 +199,13 @@ std::optional<PlayerWeekRankJson> ParsePlayerWeekRankJson(const std::string& bod
   return out;
 }
 
+bool IsSendablePlayerId(std::string_view id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (char c : id) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 }  // namespace prismora

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -92,6 +93,10 @@ struct PlayerWeekRankJson : eng::EventRecord {
   WeekRankData data;
   bool hasData = false;
 };
+
+// Whether an account id has the form the client can send back in X-Player: 1 to 64 ASCII
+// letters, digits, '-' or '_'.
+bool IsSendablePlayerId(std::string_view id);
 
 // Parse an answer body. nullopt (and *error says why) when the text is not a JSON object.
 // Members of the wrong type are reported through *warnings ("data.level: expected number").

@@ -178,7 +178,7 @@ void DevTestPanel::TestLevel() {
       return;
     }
     GameModel::Instance().Commit([sum](PlayerData& pd) { pd.WinCoinSlider = static_cast<int32_t>(sum); });
-    eng::LogError("WinCoinSlider SUCCESS:" + std::to_string(*v));
+    eng::LogInfo("WinCoinSlider SUCCESS:" + std::to_string(*v));
     return;
   }
   // 2. A numbered level by its number.

@@ -331,6 +331,11 @@ void GamePanel::BuildTubes(const std::vector<std::vector<int>>& rows, int n) {
   const int top = (n + 1) / 2;
   for (int i = 0; i < n; ++i) {
     eng::Node* parent = !twoRows ? AreaCenter : (i < top ? AreaTop : AreaBottom);
+    if (!parent) {
+      // A tube made without its row would belong to nothing (and never be freed).
+      eng::LogError("GamePanel layout: the row for tube " + std::to_string(i) + " is missing; no board built");
+      return;
+    }
     BottleController* tube = BottleController::Create(loader(), parent, std::to_string(i));
     if (!tube) return;
     tube->SetBottleInfo(height);
@@ -567,7 +572,8 @@ void GamePanel::AddBtnClick() {
     mBottleAddIndex += 1;
   } else {
     const int n = static_cast<int>(bottleControllers.size());
-    BottleController* tube = BottleController::Create(loader(), n + 1 > 7 ? AreaBottom : AreaCenter, std::to_string(n));
+    eng::Node* row = n + 1 > 7 ? AreaBottom : AreaCenter;
+    BottleController* tube = row ? BottleController::Create(loader(), row, std::to_string(n)) : nullptr;
     if (tube) {
       tube->SetBottleInfo(gm.LevelHeight >= 5 ? height : mBottleAddIndex);
       bottleControllers.push_back(tube);
@@ -599,8 +605,8 @@ bool GamePanel::CheckGameOver() {
     samecolorcount = fit->run;
     reciveCount = fit->room;
     ballsAmount = board.tube(fit->move.to).count;
-    eng::LogWarning("removeTubeID" + std::to_string(fit->move.from) + ",reciveTubeID" + std::to_string(fit->move.to) +
-                    ",reciveCount" + std::to_string(reciveCount) + ",samecolorcount" + std::to_string(samecolorcount));
+    eng::LogInfo("removeTubeID" + std::to_string(fit->move.from) + ",reciveTubeID" + std::to_string(fit->move.to) +
+                 ",reciveCount" + std::to_string(reciveCount) + ",samecolorcount" + std::to_string(samecolorcount));
     return false;
   }
   return true;

@@ -235,6 +235,34 @@ void ReadChallengeReward(RowReader& r, CustomChallengeReward& d) {
   r.Text("Rewards", &d.Rewards);
 }
 
+// Goods a table gives are never negative: a negative count would take from the player.
+std::string CheckRewardText(const char* field, const std::string& text) {
+  std::string fault;
+  for (const RewardItem& item : ParseRewardText(text, &fault))
+    if (item.Count < 0)
+      return std::string(field) + " \"" + text + "\": " + item.Name + " count " + std::to_string(item.Count) +
+             " below 0";
+  return {};
+}
+
+std::string CheckShop(const ShopData& d) {
+  if (d.CoinCount < 0) return "CoinCount " + std::to_string(d.CoinCount) + " below 0";
+  // PropCount: comma-separated counts, one per entry of Prop.
+  size_t start = 0;
+  while (start <= d.PropCount.size()) {
+    size_t end = d.PropCount.find(',', start);
+    if (end == std::string::npos) end = d.PropCount.size();
+    std::string_view piece = Trim(std::string_view(d.PropCount).substr(start, end - start));
+    int n = 0;
+    if (ParseDecimal(piece, &n) && n < 0) return "PropCount \"" + d.PropCount + "\": count " + std::to_string(n) + " below 0";
+    start = end + 1;
+  }
+  return {};
+}
+
+std::string CheckSpin(const CustomModelSpin& d) { return CheckRewardText("Reward", d.Reward); }
+std::string CheckChallengeReward(const CustomChallengeReward& d) { return CheckRewardText("Rewards", d.Rewards); }
+
 std::unique_ptr<LoadTable>& Slot() {
   static std::unique_ptr<LoadTable> instance;
   return instance;
@@ -290,7 +318,6 @@ std::optional<std::vector<T>> LoadTable::LoadRows(const std::string& name, Read 
     Fail(name, "not valid JSON: " + error);
     return std::nullopt;
   }
-  if (table->is_null()) return std::vector<T>{};
   if (!table->is_array()) {
     Fail(name, std::string("expected a JSON array of records, found ") + table->type_name());
     return std::nullopt;
@@ -389,7 +416,7 @@ bool LoadTable::LoadDailyLevelData() {
 }
 
 bool LoadTable::LoadShopData() {
-  auto rows = LoadRows<ShopData>("Shop", ReadShop, AnyRecord<ShopData>);
+  auto rows = LoadRows<ShopData>("Shop", ReadShop, CheckShop);
   if (!rows) return false;
   std::map<int, ShopData> m;
   for (auto& r : *rows) m[r.Id] = std::move(r);
@@ -398,7 +425,7 @@ bool LoadTable::LoadShopData() {
 }
 
 bool LoadTable::LoadSpin() {
-  auto rows = LoadRows<CustomModelSpin>("Spin", ReadSpin, AnyRecord<CustomModelSpin>);
+  auto rows = LoadRows<CustomModelSpin>("Spin", ReadSpin, CheckSpin);
   if (!rows) return false;
   if (rows->empty())
     spins.reset();
@@ -416,9 +443,9 @@ bool LoadTable::LoadCollectionData() {
   for (size_t i = 0; i < rows->size(); ++i) {
     const CollectionData& c = (*rows)[i];
     int kind = c.Id / 1000;
-    if (c.Id < 1000 || kind < 1 || kind > 4) {
+    if (c.Id < 1000 || kind < 1 || kind > 4 || c.Id % 1000 == 0) {
       Fail("Collection", "row " + std::to_string(i + 1) + " (Id " + std::to_string(c.Id) +
-                             "): Id must lie in 1001..4999 (kind * 1000 + serial)");
+                             "): Id must be kind * 1000 + serial with kind 1..4 and serial 1..999");
       return false;
     }
     all[c.Id] = c;
@@ -431,7 +458,7 @@ bool LoadTable::LoadCollectionData() {
 
 bool LoadTable::LoadChallengeReward() {
   auto rows = LoadRows<CustomChallengeReward>("ChallengeReward", ReadChallengeReward,
-                                               AnyRecord<CustomChallengeReward>);
+                                               CheckChallengeReward);
   if (!rows) return false;
   if (rows->empty())
     ChallengeRewardDatas.reset();

@@ -68,6 +68,10 @@ bool LogEnabled() { return g_enabled.load(); }
 void SetLogStderr(bool enabled) { g_stderr.store(enabled); }
 void SetLogMinLevel(LogLevel level) { g_minLevel.store(static_cast<int>(level)); }
 LogLevel LogMinLevel() { return static_cast<LogLevel>(g_minLevel.load()); }
+bool LogWouldWrite(LogLevel level) {
+    return g_enabled.load(std::memory_order_relaxed) &&
+           static_cast<int>(level) >= g_minLevel.load(std::memory_order_relaxed);
+}
 bool LogStderr() { return g_stderr.load(); }
 
 LogCapture::LogCapture() {

@@ -39,6 +39,9 @@ bool LogEnabled();
 // SetLogEnabled(true) brings every level back).
 void SetLogMinLevel(LogLevel level);
 LogLevel LogMinLevel();
+// True when a line of that level would be written or recorded now: costly log arguments are
+// built only then.
+bool LogWouldWrite(LogLevel level);
 
 // Mutes or unmutes the stderr sink alone (on by default).
 void SetLogStderr(bool enabled);

@@ -5,7 +5,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/log.h"
@@ -52,6 +57,51 @@ std::string JoinPath(const std::string& a, const std::string& b) {
     if (b.empty()) return a;
     if (a.back() == '/') return a + b;
     return a + "/" + b;
+}
+
+namespace {
+std::string SizeText(size_t bytes) {
+  if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+}  // namespace
+
+FileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string* text, std::string* why) {
+  auto refuse = [&](std::string what) {
+    if (why) *why = std::move(what);
+    return FileRead::Refused;
+  };
+  // Non-blocking: opening a FIFO with no writer must not wait. The checks below run on the
+  // opened file itself, so what is read is what was checked.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) return FileRead::Missing;
+    return refuse(std::string("cannot be opened (") + std::strerror(errno) + ")");
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return refuse(std::string("cannot be read (") + std::strerror(errno) + ")");
+  if (S_ISDIR(st.st_mode)) return refuse("is a directory");
+  if (!S_ISREG(st.st_mode)) return refuse("is not a regular file");
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) return refuse("is larger than " + SizeText(maxBytes));
+  std::string out;
+  out.resize(maxBytes + 1);
+  size_t got = 0;
+  while (got < out.size()) {
+    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return refuse(std::string("cannot be read (") + std::strerror(errno) + ")");
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got > maxBytes) return refuse("is larger than " + SizeText(maxBytes));  // grew while read
+  out.resize(got);
+  if (text) *text = std::move(out);
+  return FileRead::Read;
 }
 
 }  // namespace eng

@@ -6,8 +6,14 @@
 //   EnsureDir(dir)     creates dir and its parents; true when it exists as a directory
 //                      afterwards; an error line names the directory otherwise.
 //   JoinPath(a, b)     a + "/" + b without doubling the separator; b absolute -> b.
+//   ReadRegularFile(path, maxBytes, &text)
+//                      reads a small file from outside: only a regular file of at most
+//                      maxBytes (a FIFO, a device or a directory is never opened for reading);
+//                      Missing when there is none, else Refused with *why ("is not a regular
+//                      file", "is larger than 1 MiB", "cannot be read").
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace eng {
@@ -15,5 +21,8 @@ namespace eng {
 std::string DefaultDataDir();
 bool EnsureDir(const std::string& dir);
 std::string JoinPath(const std::string& a, const std::string& b);
+
+enum class FileRead { Read, Missing, Refused };
+FileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string* text, std::string* why);
 
 }  // namespace eng

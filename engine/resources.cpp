@@ -8,6 +8,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "engine/json_read.h"
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/template.h"
@@ -107,10 +108,11 @@ SpriteRef ResourceLoader::LoadSprite(std::string_view group, std::string_view na
   s->height = rgba->h;
   s->surface = rgba;
   if (auto side = ReadFile(AssetsDir() + "/sprites/" + key + ".json")) {
-    auto j = nlohmann::json::parse(*side, nullptr, false);
+    std::string why;
+    nlohmann::json j = ParseJson(*side, &why).value_or(nlohmann::json());
     if (j.is_object() && j.contains("slice") && j["slice"].is_array() && j["slice"].size() == 4) {
       for (int i = 0; i < 4; ++i)
-        if (j["slice"][i].is_number()) s->slice[i] = j["slice"][i].get<int>();
+        if (int v = 0; ReadInteger(j["slice"][i], &v).empty()) s->slice[i] = v;
     } else {
       LogWarning("sprite slice file malformed: " + key + ".json");
     }
@@ -142,11 +144,13 @@ std::shared_ptr<const nlohmann::json> ResourceLoader::LoadTemplate(std::string_v
     LogError("template missing: " + key);
     return nullptr;
   }
-  auto j = nlohmann::json::parse(*text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    LogError("template malformed: " + key + ": not a JSON object");
+  std::string why;
+  std::optional<nlohmann::json> parsed = ParseJson(*text, &why);
+  if (!parsed || !parsed->is_object()) {
+    LogError("template malformed: " + key + ": " + (parsed ? std::string("not a JSON object") : why));
     return nullptr;
   }
+  nlohmann::json j = std::move(*parsed);
   auto p = std::make_shared<const nlohmann::json>(std::move(j));
   cache[key] = p;
   return p;

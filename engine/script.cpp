@@ -16,6 +16,9 @@ namespace eng {
 
 namespace {
 constexpr float kScriptDt = 1.f / 60.f;
+// The longest wait, drag or waitnet a script may ask for (one day): a longer one could not
+// be counted in frames (1e30 s would run none at all).
+constexpr float kMostSeconds = kScriptMostSeconds;
 
 bool ParseFloat(const std::string& s, float* out) {
   try {
@@ -31,6 +34,7 @@ bool ParseFloat(const std::string& s, float* out) {
 }  // namespace
 
 bool ParseScript(const std::string& text, std::vector<ScriptCommand>* out, std::string* error) {
+  const std::string kMostText = std::to_string(static_cast<int>(kMostSeconds));
   std::istringstream in(text);
   std::string line;
   int n = 0;
@@ -61,16 +65,16 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* out, std::
     } else if (cmd == "drag") {
       if (words.size() != 6 || !ParseFloat(words[1], &c.x) || !ParseFloat(words[2], &c.y) ||
           !ParseFloat(words[3], &c.x2) || !ParseFloat(words[4], &c.y2) || !ParseFloat(words[5], &c.seconds) ||
-          c.seconds < 0)
-        return bad("drag needs X1 Y1 X2 Y2 SECONDS");
+          c.seconds < 0 || c.seconds > kMostSeconds)
+        return bad("drag needs X1 Y1 X2 Y2 SECONDS (0 to " + kMostText + ")");
       c.kind = ScriptCommand::Kind::Drag;
     } else if (cmd == "wait") {
-      if (words.size() != 2 || !ParseFloat(words[1], &c.seconds) || c.seconds < 0)
-        return bad("wait needs a number of seconds");
+      if (words.size() != 2 || !ParseFloat(words[1], &c.seconds) || c.seconds < 0 || c.seconds > kMostSeconds)
+        return bad("wait needs a number of seconds from 0 to " + kMostText);
       c.kind = ScriptCommand::Kind::Wait;
     } else if (cmd == "waitnet") {
-      if (words.size() != 2 || !ParseFloat(words[1], &c.seconds) || c.seconds < 0)
-        return bad("waitnet needs a number of seconds");
+      if (words.size() != 2 || !ParseFloat(words[1], &c.seconds) || c.seconds < 0 || c.seconds > kMostSeconds)
+        return bad("waitnet needs a number of seconds from 0 to " + kMostText);
       c.kind = ScriptCommand::Kind::WaitNet;
     } else if (cmd == "shot" || cmd == "dump") {
       if (words.size() != 2) return bad(cmd + " needs a file name");
@@ -165,6 +169,7 @@ bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* er
         std::ofstream f(c.arg, std::ios::binary);
         if (!f) return fail(c, "dump: cannot write " + c.arg);
         f << app.DumpTree() << "\n";
+        f.close();  // the write reaches the file (or fails: a full disk) only here
         if (!f) return fail(c, "dump: cannot write " + c.arg);
         break;
       }

@@ -5,7 +5,7 @@
 //   drag X1 Y1 X2 Y2 SECONDS
 //                   pointer down at (X1, Y1) (reference units from the top-left), a move every
 //                   frame along the straight line to (X2, Y2) for SECONDS, pointer up there
-//   wait SECONDS    run frames for that long
+//   wait SECONDS    run frames for that long (SECONDS of wait, waitnet and drag: 0 to 86400)
 //   waitnet SECONDS run frames, paced to real time, until no HTTP request has been in flight
 //                   for half a second of frames (at most SECONDS of real time): answers of a
 //                   real server arrive in real time, not in script time
@@ -24,6 +24,8 @@ namespace eng {
 
 class App;
 
+inline constexpr float kScriptMostSeconds = 86400.f;
+
 struct ScriptCommand {
   enum class Kind { TapPath, TapXY, Drag, Wait, WaitNet, Shot, Dump, Key, Type, Quit };
   Kind kind;
@@ -36,7 +38,8 @@ struct ScriptCommand {
 // Parses a whole script; false with *error naming the line when a line is malformed.
 bool ParseScript(const std::string& text, std::vector<ScriptCommand>* out, std::string* error);
 
-// Runs the commands; false with *error (naming the line) when one fails. The app quits at the end.
+// Runs the commands; false with *error (naming the line) when one fails (also a shot or dump
+// that could not be written whole). The app quits at the end.
 bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* error);
 
 }  // namespace eng

@@ -355,6 +355,20 @@ void ReleaseSpriteTexture(void* texture, void* owner) {
 
 namespace {
 
+// Writes the surface as a PNG; a write that fails on the way (a full disk, /dev/full) or when
+// the file is closed is a failure, not a truncated picture reported as saved.
+bool SavePng(SDL_Surface* surf, const std::string& path, std::string* error) {
+  SDL_RWops* out = SDL_RWFromFile(path.c_str(), "wb");
+  bool ok = out && IMG_SavePNG_RW(surf, out, 0) == 0;
+  std::string why = ok ? std::string() : std::string(IMG_GetError());
+  if (out && SDL_RWclose(out) != 0 && ok) {
+    ok = false;
+    why = SDL_GetError();
+  }
+  if (!ok && error) *error = "cannot write " + path + ": " + why;
+  return ok;
+}
+
 bool SaveListToPng(const DrawList& list, Vec2 canvas, int w, int h, const std::string& path,
                    std::string* error) {
   SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
@@ -374,8 +388,7 @@ bool SaveListToPng(const DrawList& list, Vec2 canvas, int w, int h, const std::s
     SDL_RenderPresent(r);
   }
   SDL_DestroyRenderer(r);
-  bool ok = IMG_SavePNG(surf, path.c_str()) == 0;
-  if (!ok && error) *error = std::string("cannot write ") + path + ": " + IMG_GetError();
+  bool ok = SavePng(surf, path, error);
   SDL_FreeSurface(surf);
   return ok;
 }
@@ -556,8 +569,7 @@ class SdlBackend : public Backend {
     }
     bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, surf->pixels, surf->pitch) == 0;
     if (ok) {
-      ok = IMG_SavePNG(surf, path.c_str()) == 0;
-      if (!ok && error) *error = std::string("cannot write ") + path + ": " + IMG_GetError();
+      ok = SavePng(surf, path, error);
     } else if (error) {
       *error = SDL_GetError();
     }

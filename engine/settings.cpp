@@ -1,15 +1,11 @@
 // settings.cpp - reading the settings file with defaults and named complaints.
 #include "engine/settings.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/json_read.h"
 #include "engine/log.h"
+#include "engine/paths.h"
 
 namespace eng {
 
@@ -67,27 +63,17 @@ Settings Parse(const nlohmann::json& json, const std::string& where) {
 Settings Settings::FromJson(const nlohmann::json& json) { return Parse(json, "settings"); }
 
 Settings Settings::Load(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !ec) return Settings{};  // no file: defaults
-
     const std::string where = "settings file \"" + path + "\"";
-    if (std::filesystem::is_directory(path, ec)) {
-        LogError(where + " is a directory; using defaults");
-        return Settings{};
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        LogError(where + " cannot be read; using defaults");
-        return Settings{};
-    }
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) {
-        LogError(where + " cannot be read; using defaults");
-        return Settings{};
+    std::string text, why;
+    switch (ReadRegularFile(path, kMaxFileBytes, &text, &why)) {
+        case FileRead::Missing: return Settings{};  // no file: defaults
+        case FileRead::Refused:
+            LogError(where + " " + why + "; using defaults");
+            return Settings{};
+        case FileRead::Read: break;
     }
     std::string error;
-    std::optional<nlohmann::json> json = ParseJson(buf.str(), &error);
+    std::optional<nlohmann::json> json = ParseJson(text, &error);
     if (!json) {
         LogError(where + " is not valid JSON (" + error + "); using defaults");
         return Settings{};

@@ -1,6 +1,7 @@
 // settings.h - the settings file (JSON object; every key optional, defaults built in).
 //
-//   Settings::Load(path)   missing file -> defaults, no log line; unreadable or not JSON ->
+//   Settings::Load(path)   missing file -> defaults, no log line; not a regular file, over
+//                          1 MiB, unreadable or not JSON ->
 //                          error line naming the file, defaults; otherwise FromJson.
 //   Settings::FromJson(j)  starts from the defaults; an unknown key -> warning naming it;
 //                          a value of the wrong type -> warning naming the key and the
@@ -14,6 +15,7 @@
 // empty = the system's CA store).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -34,6 +36,8 @@ struct Settings {
     std::string nativeLayer = "fallback";  // "fallback" or "simulated"
     std::string caBundle;                  // empty = system default
 
+    // Only a regular file of at most kMaxFileBytes is read (a FIFO or a device is refused).
+    static constexpr size_t kMaxFileBytes = 1024 * 1024;
     static Settings Load(const std::string& path);
     static Settings FromJson(const nlohmann::json& json);
     nlohmann::json ToJson() const;

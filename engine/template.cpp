@@ -56,7 +56,11 @@ bool ReadVec2(const nlohmann::json& j, const char* key, Vec2* out, std::string* 
 }
 
 std::unique_ptr<Node> Build(const nlohmann::json& j, ResourceLoader& res, std::string* error,
-                            const std::string& parent_path) {
+                            const std::string& parent_path, int depth) {
+  if (depth > kMaxTemplateDepth) {
+    AddError(error, parent_path, "nodes nested deeper than " + std::to_string(kMaxTemplateDepth));
+    return nullptr;
+  }
   if (!j.is_object()) {
     AddError(error, parent_path.empty() ? "(root)" : parent_path, "node is not an object");
     return nullptr;
@@ -96,7 +100,7 @@ std::unique_ptr<Node> Build(const nlohmann::json& j, ResourceLoader& res, std::s
       return nullptr;
     }
     for (auto& c : *it) {
-      auto child = Build(c, res, error, path);
+      auto child = Build(c, res, error, path, depth + 1);
       if (!child) return nullptr;
       n->AddChild(std::move(child));
     }
@@ -145,7 +149,7 @@ bool ApplyRectMembers(Node& n, const nlohmann::json& j, std::string* error) {
 
 std::unique_ptr<Node> BuildNode(const nlohmann::json& j, ResourceLoader& res, std::string* error) {
   EnsureBuiltins();
-  return Build(j, res, error, "");
+  return Build(j, res, error, "", 1);
 }
 
 }  // namespace eng

@@ -25,7 +25,9 @@ using NodeFactory = std::function<std::unique_ptr<Node>(const std::string& name)
 void RegisterNodeType(const std::string& type, NodeFactory factory);
 
 // Builds a node tree; returns null and sets *error (naming the node path and member) when the
-// object is malformed. Unknown members are ignored.
+// object is malformed or nests nodes deeper than kMaxTemplateDepth (a tree that deep would
+// overflow the stack of every walk over it). Unknown members are ignored.
+inline constexpr int kMaxTemplateDepth = 48;
 std::unique_ptr<Node> BuildNode(const nlohmann::json& j, ResourceLoader& res, std::string* error);
 
 // Reads the common rect members of a template object onto an existing node.

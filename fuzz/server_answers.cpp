@@ -1,6 +1,31 @@
-// The player server's three answers: any body is an answer record or refused with a reason.
+// The player server's three answers: any body is an answer record or refused with a reason; its
+// log line (ids masked) is made from any body without a crash and shows no id whole.
 #include "common/server_records.h"
+#include "engine/json_read.h"
 #include "fuzz_util.h"
+#include "online/http_manager.h"
+
+namespace {
+
+// Every "id" member of a logged body is masked: at most four characters and "***".
+bool IdsMasked(const nlohmann::json& j) {
+  if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (it.key() == "id" && it->is_string()) {
+        const std::string id = it->get<std::string>();
+        if (!id.empty() && (id.size() < 3 || id.size() > 7 || id.substr(id.size() - 3) != "***")) return false;
+      } else if (!IdsMasked(*it)) {
+        return false;
+      }
+    }
+  } else if (j.is_array()) {
+    for (const auto& e : j)
+      if (!IdsMasked(e)) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace prismora;
@@ -16,5 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: ok = ParsePlayerWeekRankJson(body, &error, &warnings).has_value(); break;
   }
   FUZZ_CHECK(ok || !error.empty());
+
+  const std::string logged = HttpManager::LoggedBody(body);
+  std::string why;
+  if (std::optional<nlohmann::json> shown = eng::ParseJson(logged, &why)) FUZZ_CHECK(IdsMasked(*shown));
   return 0;
 }

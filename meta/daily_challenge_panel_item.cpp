@@ -391,7 +391,7 @@ void DailyChallengePanelItem::PlayChallenge() {
   }
   AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
   GameManager::Instance().StartDailyLevel(true, SelectDay);
-  eng::LogError(std::to_string(SelectDay));
+  eng::LogInfo(std::to_string(SelectDay));
   if (hub_) hub_->CloseHome();
   else if (eng::PanelManager* pm = eng::PanelManager::Current()) pm->Close(MetaPanels::HomePanelNew);
 }

@@ -150,7 +150,7 @@ void ShopPanel::IAP(eng::Node* entry) {
     eng::LogError("ShopPanel: card \"" + (entry ? entry->name() : std::string()) + "\" has no product; nothing bought");
     return;
   }
-  eng::LogError("productid:" + row->ProductId);
+  eng::LogInfo("productid:" + row->ProductId);
   AndroidUnits::BuyProductByID(row->ProductId, "inapp");
 }
 

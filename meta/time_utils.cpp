@@ -386,8 +386,8 @@ DateTime TimeUtils::FormattingGMT(const std::optional<std::string>& gmt, bool* o
   if (!utc) return failed("network time: " + error);
   const DateTime universal = DateTime(utc->time_since_epoch());
   const DateTime local = ToLocal(*utc);
-  eng::LogError("start：" + Format(universal) + ",dayofyear:" + std::to_string(Fields(universal).dayOfYear));
-  eng::LogError("local：" + Format(local) + ",dayofyear:" + std::to_string(Fields(local).dayOfYear));
+  eng::LogInfo("start：" + Format(universal) + ",dayofyear:" + std::to_string(Fields(universal).dayOfYear));
+  eng::LogInfo("local：" + Format(local) + ",dayofyear:" + std::to_string(Fields(local).dayOfYear));
   if (ok) *ok = true;
   return local;
 }

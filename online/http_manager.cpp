@@ -1,5 +1,6 @@
 #include "online/http_manager.h"
 
+#include <optional>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -9,7 +10,10 @@
 #include "core/game_start.h"
 #include "engine/app.h"
 #include "engine/events.h"
+#include "engine/input_field.h"
+#include "engine/json_read.h"
 #include "engine/log.h"
+#include "engine/storage.h"
 #include "common/server_records.h"
 #include "profile/game_model.h"
 
@@ -129,7 +133,9 @@ void HttpManager::CreateAccount() { Start(CreateAccountRoutine()); }
 void HttpManager::UpdateRank() {
   eng::LogInfo("请求 RankDate");
   const std::string& id = GameModel::Instance().PlayerData.Id;
-  if (!id.empty()) RequestPlayerData(id);
+  if (id.empty()) return;
+  RequestPlayerData(id);
+  ResendPendingUpload(0);
 }
 
 void HttpManager::RequestPlayerData(const std::string& userId) { Start(RequestPlayerDataRoutine(userId)); }
@@ -137,12 +143,14 @@ void HttpManager::RequestPlayerData(const std::string& userId) { Start(RequestPl
 void HttpManager::PutData(const std::string& userId, int32_t level, const std::string& nickName, int32_t head,
                           int32_t step) {
   if (userId.empty()) return;
+  // An upload the server has not taken yet goes again first, unless this one carries as much.
+  ResendPendingUpload(level);
   PutPlayerData(userId, level, nickName, head, step);
 }
 
 void HttpManager::PutPlayerData(const std::string& userId, int32_t level, const std::string& nickName,
                                 int32_t head, int32_t step) {
-  Start(PutPlayerDataRoutine(userId, level, nickName, head, step));
+  Start(PutPlayerDataRoutine(userId, level, nickName, head, step, false));
 }
 
 std::string HttpManager::RandomName() {
@@ -171,6 +179,7 @@ std::string MaskId(const std::string& id) {
   return (id.size() > 4 ? id.substr(0, 4) : std::string()) + "***";
 }
 
+// Depth is bounded by the reader (ParseJson refuses deeper nesting), so the recursion is too.
 void MaskIds(nlohmann::json& j) {
   if (j.is_object()) {
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -182,16 +191,102 @@ void MaskIds(nlohmann::json& j) {
   }
 }
 
-// An answer body for the log with every "id" member masked; a body that is not JSON is named
-// by its size only (it could hold anything).
-std::string LoggedBody(const std::string& body) {
-  nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
-  if (j.is_discarded()) return "(" + std::to_string(body.size()) + " bytes, not JSON)";
-  MaskIds(j);
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+// The server's own word on a refused request: status.message, printable and short.
+std::string ServerMessage(const std::string& body) {
+  std::string ignored;
+  auto j = eng::ParseJson(body, &ignored);
+  if (!j || !j->is_object()) return {};
+  auto status = j->find("status");
+  if (status == j->end() || !status->is_object()) return {};
+  auto message = status->find("message");
+  if (message == status->end() || !message->is_string()) return {};
+  return eng::utf8::Truncate(eng::utf8::Sanitize(message->get<std::string>()), 200);
+}
+
+// A status outside 2xx is a failed request: logged as a warning naming the status and the
+// server's message. True when refused.
+bool Refused(const char* what, const eng::HttpResponse& r) {
+  if (r.status >= 200 && r.status <= 299) return false;
+  std::string message = ServerMessage(r.body);
+  eng::LogWarning(std::string(what) + ": the server refused the request (HTTP " + std::to_string(r.status) + ")" +
+                  (message.empty() ? std::string() : ": " + message));
+  return true;
+}
+
+void LogAnswer(const std::string& prefix, const std::string& body) {
+  if (eng::LogWouldWrite(eng::LogLevel::Info)) eng::LogInfo(prefix + HttpManager::LoggedBody(body));
+}
+
+// The newest upload the server has not taken, kept in the store beside the record so that a
+// later start or upload sends it again.
+constexpr const char* kPendingUploadKey = "PendingUpload";
+
+struct PendingUpload {
+  int32_t level = 0;
+  int32_t step = 0;
+};
+
+std::optional<PendingUpload> LoadPendingUpload() {
+  eng::KeyValueStore* store = GameModel::Instance().store();
+  if (!store || !store->IsOpen()) return std::nullopt;
+  std::string text = store->GetString(kPendingUploadKey, "");
+  if (text.empty()) return std::nullopt;
+  std::string error;
+  auto j = eng::ParseJson(text, &error);
+  PendingUpload p;
+  if (!j || !j->is_object() || !j->contains("level") || !j->contains("step") ||
+      !eng::ReadInteger((*j)["level"], &p.level).empty() || !eng::ReadInteger((*j)["step"], &p.step).empty() ||
+      p.level < 1) {
+    eng::LogWarning(std::string("PendingUpload: the stored upload cannot be read; dropped"));
+    store->DeleteKey(kPendingUploadKey);
+    return std::nullopt;
+  }
+  return p;
+}
+
+void StorePendingUpload(const PendingUpload& p) {
+  eng::KeyValueStore* store = GameModel::Instance().store();
+  if (!store || !store->IsOpen()) return;
+  store->SetString(kPendingUploadKey, nlohmann::json{{"level", p.level}, {"step", p.step}}.dump());
+}
+
+void ClearPendingUpload() {
+  eng::KeyValueStore* store = GameModel::Instance().store();
+  if (store && store->IsOpen() && store->HasKey(kPendingUploadKey)) store->DeleteKey(kPendingUploadKey);
 }
 
 }  // namespace
+
+std::string HttpManager::LoggedBody(const std::string& body) {
+  std::string error;
+  std::optional<nlohmann::json> j = eng::ParseJson(body, &error);
+  if (!j) return "(" + std::to_string(body.size()) + " bytes, not JSON)";
+  MaskIds(*j);
+  return j->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void HttpManager::UploadFailed(int32_t level, int32_t step) {
+  std::optional<PendingUpload> kept = LoadPendingUpload();
+  // The highest level is the progress; of equal ones the newer wins, except that a profile
+  // change (step -1) keeps a move count already waiting (a resend carries the newest profile).
+  if (kept && (kept->level > level || (kept->level == level && step == -1 && kept->step != -1))) return;
+  StorePendingUpload({level, step});
+}
+
+void HttpManager::UploadTaken(int32_t level) {
+  std::optional<PendingUpload> kept = LoadPendingUpload();
+  if (kept && kept->level <= level) ClearPendingUpload();
+}
+
+void HttpManager::ResendPendingUpload(int32_t unlessLevelAtLeast) {
+  if (resending_) return;
+  const auto& player = GameModel::Instance().PlayerData;
+  if (player.Id.empty()) return;
+  std::optional<PendingUpload> kept = LoadPendingUpload();
+  if (!kept || kept->level <= unlessLevelAtLeast) return;
+  resending_ = true;
+  Start(PutPlayerDataRoutine(player.Id, kept->level, player.NickName, player.UserIcon, kept->step, true));
+}
 
 // ---- routines ----
 
@@ -216,12 +311,12 @@ eng::Routine HttpManager::CreateAccountRoutine() {
   --running_;
 
   const eng::HttpResponse r = pending->response;
-  if (!r.transportOk) {
-    eng::LogError(r.error);
+  if (!r.transportOk || Refused("CreateAccount", r)) {
+    if (!r.transportOk) eng::LogError(r.error);
     eng::LogInfo("创建用户失败");
     co_return;
   }
-  eng::LogInfo("创建用户成功 " + LoggedBody(r.body));
+  LogAnswer("创建用户成功 ", r.body);
   DeliverAnswer("CreateAccount", r, ParsePlayerDataJson, EventId::CreateAccount);
 }
 
@@ -237,8 +332,8 @@ eng::Routine HttpManager::RequestPlayerDataRoutine(std::string userId) {
   --running_;
 
   const eng::HttpResponse r = pending->response;
-  if (!r.transportOk) {
-    eng::LogWarning(r.error);
+  if (!r.transportOk || Refused("RequestPlayerData", r)) {
+    if (!r.transportOk) eng::LogWarning(r.error);
     eng::EventBus::Instance().Send(EventId::UpdateRankData, {});
     co_return;
   }
@@ -246,12 +341,12 @@ eng::Routine HttpManager::RequestPlayerDataRoutine(std::string userId) {
     eng::LogError("RequestPlayerData.error");
     co_return;
   }
-  eng::LogInfo("Rank Data: " + LoggedBody(r.body));
+  LogAnswer("Rank Data: ", r.body);
   DeliverAnswer("RequestPlayerData", r, ParsePlayerRankJson, EventId::UpdateRankData);
 }
 
 eng::Routine HttpManager::PutPlayerDataRoutine(std::string userId, int32_t level, std::string nickName,
-                                               int32_t head, int32_t step) {
+                                               int32_t head, int32_t step, bool resend) {
   ++running_;
   if (step == 0) step = 100;
   std::string body = BuildPutBody(level, head, step, nickName);
@@ -268,11 +363,14 @@ eng::Routine HttpManager::PutPlayerDataRoutine(std::string userId, int32_t level
   --running_;
 
   const eng::HttpResponse r = pending->response;
-  if (!r.transportOk) {
-    eng::LogError(r.error);
+  if (resend) resending_ = false;
+  if (!r.transportOk || Refused("PutPlayerData", r)) {
+    if (!r.transportOk) eng::LogError(r.error);
+    UploadFailed(level, step);
     co_return;
   }
-  eng::LogInfo(" 更新用户数据：json = " + LoggedBody(r.body));
+  UploadTaken(level);
+  LogAnswer(" 更新用户数据：json = ", r.body);
   DeliverAnswer("PutPlayerData", r, ParsePlayerLevelJson, EventId::UpdateLevelRankData);
 }
 

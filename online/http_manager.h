@@ -10,8 +10,10 @@
 //                         {"level","head" (text),"step"[,"nickname"]} with X-Player;
 //                         the answer -> EventId::UpdateLevelRankData [PlayerLevelJson].
 //
-// Any HTTP answer, whatever its status, is parsed as JSON; a body that is not a JSON object ends
-// the request with an error line and no event. Requests run as routines owned by the manager and
+// An answer with a status outside 2xx is a failed request (a warning with the status and the
+// server's message); a 2xx body that is not a JSON object ends the request with an error line and
+// no event. An upload that fails is kept in the store ("PendingUpload", the highest level not
+// taken) and sent again by the next UpdateRank (every start) or upload. Requests run as routines owned by the manager and
 // the HTTP client is polled once per frame from a frame hook of the current app; several requests
 // may run at once. Certificates are always validated (eng::HttpClient). The base URL is the test
 // server's while GameStart.isDebug is set, the live server's otherwise (settings).
@@ -79,6 +81,10 @@ class HttpManager : public PlayerServer {
   // The upload body (step 0 already replaced by 100 by the caller).
   static std::string BuildPutBody(int32_t level, int32_t head, int32_t step, const std::string& nickName);
 
+  // An answer body for the log: every "id" member masked; a body the reader refuses (not JSON,
+  // nested too deep) is named by its size only.
+  static std::string LoggedBody(const std::string& body);
+
   // The HTTP client (shared with other parts that need one, e.g. network time).
   eng::HttpClient& client() { return client_; }
   // Requests started and not yet finished.
@@ -94,7 +100,13 @@ class HttpManager : public PlayerServer {
   eng::Routine CreateAccountRoutine();
   eng::Routine RequestPlayerDataRoutine(std::string userId);
   eng::Routine PutPlayerDataRoutine(std::string userId, int32_t level, std::string nickName, int32_t head,
-                                    int32_t step);
+                                    int32_t step, bool resend);
+  // The kept upload (store key "PendingUpload"): the newest progress the server has not taken.
+  void UploadFailed(int32_t level, int32_t step);
+  void UploadTaken(int32_t level);
+  // Sends the kept upload again unless its level is at most `unlessLevelAtLeast` (that upload
+  // carries the progress); one resend at a time.
+  void ResendPendingUpload(int32_t unlessLevelAtLeast);
   // Sends and returns the shared slot its response lands in.
   std::shared_ptr<Pending> Send(eng::HttpRequest request);
   // Awaitable: resumes once the request's answer (or failure) has arrived.
@@ -106,6 +118,7 @@ class HttpManager : public PlayerServer {
   eng::HttpClient client_;
   int debugOverride_ = -1;
   int running_ = 0;
+  bool resending_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   eng::App* hookedApp_ = nullptr;
   std::weak_ptr<int> hookGuard_;

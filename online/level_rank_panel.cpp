@@ -25,9 +25,14 @@ namespace prismora {
 std::string EllipsizeToWidth(const std::string& text, const eng::Text& label) {
   const float width = label.RectSize().x;
   auto fits = [&](const std::string& t) { return eng::fonts::MeasureLine(t, label.font_size, label.bold).x <= width; };
-  if (width <= 0 || fits(text)) return text;
-  // Drop whole characters from the end until the rest and the ellipsis fit.
+  // No row shows more than kRankNameMostShown characters: a longer name (a server may send
+  // thousands) is cut first, so the measuring below stays short.
   std::string cut = eng::utf8::Sanitize(text);
+  const bool cutShort = eng::utf8::Length(cut) > kRankNameMostShown;
+  if (cutShort) cut = eng::utf8::Truncate(cut, kRankNameMostShown);
+  if (!cutShort && (width <= 0 || fits(cut))) return cut;
+  if (cutShort && (width <= 0 || fits(cut + "…"))) return cut + "…";
+  // Drop whole characters from the end until the rest and the ellipsis fit.
   while (!cut.empty()) {
     eng::utf8::PopBack(cut);
     while (!cut.empty() && cut.back() == ' ') cut.pop_back();

@@ -28,8 +28,10 @@ struct Data;
 struct LevelRanks;
 struct PlayerLevelJson;
 
-// The text as it fits on one line of the label: cut at a character boundary and ended with an
-// ellipsis when it is wider than the label.
+// The text as it fits on one line of the label: control characters dropped, cut at a character
+// boundary and ended with an ellipsis when it is wider than the label or longer than
+// kRankNameMostShown characters (what no row can show is never measured).
+inline constexpr size_t kRankNameMostShown = 48;
 std::string EllipsizeToWidth(const std::string& text, const eng::Text& label);
 
 class RankCell : public eng::Node {

@@ -90,9 +90,9 @@ bool AndroidUnits::ShowAD(const std::string& placement, bool isInter) {
     NativeLayer& native = Native();
     bool shown = native.showInterstitialOrRewardAd(placement);
     if (shown || !isInter) return shown;
-    eng::LogError("进行保底插屏");
+    eng::LogInfo("进行保底插屏");
     if (!native.showInterstitialOrRewardAd(GameAdTagConst::floorInter)) return false;
-    eng::LogError("保底插屏成功");
+    eng::LogInfo("保底插屏成功");
     AdPlacementSlot() = placement;
     return true;
   } catch (const std::exception& e) {
@@ -196,7 +196,7 @@ int AndroidUnits::GetABTestValue(const std::string& key, int target) {
   if (!IsNative()) return target;
   std::optional<std::string> answer;
   Guarded("GetABTestValue", [&] { answer = Native().getABTestValue(key); });
-  eng::LogError("GetABTestValue " + key + ":" + answer.value_or(""));
+  eng::LogInfo("GetABTestValue " + key + ":" + answer.value_or(""));
   return MapABTestAnswer(answer ? &*answer : nullptr);
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/event_id.h"
 #include "core/load_table.h"
+#include "engine/input_field.h"
 #include "engine/log.h"
 #include "engine/storage.h"
 #include "common/player_server.h"
@@ -132,6 +133,12 @@ void GameModel::LoadData() {
       fresh = true;
     } else {
       PlayerData = std::move(loaded);
+      if (!PlayerData.Id.empty() && !IsSendablePlayerId(PlayerData.Id)) {
+        // No request could carry it: the record asks for a new account as if it had none.
+        eng::LogWarning("PlayerData: the stored account id (" + std::to_string(PlayerData.Id.size()) +
+                        " bytes) cannot be sent to the server; a new account is requested");
+        PlayerData.Id.clear();
+      }
       if (PlayerData.Id.empty()) {
         // The account answer never arrived: ask again; nothing is repaired or saved now (values
         // out of range are fitted in memory and reach storage at the next save point).
@@ -164,6 +171,21 @@ void GameModel::LoadData() {
   SaveData();
 }
 
+// What the player server takes in an upload: a nickname of at most 24 printable characters and
+// an avatar 1..8. A record holding anything else would have every upload refused.
+void GameModel::FitProfile(std::vector<std::string>* changes) {
+  std::string name = eng::utf8::Truncate(eng::utf8::Sanitize(PlayerData.NickName), kMaxNickNameLength);
+  if (name != PlayerData.NickName) {
+    changes->push_back("NickName of " + std::to_string(Utf8Length(PlayerData.NickName)) + " characters -> \"" +
+                       name + "\"");
+    PlayerData.NickName = std::move(name);
+  }
+  if (PlayerData.UserIcon < 1 || PlayerData.UserIcon > kAvatarCount) {
+    changes->push_back("UserIcon " + std::to_string(PlayerData.UserIcon) + " -> 1");
+    PlayerData.UserIcon = 1;
+  }
+}
+
 bool GameModel::FitRanges() {
   const LoadTable& tables = LoadTable::Instance();
   ::prismora::PlayerData::Limits limits;
@@ -171,6 +193,7 @@ bool GameModel::FitRanges() {
   if (!tables.collectionAllDatas.empty())
     limits.itemKnown = [&tables](int32_t id) { return tables.Collection(id) != nullptr; };
   std::vector<std::string> changes = PlayerData.FitRanges(limits);
+  FitProfile(&changes);
   if (changes.empty()) return false;
   std::string line = "PlayerData: values out of range changed: ";
   for (size_t i = 0; i < changes.size(); ++i) line += (i ? "; " : "") + changes[i];
@@ -242,20 +265,26 @@ void GameModel::CreateAccount(int eventId, const eng::EventArgs& args) {
     return;
   }
   if (!answer->hasData) return;
-  // What the server sends is stored for good: absurd sizes are refused, never saved.
+  // What the server sends is stored for good: an id the game cannot send back (it would make
+  // every later request fail and no new account would ever be asked for) refuses the answer;
+  // a nickname too long or with control characters is not taken.
   const std::string& id = answer->data.id;
-  if (id.size() > kMaxServerIdLength) {
-    eng::LogError("GameModel.CreateAccount: the server's account id is " + std::to_string(id.size()) +
-                  " characters long (at most " + std::to_string(kMaxServerIdLength) + "); answer refused");
+  if (!IsSendablePlayerId(id)) {
+    eng::LogWarning("GameModel.CreateAccount: the server's account id (" + std::to_string(id.size()) +
+                    " bytes) is not 1 to " + std::to_string(kMaxServerIdLength) +
+                    " letters, digits, '-' or '_'; answer refused, the record is unchanged");
     return;
   }
-  size_t nameLength = Utf8Length(answer->data.nickname);
-  if (nameLength > kMaxNickNameLength) {
-    eng::LogError("GameModel.CreateAccount: the server's nickname is " + std::to_string(nameLength) +
-                  " characters long (at most " + std::to_string(kMaxNickNameLength) + "); nickname refused");
+  const std::string& name = answer->data.nickname;
+  size_t nameLength = Utf8Length(name);
+  bool nameFits = nameLength <= kMaxNickNameLength && eng::utf8::Sanitize(name) == name;
+  if (!nameFits) {
+    eng::LogWarning("GameModel.CreateAccount: the server's nickname (" + std::to_string(nameLength) +
+                    " characters) is longer than " + std::to_string(kMaxNickNameLength) +
+                    " characters or holds control characters; nickname refused");
   }
   PlayerData.Id = id;
-  if (nameLength <= kMaxNickNameLength) PlayerData.NickName = answer->data.nickname;
+  if (nameFits) PlayerData.NickName = name;
   saveDeferred_ = false;
   RequestRank();
   eng::EventBus::Instance().Send(EventId::RefreshUserCoin);

@@ -65,12 +65,16 @@ class GameModel {
   // 1..last level + 1, worn items in the collection table, ...); each change is logged as a
   // warning. True when something changed. LoadData calls it before its save.
   bool FitRanges();
+  // Fits NickName (printable, at most 24 characters) and UserIcon (1..8) to what an upload may
+  // carry; one text per change. Part of FitRanges.
+  void FitProfile(std::vector<std::string>* changes);
   // Start-up, once the tables are loaded: FitRanges, and a save when it changed something
   // (unless the record waits for its account answer, which saves nothing until then).
   void FitToTables();
   // What is taken from the server's account answer: longer ids or nicknames are refused.
   static constexpr size_t kMaxServerIdLength = 64;
   static constexpr size_t kMaxNickNameLength = 24;  // characters
+  static constexpr int kAvatarCount = 8;             // avatars 1..8
   // Writes the record's JSON under "PlayerData". False (logged) when there is no store or the
   // write fails.
   bool SaveData();

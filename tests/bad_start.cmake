@@ -1,6 +1,8 @@
 # The program refuses or ends cleanly on bad start-up input: scripts that end without "quit",
-# a script path that is a folder, a data folder the file system cannot hold, no tables, and a
-# damaged record (reported on stderr outside debug mode).
+# a script path that is a folder, a data folder the file system cannot hold or an empty one, no
+# tables, a damaged record (reported on stderr outside debug mode), settings that are a FIFO or a
+# device, waits that cannot be run and shots or dumps that cannot be written. A normal start and
+# a few moves write nothing to stderr outside debug mode. No case may end in a sanitizer report.
 #
 # This file has two roles: included by tests/CMakeLists.txt it adds the tests; run with
 # `cmake -P` it runs one case (-DGAME= -DWORK= -DCASE= -DSQLITE3=).
@@ -13,6 +15,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   set(args --headless --data-dir "${dir}/data")
   set(want_rc 0)
   set(want_err "")
+  set(quiet OFF)
   if(CASE STREQUAL "empty_script")
     list(APPEND args --script "${dir}/empty.txt")
   elseif(CASE STREQUAL "comment_script")
@@ -39,6 +42,42 @@ if(CMAKE_SCRIPT_MODE_FILE)
     list(APPEND args --assets /nonexistent-prismora-assets --script "${dir}/empty.txt")
     set(want_rc 1)
     set(want_err "table Level: cannot read tables/Level.json")
+  elseif(CASE STREQUAL "empty_data_dir")
+    # An empty value is an argument of its own; the list below keeps it.
+    set(args --headless --script "${dir}/empty.txt" --data-dir)
+    set(want_rc 2)
+    set(want_err "--data-dir needs a folder")
+  elseif(CASE STREQUAL "fifo_settings")
+    execute_process(COMMAND mkfifo "${dir}/settings.json" RESULT_VARIABLE rc)
+    list(APPEND args --settings "${dir}/settings.json" --script "${dir}/empty.txt")
+    set(want_err "settings.json\" is not a regular file; using defaults")
+  elseif(CASE STREQUAL "zero_settings")
+    list(APPEND args --settings /dev/zero --script "${dir}/empty.txt")
+    set(want_err "settings file \"/dev/zero\" is not a regular file; using defaults")
+  elseif(CASE STREQUAL "huge_wait")
+    file(WRITE "${dir}/wait.txt" "wait 1e30\n")
+    list(APPEND args --script "${dir}/wait.txt")
+    set(want_rc 2)
+    set(want_err "script line 1: wait needs a number of seconds from 0 to 86400")
+  elseif(CASE STREQUAL "full_dump")
+    file(WRITE "${dir}/dump.txt" "dump /dev/full\nwait 0.1\n")
+    list(APPEND args --script "${dir}/dump.txt")
+    set(want_rc 1)
+    set(want_err "script line 1: dump: cannot write /dev/full")
+  elseif(CASE STREQUAL "full_shot")
+    file(WRITE "${dir}/shot.txt" "shot /dev/full\nwait 0.1\n")
+    list(APPEND args --script "${dir}/shot.txt")
+    set(want_rc 1)
+    set(want_err "script line 1: shot: cannot write /dev/full")
+  elseif(CASE STREQUAL "quiet_play")
+    # A new player's first taps. The servers are a closed loopback port: that failure is real
+    # and its error line is the only one allowed.
+    file(WRITE "${dir}/play.txt" "wait 0.6\ntap GamePanel/Center/AreaCenter/0\nwait 0.4\n"
+      "tap GamePanel/Center/AreaCenter/1\nwait 1\nquit\n")
+    file(WRITE "${dir}/settings.json" "{\"liveServerUrl\": \"http://127.0.0.1:9\", "
+      "\"networkTimeUrl\": \"http://127.0.0.1:9\"}")
+    list(APPEND args --settings "${dir}/settings.json" --script "${dir}/play.txt")
+    set(quiet ON)
   elseif(CASE STREQUAL "bad_record")
     file(MAKE_DIRECTORY "${dir}/data")
     execute_process(COMMAND "${SQLITE3}" "${dir}/data/prismora.db"
@@ -52,8 +91,14 @@ if(CMAKE_SCRIPT_MODE_FILE)
   else()
     message(FATAL_ERROR "bad_start: unknown case ${CASE}")
   endif()
-  execute_process(COMMAND "${GAME}" ${args} RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out
-    TIMEOUT 30)
+  if(CASE STREQUAL "empty_data_dir")
+    # An empty argument does not survive a list expansion: given on its own.
+    execute_process(COMMAND "${GAME}" ${args} "" RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out
+      TIMEOUT 30)
+  else()
+    execute_process(COMMAND "${GAME}" ${args} RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out
+      TIMEOUT 30)
+  endif()
   if(NOT "${rc}" STREQUAL "${want_rc}")
     message(FATAL_ERROR "bad_start ${CASE}: exit ${rc}, expected ${want_rc}\nstderr:\n${err}")
   endif()
@@ -67,13 +112,26 @@ if(CMAKE_SCRIPT_MODE_FILE)
   if(NOT aborted EQUAL -1)
     message(FATAL_ERROR "bad_start ${CASE}: aborted:\n${err}")
   endif()
+  # A sanitizer report ends with the exit code a refused start has too: look for it.
+  string(REGEX MATCH "(Address|Leak|UndefinedBehavior)Sanitizer|runtime error:" report "${err}")
+  if(report)
+    message(FATAL_ERROR "bad_start ${CASE}: sanitizer report:\n${err}")
+  endif()
+  if(quiet)
+    string(REGEX REPLACE "\\[error\\] Failed to connect to 127.0.0.1 port 9[^\n]*" "" rest "${err}")
+    string(REGEX MATCH "\\[(info|warning|error)\\][^\n]*" line "${rest}")
+    if(line)
+      message(FATAL_ERROR "bad_start ${CASE}: a normal run wrote \"${line}\" outside debug mode:\n${err}")
+    endif()
+  endif()
   file(REMOVE_RECURSE "${dir}")
   return()
 endif()
 
 find_program(SQLITE3_CLI sqlite3)
 if(SQLITE3_CLI)
-  foreach(case empty_script comment_script folder_script long_data_dir deep_data_dir no_tables bad_record)
+  foreach(case empty_script comment_script folder_script long_data_dir deep_data_dir no_tables bad_record
+      empty_data_dir fifo_settings zero_settings huge_wait full_dump full_shot quiet_play)
     add_test(NAME bad_start_${case}
       COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:prismora> -DWORK=${CMAKE_BINARY_DIR} -DCASE=${case}
         -DSQLITE3=${SQLITE3_CLI} -P ${CMAKE_CURRENT_SOURCE_DIR}/bad_start.cmake)

@@ -1,5 +1,7 @@
 #include "core/puzzle/level_record.h"
 
+#include <algorithm>
+
 namespace prismora::puzzle {
 
 namespace {
@@ -167,9 +169,21 @@ std::optional<LevelRecord> parse_daily_level_data(const json& record, std::strin
 
 std::optional<LevelRecord> parse_record_text(std::string_view text,
                                              std::optional<RecordKind> kind, std::string* error) {
-  json doc = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  // A record is a few levels deep; deeper nesting is refused before anything walks the tree
+  // (copying or reading a value nested thousands deep would overflow the stack).
+  constexpr int kMaxDepth = 64;
+  int deepest = 0;
+  json::parser_callback_t depth = [&deepest](int d, json::parse_event_t, json&) {
+    deepest = std::max(deepest, d);
+    return true;
+  };
+  json doc = json::parse(text.begin(), text.end(), depth, /*allow_exceptions=*/false);
   if (doc.is_discarded()) {
     set_error(error, "not valid JSON");
+    return std::nullopt;
+  }
+  if (deepest > kMaxDepth) {
+    set_error(error, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
     return std::nullopt;
   }
   if (doc.is_array()) {

@@ -1,6 +1,9 @@
 // The board as built: tubes filled from the layers, ball kinds, capacities, the start banner and
 // plates, skins, and the layout: every board of 4 to 16 tubes of heights 4 to 8 fits the screen
 // without tubes overlapping each other or the HUD.
+#include <fstream>
+#include <functional>
+
 #include "board_fixture.h"
 
 namespace prismora::testing {
@@ -51,6 +54,51 @@ TEST_F(BoardLayoutTest, BadLayersAreLoggedAndSkipped) {
   EXPECT_EQ(Contents(1), "000");
   EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "colour 13 is not 0..11"));
   EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "more balls than its capacity"));
+}
+
+// A level-screen layout that lacks a row for the tubes: no tube is made (one made without its
+// row would belong to nothing and never be freed), a line says why, and play does not crash.
+TEST_F(BoardLayoutTest, ALayoutWithoutItsTubeRowBuildsNoBoard) {
+  const fs::path assets = root_ / "assets-norow";
+  fs::create_directories(assets / "layouts");
+  for (const char* sub : {"tables", "sprites", "sounds", "fonts"})
+    fs::create_directory_symlink(fs::absolute(root_ / "assets" / sub), assets / sub);
+  const fs::path layouts = fs::path(PRISMORA_SOURCE_DIR) / "assets" / "layouts";
+  for (const auto& entry : fs::directory_iterator(layouts))
+    if (entry.path().filename() != "GamePanel.json")
+      fs::create_symlink(entry.path(), assets / "layouts" / entry.path().filename());
+  nlohmann::json layout = nlohmann::json::parse(std::ifstream(layouts / "GamePanel.json"));
+  std::function<bool(nlohmann::json&)> drop = [&](nlohmann::json& node) {
+    auto it = node.find("children");
+    if (it == node.end()) return false;
+    for (auto c = it->begin(); c != it->end(); ++c) {
+      if ((*c)["name"] == "AreaCenter") {
+        it->erase(c);
+        return true;
+      }
+      if (drop(*c)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(drop(layout));
+  std::ofstream(assets / "layouts" / "GamePanel.json") << layout.dump();
+  eng::SetAssetsDir(assets.string());
+
+  for (int tubes : {3, 5}) {
+    SCOPED_TRACE(tubes);
+    eng::LogCapture log;
+    std::vector<std::vector<int>> full(static_cast<size_t>(tubes - 2), std::vector<int>{1, 1, 1, 1});
+    full[0] = {0, 0, 0, 0};
+    Play(Level(60 + tubes, full, 4, 0, -1, 2));
+    ASSERT_NE(panel(), nullptr);
+    EXPECT_TRUE(panel()->bottleControllers.empty());
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "GamePanel layout: the row for tube 0 is missing; no board built"));
+    // The extra-tube prop has no row to put its tube in either.
+    pd().BottleAddLeft = 1;
+    pd().CurrentLevel = 20;
+    panel()->AddBtnClick();
+    EXPECT_TRUE(panel()->bottleControllers.empty());
+  }
 }
 
 TEST_F(BoardLayoutTest, OneRowBelowEightTubesTwoRowsFromEight) {

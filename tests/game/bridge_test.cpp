@@ -162,8 +162,10 @@ TEST_F(BridgeTest, FloorInterstitialAnswersForThePlacementItReplacedOnce) {
   auto& sim = Simulated(cfg);
   ASSERT_TRUE(AndroidUnits::ShowAD(GameAdTagConst::levelRestart, true));
   EXPECT_EQ((sim.record().adsRequested), (std::vector<std::string>{"levelRestart", "floorInter"}));
-  EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "进行保底插屏"));
-  EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "保底插屏成功"));
+  // The floor interstitial is the normal fallback: info lines, nothing failed.
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "进行保底插屏"));
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "保底插屏成功"));
+  EXPECT_EQ(log_.Count(eng::LogLevel::Error), 0);
   EXPECT_EQ(AndroidUnits::adPlacement(), "levelRestart");
 
   app().Advance(3.2f);
@@ -342,7 +344,7 @@ TEST_F(BridgeTest, ABTestAnswers) {
     sim.config().abTestValue = answer;  // empty: the layer answers nothing
     EXPECT_EQ(AndroidUnits::GetABTestValue("levelDifficulty", 7), want);
   }
-  EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "GetABTestValue levelDifficulty:2.0"));
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "GetABTestValue levelDifficulty:2.0"));
 }
 
 TEST_F(BridgeTest, SettingsChooseTheLayer) {

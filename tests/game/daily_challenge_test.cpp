@@ -101,10 +101,14 @@ TEST_F(DailyPageTest, EveryDayWonLeavesNothingToPlay) {
 TEST_F(DailyPageTest, PlayStartsTheChosenDayWithTheNetworkDate) {
   auto& page = OpenPage(kMar7);
   Tap(CellPath(page, 5));
+  eng::LogCapture log;
   Tap(page.CliamBtn->Path());
   EXPECT_FALSE(Panels().IsOpen(TestHome::kType));
   ASSERT_TRUE(Panels().IsOpen("GamePanel"));
   EXPECT_EQ(GameManager::Instance().DailySelectDay, 64);
+  // Playing the chosen day is no error: its day is an info line.
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Info, "] 64"));
+  EXPECT_EQ(log.Count(eng::LogLevel::Error), 0);
   EXPECT_EQ(GameManager::Instance().mCurrentLevelData, nullptr);
   EXPECT_EQ(Widget<eng::Text>("GamePanel/Top/DailyDate/Day")->text(), "5");
   EXPECT_EQ(Widget<eng::Text>("GamePanel/Top/DailyDate/Month")->text(), "Mar.");

@@ -268,7 +268,8 @@ TEST_F(DevTestPanelTest, ChestProgressComesFirstAndABadNumberChangesNothing) {
   eng::LogCapture log;
   d->TestLevel();
   EXPECT_EQ(pd().WinCoinSlider, 5);
-  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "WinCoinSlider SUCCESS:3"));
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Info, "WinCoinSlider SUCCESS:3"));
+  EXPECT_EQ(log.Count(eng::LogLevel::Error), 0);
   EXPECT_EQ(pd().CurrentLevel, 2);
   Snapshot s = Take();
   for (const char* bad : {"x3", "3.5", "--3"}) {

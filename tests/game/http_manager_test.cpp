@@ -289,26 +289,99 @@ TEST_F(HttpManagerTest, AnswersOverTheCapAreRefusedAndOthersStillParse) {
   }
 }
 
-TEST_F(HttpManagerTest, ServerErrorWithJsonBodyIsAnAnswer) {
-  const char* boom = R"({"status":{"code":500,"message":"boom"}})";
-  for (const char* route : {"POST /api/v1/player", "PUT /api/v1/player", "GET /api/v1/rank/player"})
-    server_.Answer_(route, 500, boom);
+// Any status outside 2xx is a failed request: no account is taken from it (a redirect or a
+// 404 page is no account), the ranking reports the failure, and the upload is kept for later.
+TEST_F(HttpManagerTest, StatusOutside2xxIsAFailedRequest) {
   auto& model = GameModel::Instance();
-  model.TopRanks.push_back(Data{});
+  for (int status : {302, 404, 500}) {
+    SCOPED_TRACE(status);
+    seen_.clear();
+    log_.Clear();
+    const std::string body = R"({"status":{"code":)" + std::to_string(status) +
+                             R"(,"message":"boom\u001b[2J"},"data":{"id":"p-7","nickname":"Evil","level":1}})";
+    for (const char* route : {"POST /api/v1/player", "PUT /api/v1/player", "GET /api/v1/rank/player"})
+      server_.Answer_(route, status, body);
+    model.TopRanks.assign(1, Data{});
+    HttpManager::Instance().CreateAccount();
+    HttpManager::Instance().RequestPlayerData("p-1");
+    HttpManager::Instance().PutData("p-1", 2, "n", 1, 3);
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(Seen(EventId::CreateAccount).empty());
+    EXPECT_TRUE(Seen(EventId::UpdateLevelRankData).empty());
+    auto ranks = Seen(EventId::UpdateRankData);
+    ASSERT_EQ(ranks.size(), 1u);
+    EXPECT_TRUE(ranks[0].args.empty());
+    EXPECT_EQ(model.PlayerData.Id, "");
+    EXPECT_EQ(model.TopRanks.size(), 1u);
+    // The server's message is shown printable.
+    for (const char* what : {"CreateAccount", "RequestPlayerData", "PutPlayerData"})
+      EXPECT_TRUE(log_.Contains(eng::LogLevel::Warning, std::string(what) + ": the server refused the request (HTTP " +
+                                                            std::to_string(status) + "): boom[2J"))
+          << what;
+    EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "创建用户失败"));
+    EXPECT_EQ(nlohmann::json::parse(store_.GetString("PendingUpload")), (nlohmann::json{{"level", 2}, {"step", 3}}));
+  }
+}
+
+// An upload the server refuses is not lost: the newest progress is kept and sent again with the
+// next upload and at the next start, until the server takes it.
+TEST_F(HttpManagerTest, ARefusedUploadIsKeptAndSentAgainLater) {
+  auto& model = GameModel::Instance();
+  model.PlayerData.Id = "p-1";
+  model.PlayerData.NickName = "Ann";
+  model.PlayerData.UserIcon = 2;
+  server_.Answer_("PUT /api/v1/player", 400, R"({"status":{"code":400,"message":"nickname: too long"}})");
+  auto& http = HttpManager::Instance();
+  http.PutData("p-1", 8, "Ann", 2, 12);
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Warning, "PutPlayerData: the server refused the request (HTTP 400): nickname: too long"));
+  EXPECT_EQ(nlohmann::json::parse(store_.GetString("PendingUpload")), (nlohmann::json{{"level", 8}, {"step", 12}}));
+
+  // A replay of an earlier level: the kept level 8 goes again first; both refused, 8 stays kept.
+  http.PutData("p-1", 3, "Ann", 2, 5);
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(server_.seen().size(), 3u);
+  EXPECT_EQ(nlohmann::json::parse(store_.GetString("PendingUpload"))["level"], 8);
+
+  // The next start: the server takes uploads again and gets level 8 with its move count.
+  server_.Answer_("PUT /api/v1/player", 200, kLevel);
+  server_.Answer_("GET /api/v1/rank/player", 200, kRanks);
+  HttpManager::ResetForTests();
+  Point(server_.url());
+  HttpManager::Instance().UpdateRank();
+  ASSERT_TRUE(Settle());
+  auto seen = server_.seen();
+  ASSERT_EQ(seen.size(), 5u);
+  std::vector<std::string> puts;
+  for (const auto& r : seen)
+    if (r.method == "PUT") puts.push_back(r.body);
+  EXPECT_EQ(puts.back(), R"({"level":8,"head":"2","step":12,"nickname":"Ann"})");
+  EXPECT_FALSE(store_.HasKey("PendingUpload"));
+
+  // Taken: nothing more is sent again.
+  HttpManager::Instance().PutData("p-1", 9, "Ann", 2, 7);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(server_.seen().size(), 6u);
+}
+
+// A server answer nested 30,000 deep (under the size cap) is refused by the reader on every
+// path, the log line that masks ids included; nothing crashes.
+TEST_F(HttpManagerTest, DeeplyNestedAnswersAreRefusedAndLoggedBySize) {
+  const std::string deep = std::string(30000, '[') + std::string(30000, ']');
+  for (const char* route : {"POST /api/v1/player", "PUT /api/v1/player", "GET /api/v1/rank/player"})
+    server_.Answer_(route, 200, deep);
   HttpManager::Instance().CreateAccount();
   HttpManager::Instance().RequestPlayerData("p-1");
   HttpManager::Instance().PutData("p-1", 2, "n", 1, 3);
   ASSERT_TRUE(Settle());
-  auto* created = eng::ArgRecord<PlayerDataJson>(Seen(EventId::CreateAccount).at(0).args, 0);
-  ASSERT_NE(created, nullptr);
-  EXPECT_FALSE(created->hasData);
-  EXPECT_EQ(created->status.code, 500);
-  EXPECT_EQ(created->status.message, "boom");
-  EXPECT_NE(eng::ArgRecord<PlayerRankJson>(Seen(EventId::UpdateRankData).at(0).args, 0), nullptr);
-  EXPECT_NE(eng::ArgRecord<PlayerLevelJson>(Seen(EventId::UpdateLevelRankData).at(0).args, 0), nullptr);
-  // The receivers ignore answers without data.
-  EXPECT_EQ(model.PlayerData.Id, "");
-  EXPECT_EQ(model.TopRanks.size(), 1u);
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "Rank Data: (60000 bytes, not JSON)"));
+  for (const char* what : {"CreateAccount: ", "RequestPlayerData: ", "PutPlayerData: "})
+    EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, std::string(what) + "the server's answer (HTTP 200) is unusable: not JSON (nested 30000 levels deep"))
+        << what;
+  EXPECT_TRUE(seen_.empty());
+  // The masked form of an answer the reader takes.
+  EXPECT_EQ(HttpManager::LoggedBody(R"({"data":{"id":"abcdefgh","x":[{"id":"zz"}]}})"),
+            R"({"data":{"id":"abcd***","x":[{"id":"***"}]}})");
 }
 
 TEST_F(HttpManagerTest, ARequestOutlivingTheManagerEndsQuietly) {

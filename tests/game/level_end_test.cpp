@@ -284,6 +284,15 @@ TEST_F(LevelEndTest, CheckGameOverIgnoresMovesThatOnlyPartlyFit) {
   EXPECT_FALSE(panel()->CheckGameOver());  // room 2 >= run 2
 }
 
+// A run that fits is the normal case: its line is an info line, never a warning.
+TEST_F(LevelEndTest, AFittingRunIsNoWarning) {
+  Play(Level(14, {{1, 0, 0}, {2, 0}, {3, 2}}), 14);
+  eng::LogCapture log;
+  EXPECT_FALSE(panel()->CheckGameOver());
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Info, "removeTubeID"));
+  EXPECT_EQ(log.Count(eng::LogLevel::Warning) + log.Count(eng::LogLevel::Error), 0);
+}
+
 TEST_F(LevelEndTest, NoMoveMessageFromLevelTenOnly) {
   for (int level : {9, 10}) {
     SCOPED_TRACE(level);

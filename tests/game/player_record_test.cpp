@@ -489,7 +489,7 @@ TEST_F(PlayerRecordTest, AbsurdValuesAreFittedToTheirRangesAndTheTablesAtStartUp
   }
 }
 
-TEST_F(PlayerRecordTest, AccountAnswerWithAbsurdSizesIsRefusedAndNeverSaved) {
+TEST_F(PlayerRecordTest, AccountAnswersTheClientCannotUseAreRefusedAndNeverSaved) {
   GameModel& m = Model();
   m.LoadData();
   auto send = [&](std::string id, std::string name) {
@@ -499,24 +499,81 @@ TEST_F(PlayerRecordTest, AccountAnswerWithAbsurdSizesIsRefusedAndNeverSaved) {
     answer->data.nickname = std::move(name);
     app_->events().Send(EventId::CreateAccount, {std::shared_ptr<eng::EventRecord>(answer)});
   };
-  eng::LogCapture log;
-  send(std::string(65, 'a'), "Ann");
-  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "account id is 65 characters long (at most 64); answer refused"));
-  EXPECT_EQ(m.PlayerData.Id, "");
-  EXPECT_EQ(ojson::parse(store().GetString(GameModel::kStoreKey))["Id"], "");
-  EXPECT_EQ(rankRequests_, 0);
+  // Ids the game could not send back in X-Player: the record stays as it was, with a warning,
+  // and the next start asks for an account again.
+  for (const std::string& id : {std::string(65, 'a'), std::string(""), std::string("ab\r\nX-Evil: 1"),
+                                std::string("ab\0cd", 5), std::string("ab\x1b[31m"), std::string("a b"),
+                                std::string("a\xC3\xA9")}) {
+    SCOPED_TRACE(id);
+    eng::LogCapture log;
+    send(id, "Ann");
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "is not 1 to 64 letters, digits, '-' or '_'; answer refused"));
+    EXPECT_EQ(m.PlayerData.Id, "");
+    EXPECT_EQ(m.PlayerData.NickName, "");
+    EXPECT_EQ(ojson::parse(store().GetString(GameModel::kStoreKey))["Id"], "");
+    EXPECT_EQ(rankRequests_, 0);
+  }
 
-  send(std::string(64, 'b'), std::string(25, 'n'));
-  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "nickname is 25 characters long (at most 24); nickname refused"));
-  EXPECT_EQ(m.PlayerData.Id, std::string(64, 'b'));
-  EXPECT_EQ(m.PlayerData.NickName, "");
-  EXPECT_EQ(ojson::parse(store().GetString(GameModel::kStoreKey))["NickName"], "");
+  // A nickname too long or with control characters is not taken; the id is.
+  for (const std::string& name : {std::string(25, 'n'), std::string("Ann\nBob"), std::string("A\x1b[2Jx"),
+                                  std::string("A\x7f")}) {
+    SCOPED_TRACE(name);
+    eng::LogCapture log;
+    send(std::string(64, 'b'), name);
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "or holds control characters; nickname refused"));
+    EXPECT_EQ(m.PlayerData.Id, std::string(64, 'b'));
+    EXPECT_EQ(m.PlayerData.NickName, "");
+    EXPECT_EQ(ojson::parse(store().GetString(GameModel::kStoreKey))["NickName"], "");
+  }
 
-  // 24 characters of two bytes each are within the limit.
+  // 24 characters of two bytes each are within the limit; so are '-' and '_' in the id.
   std::string name;
   for (int i = 0; i < 24; ++i) name += "\xC3\xA9";
-  send("id-2", name);
+  send("id-2_Z", name);
+  EXPECT_EQ(m.PlayerData.Id, "id-2_Z");
   EXPECT_EQ(m.PlayerData.NickName, name);
+}
+
+// A stored record whose nickname or avatar the server would refuse (every upload answered 400)
+// is fitted at load; a stored id no request can carry is dropped and a new account asked for.
+TEST_F(PlayerRecordTest, ProfileTheServerWouldRefuseIsFittedAtLoad) {
+  struct Case {
+    const char* member;
+    ojson stored;
+    std::string wantName;
+    int wantIcon;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"long name", std::string(30, 'x'), std::string(24, 'x'), 3, "NickName of 30 characters -> \"xxxxxxxxxxxxxxxxxxxxxxxx\""},
+      {"control name", "Ann\r\nBob\x01", "AnnBob", 3, "NickName of 9 characters -> \"AnnBob\""},
+      {"icon 0", 0, "Ann", 1, "UserIcon 0 -> 1"},
+      {"icon 9", 9, "Ann", 1, "UserIcon 9 -> 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    ojson record = {{"Id", "p-1"}, {"NickName", "Ann"}, {"UserIcon", 3}, {"CurrentLevel", 4}};
+    if (std::string(c.member).find("name") != std::string::npos) record["NickName"] = c.stored;
+    else record["UserIcon"] = c.stored;
+    store().SetString(GameModel::kStoreKey, record.dump());
+    eng::LogCapture log;
+    Model().LoadData();
+    EXPECT_EQ(Model().PlayerData.NickName, c.wantName);
+    EXPECT_EQ(Model().PlayerData.UserIcon, c.wantIcon);
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, c.logged));
+    auto saved = ojson::parse(store().GetString(GameModel::kStoreKey));
+    EXPECT_EQ(saved["NickName"], c.wantName);
+    EXPECT_EQ(saved["UserIcon"], c.wantIcon);
+  }
+
+  const int accountsBefore = accountRequests_;
+  store().SetString(GameModel::kStoreKey, ojson({{"Id", "p-1\r\nX: y"}, {"CurrentLevel", 4}}).dump());
+  eng::LogCapture log;
+  Model().LoadData();
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "the stored account id (9 bytes) cannot be sent to the server; a new account is requested"));
+  EXPECT_EQ(Model().PlayerData.Id, "");
+  EXPECT_EQ(Model().PlayerData.CurrentLevel, 4);
+  EXPECT_EQ(accountRequests_, accountsBefore + 1);
 }
 
 // A child process saves the record in a loop and is killed at a random moment; whatever is on

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/input_field.h"
 #include "engine/template.h"
 #include "online/level_rank_panel.h"
 #include "common/server_records.h"
@@ -173,6 +174,34 @@ TEST_F(RankPageTest, LongNamesAreCutWithAnEllipsisAndUnknownAvatarsShowTheFirst)
   EXPECT_EQ(page->TopRows()[1]->UserNameText->text(), "Al");
   EXPECT_EQ(row->UserIcon->sprite()->name, "1");
   EXPECT_EQ(page->TopRows()[1]->UserIcon->sprite()->name, "1");
+}
+
+// A server may send names of thousands of characters (18 rows of 2,900 took seconds to lay
+// out): a row never shows more than kRankNameMostShown characters, so nothing longer is measured.
+TEST_F(RankPageTest, NamesLongerThanARowCanShowAreCutBeforeTheyAreLaidOut) {
+  RankPanelItem* page = Page();
+  ASSERT_NE(page, nullptr);
+  std::vector<Data> top, mine;
+  for (int i = 1; i <= 11; ++i) top.push_back(Row("u" + std::to_string(i), std::string(2900, 'i'), i, 50));
+  for (int i = 12; i <= 18; ++i) mine.push_back(Row("u" + std::to_string(i), std::string(2900, '.'), i, 40));
+  Answer(top, mine);
+  Shot("rank_hostile_names");
+  for (RankCell* row : page->TopRows()) {
+    const std::string shown = row->UserNameText->text();
+    EXPECT_LE(eng::utf8::Length(shown), kRankNameMostShown + 1) << shown.size();
+    EXPECT_EQ(shown.substr(shown.size() - 3), "…");
+  }
+  // However wide the label, and without one measured at all, the cut holds; control
+  // characters never reach the screen.
+  for (float width : {0.f, 1e6f}) {
+    SCOPED_TRACE(width);
+    eng::Text label("Name");
+    label.size = {width, 60};
+    label.font_size = 40;
+    const std::string cut = EllipsizeToWidth("ab\x1b[2J" + std::string(2900, 'i'), label);
+    EXPECT_EQ(cut, "ab[2J" + std::string(kRankNameMostShown - 5, 'i') + "…");
+    EXPECT_EQ(EllipsizeToWidth("Ann\nBo", label), "AnnBo");
+  }
 }
 
 TEST_F(RankPageTest, EveryShowingAsksForAFreshRanking) {

@@ -602,6 +602,15 @@ TEST_F(SpinShopTest, BuyingMegaPackFliesEightCoinsAndCountsTheBalanceUp) {
   EXPECT_EQ(shop->CoinCount->text(), "1307");
 }
 
+// Buying is a normal event: the product line is an info line, not an error.
+TEST_F(SpinShopTest, ATapOnACardIsNoErrorInTheLog) {
+  ASSERT_NE(OpenShop(), nullptr);
+  eng::LogCapture log;
+  Tap("ShopPanel/Dialog/Content/2");
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Info, "productid:mega_pack"));
+  EXPECT_EQ(log.Count(eng::LogLevel::Warning) + log.Count(eng::LogLevel::Error), 0);
+}
+
 TEST_F(SpinShopTest, AScreenShortOfCoinsOpensTheShopAboveItAndSeesThePurchase) {
   Record().Coin = 100;
   auto* dlg = dynamic_cast<TubeAddPanel*>(Panels().Open(TubeAddPanel::kType, nullptr, eng::PanelLayer::Popup));

@@ -94,7 +94,7 @@ TEST_F(TablesTest, CatalogueTables) {
 
 TEST_F(TablesTest, EmptyTables) {
   for (const char* name : {"Collection", "Shop", "Spin", "ChallengeReward", "SpecialLevel"}) WriteTable(name, "[]");
-  WriteTable("Daily", "null");
+  WriteTable("Daily", "[]");
   LoadTable& t = Tables();
   ASSERT_TRUE(t.LoadData());
   EXPECT_FALSE(t.spins.has_value());
@@ -121,8 +121,15 @@ TEST_F(TablesTest, MalformedTableIsLoggedByNameAndChangesNothingElse) {
       {"Daily", "[{\"Id\": 1, \"Rows\": 3}]", "table Daily: row 1 (Id 1): Rows: expected an array"},
       {"Shop", "[{\"Id\": 4, \"ProductId\": 12}]", "table Shop: row 1 (Id 4): ProductId: expected a string"},
       {"Spin", "[{\"Id\": 1, \"Weight\": 1.5}]", "table Spin: row 1 (Id 1): Weight: expected an integer"},
-      {"Collection", "[{\"Id\": 1001}, {\"Id\": 5001}]", "table Collection: row 2 (Id 5001): Id must lie in 1001..4999"},
-      {"Collection", "[{\"Id\": 12}]", "table Collection: row 1 (Id 12): Id must lie in 1001..4999"},
+      {"Collection", "[{\"Id\": 1001}, {\"Id\": 5001}]", "table Collection: row 2 (Id 5001): Id must be kind * 1000 + serial"},
+      {"Collection", "[{\"Id\": 12}]", "table Collection: row 1 (Id 12): Id must be kind * 1000 + serial"},
+      // Serial 0 names no item (resources are named by the serial, from 1).
+      {"Collection", "[{\"Id\": 1001}, {\"Id\": 1000}]", "table Collection: row 2 (Id 1000): Id must be kind * 1000 + serial with kind 1..4 and serial 1..999"},
+      {"Collection", "[{\"Id\": 2000}]", "table Collection: row 1 (Id 2000): Id must be kind"},
+      // A table that is null is no table, not an empty one.
+      {"Daily", "null", "table Daily: expected a JSON array of records, found null (table not loaded)"},
+      {"Shop", "null", "table Shop: expected a JSON array of records, found null"},
+      {"Level", " null ", "table Level: expected a JSON array of records, found null"},
       {"ChallengeReward", "", "table ChallengeReward: not valid JSON"},
       // Numbers beyond a double are a reader error like any other, in every table.
       {"Level", "[{\"Id\": 1e400}]", "table Level: not valid JSON: [json.exception.out_of_range.406] number overflow"},
@@ -222,8 +229,45 @@ TEST_F(TablesTest, UnplayableLevelRecordsAreLeftOutWithOneLineEach) {
   EXPECT_EQ(t.shopDatas.size(), 7u);
 }
 
+// Goods a table gives are never negative: such a record is left out with a line naming the
+// table, the row and the field; the rest of the table loads.
+TEST_F(TablesTest, NegativeGoodsAreRefusedAtLoad) {
+  struct Case {
+    const char* table;
+    const char* text;
+    const char* logged;
+    size_t kept;
+  };
+  const Case cases[] = {
+      {"Shop", R"([{"Id":1,"ProductId":"a","CoinCount":500},{"Id":2,"ProductId":"b","CoinCount":-2120}])",
+       "table Shop: row 2 (Id 2): CoinCount -2120 below 0 (record left out)", 1},
+      {"Shop", R"([{"Id":1,"ProductId":"a","Prop":"Undo,Tube","PropCount":"5,-5"}])",
+       "table Shop: row 1 (Id 1): PropCount \"5,-5\": count -5 below 0 (record left out)", 0},
+      {"Spin", R"([{"Id":1,"Reward":"Coin,50","Weight":1},{"Id":2,"Reward":"Coin,-50","Weight":1}])",
+       "table Spin: row 2 (Id 2): Reward \"Coin,-50\": Coin count -50 below 0 (record left out)", 1},
+      {"ChallengeReward", R"([{"Id":1,"Num":3,"Rewards":"Coin,150;Undo,-1"}])",
+       "table ChallengeReward: row 1 (Id 1): Rewards \"Coin,150;Undo,-1\": Undo count -1 below 0 (record left out)", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    SetUpTables();
+    WriteTable(c.table, c.text);
+    LoadTable& t = Tables();
+    eng::LogCapture log;
+    EXPECT_FALSE(t.LoadData());
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Error, c.logged)) << (log.lines().empty() ? "" : log.lines()[0]);
+    EXPECT_EQ(log.Count(eng::LogLevel::Error), 1);
+    const std::string table = c.table;
+    size_t kept = table == "Shop" ? t.shopDatas.size()
+                  : table == "Spin" ? (t.spins ? t.spins->size() : 0)
+                                    : (t.ChallengeRewardDatas ? t.ChallengeRewardDatas->size() : 0);
+    EXPECT_EQ(kept, c.kept);
+    for (const auto& [id, shop] : t.shopDatas) EXPECT_GE(shop.CoinCount, 0);
+  }
+}
+
 TEST_F(TablesTest, NumberedTableWithoutAPlayableLevelIsAFailure) {
-  for (const char* text : {"null", "[]", R"([{"Id": 1, "BottleCount": 3, "Rows": [[0, 12]]}])"}) {
+  for (const char* text : {"[]", R"([{"Id": 1, "BottleCount": 3, "Rows": [[0, 12]]}])"}) {
     SCOPED_TRACE(text);
     LoadTable::ResetForTests();
     WriteTable("Level", text);

@@ -55,8 +55,10 @@ TEST(TimeUtilsParse, ReadDateWritesUniversalAndLocalLines) {
   ScopedTimeZone zone("XST-8");
   eng::LogCapture log;
   TimeUtils::FormattingGMT(std::string("Sun, 06 Nov 1994 08:49:37 GMT"));
-  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "start：1994-11-06 08:49:37,dayofyear:310"));
-  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "local：1994-11-06 16:49:37,dayofyear:310"));
+  // Normal events: info lines (nothing failed), their texts kept.
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Info, "start：1994-11-06 08:49:37,dayofyear:310"));
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Info, "local：1994-11-06 16:49:37,dayofyear:310"));
+  EXPECT_EQ(log.Count(eng::LogLevel::Error) + log.Count(eng::LogLevel::Warning), 0);
 }
 
 TEST(TimeUtilsParse, UnreadableTextsGiveTheEarliestDate) {

@@ -102,4 +102,8 @@ TEST(LevelRecord, MalformedRecordsNameTheFault) {
     EXPECT_FALSE(parse_record_text(c.json, std::nullopt, &error)) << c.json;
     EXPECT_EQ(error, c.error) << c.json;
   }
+  // A record file nested 100,000 deep is refused, not a stack overflow.
+  std::string error;
+  EXPECT_FALSE(parse_record_text(std::string(100000, '[') + std::string(100000, ']'), std::nullopt, &error));
+  EXPECT_EQ(error, "nested deeper than 64 levels");
 }

@@ -99,10 +99,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* out, std::
   return true;
 }
 
-bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* error) {
+bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* error, bool quit_at_end) {
   auto fail = [&](const ScriptCommand& c, const std::string& why) {
     if (error) *error = "script line " + std::to_string(c.line) + ": " + why;
-    app.Quit();
+    if (quit_at_end) app.Quit();
     return false;
   };
   // One frame first so the opening screens are laid out.
@@ -190,7 +190,7 @@ bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* er
       case ScriptCommand::Kind::Quit: app.Quit(); break;
     }
   }
-  app.Quit();
+  if (quit_at_end) app.Quit();
   return true;
 }
 

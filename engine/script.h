@@ -36,7 +36,8 @@ struct ScriptCommand {
 // Parses a whole script; false with *error naming the line when a line is malformed.
 bool ParseScript(const std::string& text, std::vector<ScriptCommand>* out, std::string* error);
 
-// Runs the commands; false with *error (naming the line) when one fails. The app quits at the end.
-bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* error);
+// Runs the commands; false with *error (naming the line) when one fails. The app quits at the
+// end (and on a failure) unless quit_at_end is false (scripts sent by the web page).
+bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* error, bool quit_at_end = true);
 
 }  // namespace eng

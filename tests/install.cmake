@@ -1,0 +1,69 @@
+# The installed game: `cmake --install` into a temporary prefix, then the installed program
+# starts headless from there with a fresh record and lands in level 1, reading the installed
+# assets (with those moved away it cannot start, so no source path is in use). The desktop
+# entry and AppStream metadata are validated where the validators are installed.
+#
+# Two roles: included by tests/CMakeLists.txt it adds the test; run with `cmake -P` it runs it.
+if(CMAKE_SCRIPT_MODE_FILE)
+  # -DBUILD= -DWORK=
+  file(REMOVE_RECURSE "${WORK}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${WORK}/prefix"
+    OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "install: cmake --install failed (${rc}): ${out}")
+  endif()
+  set(p "${WORK}/prefix")
+  foreach(f bin/prismora share/prismora/assets/tables/Level.json
+            share/applications/org.prismora.Prismora.desktop
+            share/icons/hicolor/256x256/apps/org.prismora.Prismora.png
+            share/metainfo/org.prismora.Prismora.metainfo.xml)
+    if(NOT EXISTS "${p}/${f}")
+      message(FATAL_ERROR "install: ${f} is not installed")
+    endif()
+  endforeach()
+
+  file(WRITE "${WORK}/start.txt" "wait 0.5\ndump ${WORK}/start.json\nquit\n")
+  set(run "${p}/bin/prismora" --headless --data-dir "${WORK}/data" --script "${WORK}/start.txt")
+  execute_process(COMMAND ${run} WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc
+    OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0 OR NOT EXISTS "${WORK}/start.json")
+    message(FATAL_ERROR "install: the installed game did not start (${rc}): ${out}")
+  endif()
+  file(READ "${WORK}/start.json" tree)
+  if(NOT tree MATCHES "\"GamePanel\"" OR NOT tree MATCHES "\"AreaCenter\"")
+    message(FATAL_ERROR "install: the installed game did not reach level 1: ${tree}")
+  endif()
+
+  file(RENAME "${p}/share/prismora/assets" "${p}/share/prismora/assets.away")
+  file(REMOVE_RECURSE "${WORK}/data")
+  execute_process(COMMAND ${run} WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc
+    OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "install: the game started without its installed assets (a source path in use?)")
+  endif()
+
+  find_program(DESKTOP_VALIDATE desktop-file-validate)
+  if(DESKTOP_VALIDATE)
+    execute_process(COMMAND "${DESKTOP_VALIDATE}" "${p}/share/applications/org.prismora.Prismora.desktop"
+      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "install: the desktop entry is not valid: ${out}")
+    endif()
+  endif()
+  find_program(APPSTREAMCLI appstreamcli)
+  if(APPSTREAMCLI)
+    execute_process(COMMAND "${APPSTREAMCLI}" validate --no-net --pedantic
+      "${p}/share/metainfo/org.prismora.Prismora.metainfo.xml"
+      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "install: the AppStream metadata is not valid: ${out}")
+    endif()
+  endif()
+  file(REMOVE_RECURSE "${WORK}")
+  return()
+endif()
+
+add_test(NAME install_and_start
+  COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_BINARY_DIR}/install-check
+    -P ${CMAKE_CURRENT_LIST_FILE})
+set_tests_properties(install_and_start PROPERTIES TIMEOUT 300)

@@ -43,7 +43,7 @@ function(prismora_web_program target)
   # SDL 2.26 does not ask for it (or dynCall) itself. Read from a file: "$" survives no shell.
   file(WRITE ${CMAKE_BINARY_DIR}/web-library-funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
   set(exports _main _prismora_web_script _prismora_web_script_result _prismora_web_dump
-    _prismora_web_frame_stats _prismora_web_frame_stats_reset)
+    _prismora_web_frame_stats _prismora_web_frame_stats_reset _malloc _free)
   list(JOIN exports "," exports)
   target_link_options(${target} PRIVATE
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
@@ -52,7 +52,7 @@ function(prismora_web_program target)
     -sFETCH=1 -lidbfs.js
     -sENVIRONMENT=web,worker
     -sEXPORTED_FUNCTIONS=[${exports}]
-    "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','UTF8ToString','callMain']"
+    "-sEXPORTED_RUNTIME_METHODS=['FS','UTF8ToString','stringToUTF8','lengthBytesUTF8']"
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-library-funcs.json
     -sMIN_WEBGL_VERSION=1
     --preload-file ${CMAKE_SOURCE_DIR}/assets@/assets)
@@ -62,5 +62,6 @@ function(prismora_web_program target)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/index.html
       ${CMAKE_SOURCE_DIR}/web/shell.js ${CMAKE_SOURCE_DIR}/web/_headers ${CMAKE_SOURCE_DIR}/web/HEADERS.md
       ${CMAKE_BINARY_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/dist/prismora.png ${CMAKE_BINARY_DIR}/icon.png
     VERBATIM)
 endfunction()

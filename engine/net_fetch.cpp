@@ -29,7 +29,7 @@ struct HttpClient::Transfer {
     std::function<void(const HttpResponse&)> done;
     uint64_t token = 0;  // the fetch's userData: InFlight finds the transfer by it
 
-    static void Done(emscripten_fetch_t* fetch, bool ok);
+    static void Done(emscripten_fetch_t* fetch);
 };
 
 namespace {
@@ -66,13 +66,13 @@ void ParseHeaders(std::string_view text, std::vector<std::pair<std::string, std:
 }  // namespace
 
 namespace {
-void OnSuccess(emscripten_fetch_t* f) { HttpClient::Transfer::Done(f, true); }
-void OnError(emscripten_fetch_t* f) { HttpClient::Transfer::Done(f, false); }
+void OnSuccess(emscripten_fetch_t* f) { HttpClient::Transfer::Done(f); }
+void OnError(emscripten_fetch_t* f) { HttpClient::Transfer::Done(f); }
 }  // namespace
 
 // A fetch ended (answer, network failure, timeout): the answer is copied into its transfer,
 // which the next Poll delivers, and the fetch is closed.
-void HttpClient::Transfer::Done(emscripten_fetch_t* f, bool ok) {
+void HttpClient::Transfer::Done(emscripten_fetch_t* f) {
     auto it = InFlight().find(TokenOf(f));
     if (it == InFlight().end()) return;  // cancelled: emscripten_fetch_close reports the abort here
     HttpClient::Transfer* t = it->second;
@@ -106,7 +106,7 @@ void HttpClient::Transfer::Done(emscripten_fetch_t* f, bool ok) {
     } else {
         r.transportOk = false;
         r.status = 0;
-        r.error = ok ? "no answer" : std::string("no answer from ") + t->url + " (" + f->statusText + ")";
+        r.error = "no answer from " + t->url + " (unreachable, refused by the browser's CORS check, or timed out)";
     }
     t->fetch = nullptr;
     t->client->readyIds_.push_back(t->id);

@@ -72,20 +72,26 @@
     },
   };
 
-  api.script = function (text) {
-    if (Module.ccall('prismora_web_script', 'number', ['string'], [text]) !== 0)
-      return Promise.reject(new Error('a script is already running'));
+  // The program sleeps between frames (ASYNCIFY), so its exports are called directly: ccall
+  // would wait for the sleep to end.
+  function text(ptr) { return UTF8ToString(ptr); }
+  api.script = function (script) {
+    var n = lengthBytesUTF8(script) + 1, ptr = Module._malloc(n);
+    stringToUTF8(script, ptr, n);
+    var busy = Module._prismora_web_script(ptr);
+    Module._free(ptr);
+    if (busy !== 0) return Promise.reject(new Error('a script is already running'));
     return new Promise(function (resolve, reject) {
       (function poll() {
-        var r = Module.ccall('prismora_web_script_result', 'string', [], []);
+        var r = text(Module._prismora_web_script_result());
         if (r === 'running') return setTimeout(poll, 20);
         if (r === 'ok') resolve(r); else reject(new Error(r));
       })();
     });
   };
-  api.dump = function () { return JSON.parse(Module.ccall('prismora_web_dump', 'string', [], [])); };
-  api.frameStatsReset = function () { Module.ccall('prismora_web_frame_stats_reset', null, [], []); };
-  api.frameStats = function () { return JSON.parse(Module.ccall('prismora_web_frame_stats', 'string', [], [])); };
+  api.dump = function () { return JSON.parse(text(Module._prismora_web_dump())); };
+  api.frameStatsReset = function () { Module._prismora_web_frame_stats_reset(); };
+  api.frameStats = function () { return JSON.parse(text(Module._prismora_web_frame_stats())); };
   api.saved = function () {
     return new Promise(function (resolve) {
       (function poll() {

@@ -16,7 +16,7 @@ TEST(ServerCors, AllowedOriginsGetTheHeadersOthersDoNot) {
   ASSERT_TRUE(server.Start((dir / "s.db").string(), {"--allow-origin", "http://127.0.0.1:8080"}));
   auto c = server.Client();
 
-  auto post = c.Post("/api/v1/player", {{"Origin", "http://127.0.0.1:8080"}}, R"({"nickname":"Ann"})",
+  auto post = c.Post("/api/v1/player", {{"Origin", "http://127.0.0.1:8080"}}, R"({"nickname":"Ann","level":1,"region":"US","head":1})",
                      "application/json");
   ASSERT_TRUE(post);
   EXPECT_EQ(post->status, 200) << post->body;

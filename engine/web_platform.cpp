@@ -44,6 +44,7 @@ struct FrameTimes {
   std::vector<double> ms = std::vector<double>(600, 0.0);
   size_t next = 0, count = 0;
   double last_wait_end = 0;  // when the last wait for the browser ended
+  double waited_ms = 0;      // all waits so far
   void Add(double v) {
     ms[next] = v;
     next = (next + 1) % ms.size();
@@ -69,6 +70,7 @@ void RunWebLoop(App& app) {
     if (t.last_wait_end > 0) t.Add(now - t.last_wait_end);
     WaitAnimationFrame();
     t.last_wait_end = emscripten_get_now();
+    t.waited_ms += t.last_wait_end - now;
   });
   bool first = true;
   Uint64 last = SDL_GetPerformanceCounter();
@@ -101,6 +103,8 @@ void RunWebLoop(App& app) {
   app.RemoveFrameHook(hook);
   CurrentApp() = nullptr;
 }
+
+double WebDisplayWaitSeconds() { return Times().waited_ms / 1000.0; }
 
 void WebPersistRecord() {
   MAIN_THREAD_ASYNC_EM_ASM({
@@ -146,15 +150,11 @@ EMSCRIPTEN_KEEPALIVE const char* prismora_web_dump() {
   return tree.c_str();
 }
 
-// {"count": N, "median": ms, "p95": ms, "max": ms} over the last frames of the game's loop.
+// FrameTimesJson (engine/script.h) of the last frames of the game's loop and page scripts.
 EMSCRIPTEN_KEEPALIVE const char* prismora_web_frame_stats() {
   static std::string text;
   auto& t = eng::Times();
-  std::vector<double> v(t.ms.begin(), t.ms.begin() + static_cast<long>(t.count));
-  std::sort(v.begin(), v.end());
-  auto at = [&](double q) { return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(q * v.size()))]; };
-  text = "{\"count\":" + std::to_string(v.size()) + ",\"median\":" + std::to_string(at(0.5)) +
-         ",\"p95\":" + std::to_string(at(0.95)) + ",\"max\":" + std::to_string(v.empty() ? 0.0 : v.back()) + "}";
+  text = eng::FrameTimesJson(std::vector<double>(t.ms.begin(), t.ms.begin() + static_cast<long>(t.count)));
   return text.c_str();
 }
 

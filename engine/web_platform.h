@@ -14,6 +14,9 @@ namespace eng {
 class App;
 
 void RunWebLoop(App& app);
+// Seconds the loop has spent waiting for the browser's frames so far (scripts time frames
+// without it).
+double WebDisplayWaitSeconds();
 void WebPersistRecord();
 
 }  // namespace eng

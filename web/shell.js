@@ -6,7 +6,8 @@
 //                                  frames; resolves with "ok", rejects with the error
 //   prismora.dump()                the live node tree (parsed JSON)
 //   prismora.saved()               resolves once every copy of the record to IndexedDB finished
-//   prismora.frameStats()          CPU time per frame (ms): {count, median, p95, max}
+//   prismora.frameStats()          CPU time of the last 600 frames: {frames, median_ms, p95_ms, max_ms}
+//   prismora.frameStatsReset()     starts that count afresh
 //   prismora.firstFrameMs          time from navigation start to the first frame
 // Query string: ?debug starts in debug mode; ?settings=JSON gives a settings file (server URL...).
 (function () {

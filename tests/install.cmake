@@ -1,18 +1,40 @@
-# The installed game: `cmake --install` into a temporary prefix, then the installed program
-# starts headless from there with a fresh record and lands in level 1, reading the installed
-# assets (with those moved away it cannot start, so no source path is in use). The desktop
-# entry and AppStream metadata are validated where the validators are installed.
+# The installed game: `cmake --install` into a temporary prefix (install_and_start), or the
+# Debian package from `cpack -G DEB` unpacked into one (package_deb, which also checks the
+# declared dependencies); then the installed program starts headless from there with a fresh
+# record and lands in level 1, reading the installed assets (with those moved away it cannot
+# start, so no source path is in use). The desktop entry and AppStream metadata are validated
+# where the validators are installed.
 #
-# Two roles: included by tests/CMakeLists.txt it adds the test; run with `cmake -P` it runs it.
+# Two roles: included by tests/CMakeLists.txt it adds the tests; run with `cmake -P` it runs one.
 if(CMAKE_SCRIPT_MODE_FILE)
-  # -DBUILD= -DWORK=
+  # -DBUILD= -DWORK= [-DDEB=ON]
   file(REMOVE_RECURSE "${WORK}")
-  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${WORK}/prefix"
-    OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "install: cmake --install failed (${rc}): ${out}")
+  if(DEB)
+    execute_process(COMMAND cpack -G DEB -B "${WORK}/deb" WORKING_DIRECTORY "${BUILD}"
+      OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE rc)
+    file(GLOB deb "${WORK}/deb/prismora_*.deb")
+    if(NOT rc EQUAL 0 OR NOT deb)
+      message(FATAL_ERROR "install: cpack -G DEB failed (${rc}): ${out}")
+    endif()
+    execute_process(COMMAND dpkg-deb -f "${deb}" Depends OUTPUT_VARIABLE depends RESULT_VARIABLE rc)
+    foreach(lib libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 libcurl4 libsqlite3-0)
+      if(NOT depends MATCHES "(^|[ ,])${lib}([ ,]|$)")
+        message(FATAL_ERROR "install: the package does not depend on ${lib}: ${depends}")
+      endif()
+    endforeach()
+    execute_process(COMMAND dpkg-deb -x "${deb}" "${WORK}/root" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "install: cannot unpack ${deb}")
+    endif()
+    set(p "${WORK}/root/usr")
+  else()
+    execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${WORK}/prefix"
+      OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "install: cmake --install failed (${rc}): ${out}")
+    endif()
+    set(p "${WORK}/prefix")
   endif()
-  set(p "${WORK}/prefix")
   foreach(f bin/prismora share/prismora/assets/tables/Level.json
             share/applications/org.prismora.Prismora.desktop
             share/icons/hicolor/256x256/apps/org.prismora.Prismora.png
@@ -66,4 +88,13 @@ endif()
 add_test(NAME install_and_start
   COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_BINARY_DIR}/install-check
     -P ${CMAKE_CURRENT_LIST_FILE})
+find_program(DPKG_DEB dpkg-deb)
+if(DPKG_DEB)
+  add_test(NAME package_deb
+    COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_BINARY_DIR}/package-check -DDEB=ON
+      -P ${CMAKE_CURRENT_LIST_FILE})
+endif()
 set_tests_properties(install_and_start PROPERTIES TIMEOUT 300)
+if(DPKG_DEB)
+  set_tests_properties(package_deb PROPERTIES TIMEOUT 600)
+endif()

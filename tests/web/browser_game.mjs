@@ -46,12 +46,13 @@ function startServer(cmd, args) {
 
 function find(dump, p) { return dump.find((n) => n.path === p); }
 
-// The centre of a node on screen: the game fits its 1080x1920 canvas into the window, centred.
+// The centre of a node on screen: the game fits its 1080x1920 canvas into the window, centred;
+// dumps give rectangles in canvas units from the top-left.
 function screenPoint(dump, node, W, H) {
   const root = dump.find((n) => !n.path.includes('/')) || { w: 1080, h: 1920 };
   const s = Math.min(W / root.w, H / root.h);
   const ox = (W - root.w * s) / 2, oy = (H - root.h * s) / 2;
-  return [ox + (node.x + node.w / 2) * s, oy + (root.h - (node.y + node.h / 2)) * s];
+  return [ox + (node.x + node.w / 2) * s, oy + (node.y + node.h / 2) * s];
 }
 
 async function main() {

@@ -2,7 +2,8 @@
 // playwright-core. Loads the page from a loopback server with the cross-origin headers, with
 // the player server (--allow-origin) as its online address; plays level 1 by touch taps on the
 // tubes with the moves prismora-solve finds; sees the win panel; waits for the record's copy to
-// IndexedDB; reloads and finds level 2 current; turns the window to landscape; screenshots are
+// IndexedDB; reloads and finds level 2 current; turns the window to landscape; asks for a hint
+// on level 2 (the hint search's worker thread answers); screenshots are
 // checked with prismora-smokecheck against the page's own tree dumps; any console error or page
 // error fails the run. Game time advances through the page's script hook ("wait" runs frames),
 // so a loaded machine makes the run slower, not different.
@@ -138,6 +139,19 @@ async function main() {
     });
     if (size[0] !== size[2] || size[1] !== size[3]) fail(`the canvas is ${size[0]}x${size[1]} in a ${size[2]}x${size[3]} window`);
     await check('web_landscape', 'HomePanelNew/ScrollView/Content/2/Center/LevelBtn/LevelText=LEVEL 2');
+
+    // Level 2 and a hint (by advert: a new player has no coins): the search runs on the worker
+    // thread and its move pulses two tubes, which the dump shows as tubes of changing width.
+    await page.evaluate(() => window.prismora.script(
+      'tap HomePanelNew/ScrollView/Content/2/Center/LevelBtn\nwait 1.5\ntap GamePanel/Bottom/HintBtn\nwait 0.6\n' +
+      'tap HintAddPanel/Content/Dialog/ADButton'));
+    const tubes = (d) => d.filter((n) => /^GamePanel\/Center\/AreaCenter\/\d+$/.test(n.path));
+    const widths = new Set();
+    for (let i = 0; i < 40 && widths.size < 2; ++i) {
+      await wait(0.05);
+      for (const t of tubes(await dump())) widths.add(Math.round(t.w));
+    }
+    if (widths.size < 2) fail('no hint pulsed on level 2 (the hint search gave no move)');
   } finally {
     await browser.close();
   }

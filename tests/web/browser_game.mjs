@@ -121,6 +121,10 @@ async function main() {
       await wait(0.3);
     }
     await wait(2.5);
+    // Sound: SDL opened the browser's audio and resumes it on the first tap (headless chromium
+    // lets it run before any gesture, so only the open device and its state after taps are seen).
+    const audio = await page.evaluate(() => (window.Module.SDL2 && Module.SDL2.audioContext || {}).state);
+    if (audio !== 'running') fail(`the audio is ${audio} after the taps`);
     await check('web_win', 'WinPanel/Content/Bottom/Continue', 'WinPanel/Content/Bottom/Reward');
     const saved = await page.evaluate(() => window.prismora.saved());
     if (!(saved > 0)) fail('the record was never copied to IndexedDB');

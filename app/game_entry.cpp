@@ -54,7 +54,6 @@ bool StartGame(eng::App& app, const LaunchOptions& opts) {
     if (previousQuit) previousQuit();
   };
 
-  HostHelper::SetPersistentDataPath(opts.data_dir);
   HttpManager::Instance().Configure(opts.settings);
   TimeUtils::Configure(opts.settings);
   AndroidUnits::Init(opts.settings);

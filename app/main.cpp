@@ -18,13 +18,16 @@
 #include "engine/resources.h"
 #include "engine/script.h"
 #include "engine/settings.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/web_platform.h"
+#endif
 
 namespace {
 
 const char* kUsage =
     "usage: prismora [options]\n"
     "  --data-dir DIR     where the player record and settings live (default: XDG data dir)\n"
-    "  --assets DIR       packaged resources (default: the build's assets folder)\n"
+    "  --assets DIR       packaged resources (default: assets beside the program, or installed)\n"
     "  --settings FILE    settings file (JSON)\n"
     "  --headless         no window\n"
     "  --script FILE      drive the game with a script (tap/wait/shot/dump/key/quit)\n"
@@ -195,7 +198,11 @@ int Run(int argc, char** argv) {
       }
       prismora::StopGame();
     } else {
+#ifdef __EMSCRIPTEN__
+      eng::RunWebLoop(app);
+#else
       app.Run();
+#endif
       prismora::StopGame();
     }
   }

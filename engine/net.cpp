@@ -8,41 +8,13 @@
 #include <curl/curl.h>
 
 #include "engine/log.h"
+#include "engine/net_internal.h"
 
 namespace eng {
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-// RFC 9110 token characters: what a method or a header name may consist of.
-bool IsToken(std::string_view s) {
-    if (s.empty()) return false;
-    for (unsigned char c : s) {
-        if (std::isalnum(c)) continue;
-        if (std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string_view::npos)
-            return false;
-    }
-    return true;
-}
-
-bool IsSafeHeaderValue(std::string_view s) {
-    return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
+using namespace net_detail;
 
 void GlobalInit() {
     static std::once_flag once;
@@ -50,18 +22,6 @@ void GlobalInit() {
 }
 
 }  // namespace
-
-std::string HttpResponse::Header(std::string_view name) const {
-    for (const auto& [n, v] : headers)
-        if (EqualsNoCase(n, name)) return v;
-    return {};
-}
-
-bool HttpResponse::HasHeader(std::string_view name) const {
-    for (const auto& h : headers)
-        if (EqualsNoCase(h.first, name)) return true;
-    return false;
-}
 
 struct HttpClient::Transfer {
     RequestId id = 0;
@@ -123,31 +83,15 @@ struct HttpClient::Transfer {
     }
 };
 
-namespace {
-// Every live client, for PendingInAll (main thread only, like the clients themselves). Never
-// destroyed: clients owned by other static objects unregister during exit, in any order.
-std::vector<HttpClient*>& LiveClients() {
-    static auto* clients = new std::vector<HttpClient*>();
-    return *clients;
-}
-}  // namespace
-
-size_t HttpClient::PendingInAll() {
-    size_t n = 0;
-    for (HttpClient* c : LiveClients()) n += c->Pending();
-    return n;
-}
-
 HttpClient::HttpClient() {
-    LiveClients().push_back(this);
+    RegisterClient(this);
     GlobalInit();
     multi_ = curl_multi_init();
     if (!multi_) LogError("http: cannot start the HTTP client (curl_multi_init failed)");
 }
 
 HttpClient::~HttpClient() {
-    auto& live = LiveClients();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    UnregisterClient(this);
     for (auto& [id, t] : transfers_) {
         if (t->easy) {
             curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
@@ -317,20 +261,7 @@ void HttpClient::Poll() {
         ready.push_back(t->id);
     }
 
-    for (RequestId id : ready) {
-        auto it = transfers_.find(id);
-        if (it == transfers_.end()) continue;  // cancelled by an earlier callback of this Poll
-        std::unique_ptr<Transfer> t = std::move(it->second);
-        transfers_.erase(it);
-        if (!t->done) continue;
-        try {
-            t->done(t->response);
-        } catch (const std::exception& ex) {
-            LogError(std::string("http: a completion callback failed: ") + ex.what());
-        } catch (...) {
-            LogError("http: a completion callback failed");
-        }
-    }
+    DeliverReady(transfers_, ready);
 }
 
 void HttpClient::WaitAndPoll(int maxMilliseconds) {

@@ -41,6 +41,24 @@ std::string DefaultDataDir() {
     return "./prismora-data";
 }
 
+std::string DefaultAssetsDir() {
+#ifdef __EMSCRIPTEN__
+    return "/assets";  // packed into the page's data file at that path
+#else
+    // Beside the program (the build folder's assets link), else where an install puts them.
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        std::filesystem::path dir = exe.parent_path();
+        for (const auto& candidate : {dir / "assets", dir.parent_path() / "share/prismora/assets"}) {
+            std::error_code probe;
+            if (std::filesystem::is_directory(candidate / "layouts", probe)) return candidate.string();
+        }
+    }
+    return "assets";
+#endif
+}
+
 bool EnsureDir(const std::string& dir) {
     if (dir.empty()) return true;  // the current directory
     std::error_code ec;

@@ -11,13 +11,14 @@
 #include "engine/json_read.h"
 #include "engine/log.h"
 #include "engine/node.h"
+#include "engine/paths.h"
 #include "engine/template.h"
 
 namespace eng {
 
 namespace {
 std::string& AssetsDirRef() {
-  static std::string dir = PRISMORA_DEFAULT_ASSETS;
+  static std::string dir = DefaultAssetsDir();
   return dir;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -11,6 +12,9 @@
 #include "engine/log.h"
 #include "engine/net.h"
 #include "engine/widgets_extra.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/web_platform.h"
+#endif
 
 namespace eng {
 
@@ -76,9 +80,11 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* out, std::
       if (words.size() != 2 || !ParseFloat(words[1], &c.seconds) || c.seconds < 0 || c.seconds > kMostSeconds)
         return bad("waitnet needs a number of seconds from 0 to " + kMostText);
       c.kind = ScriptCommand::Kind::WaitNet;
-    } else if (cmd == "shot" || cmd == "dump") {
+    } else if (cmd == "shot" || cmd == "dump" || cmd == "frametimes") {
       if (words.size() != 2) return bad(cmd + " needs a file name");
-      c.kind = cmd == "shot" ? ScriptCommand::Kind::Shot : ScriptCommand::Kind::Dump;
+      c.kind = cmd == "shot"   ? ScriptCommand::Kind::Shot
+               : cmd == "dump" ? ScriptCommand::Kind::Dump
+                               : ScriptCommand::Kind::FrameTimes;
       c.arg = words[1];
     } else if (cmd == "type") {
       size_t at = line.find("type");
@@ -103,26 +109,60 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* out, std::
   return true;
 }
 
-bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* error) {
+namespace {
+
+double DisplayWaitSeconds() {
+#ifdef __EMSCRIPTEN__
+  return WebDisplayWaitSeconds();
+#else
+  return 0;
+#endif
+}
+
+}  // namespace
+
+std::string FrameTimesJson(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  auto at = [&](double q) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))]; };
+  auto num = [](double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return std::string(buf);
+  };
+  return "{\"frames\": " + std::to_string(ms.size()) + ", \"median_ms\": " + num(at(0.5)) +
+         ", \"p95_ms\": " + num(at(0.95)) + ", \"max_ms\": " + num(ms.empty() ? 0.0 : ms.back()) + "}";
+}
+
+bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* error, bool quit_at_end) {
   auto fail = [&](const ScriptCommand& c, const std::string& why) {
     if (error) *error = "script line " + std::to_string(c.line) + ": " + why;
-    app.Quit();
+    if (quit_at_end) app.Quit();
     return false;
   };
+  // Every frame the script runs is timed (frametimes reports them); in the browser the wait for
+  // the display's next frame is left out.
+  std::vector<double> frame_ms;
+  auto frame = [&] {
+    auto start = std::chrono::steady_clock::now();
+    double waited = DisplayWaitSeconds();
+    app.Frame(kScriptDt);
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    frame_ms.push_back((took.count() - (DisplayWaitSeconds() - waited)) * 1000.0);
+  };
   // One frame first so the opening screens are laid out.
-  app.Frame(kScriptDt);
+  frame();
   for (const ScriptCommand& c : cmds) {
     if (app.quitting()) break;
     switch (c.kind) {
       case ScriptCommand::Kind::TapPath: {
         std::string why;
         if (!app.TapPath(c.arg, &why)) return fail(c, why);
-        app.Frame(kScriptDt);
+        frame();
         break;
       }
       case ScriptCommand::Kind::TapXY:
         app.Tap(app.TopLeftToWorld({c.x, c.y}));
-        app.Frame(kScriptDt);
+        frame();
         break;
       case ScriptCommand::Kind::Drag: {
         // One move per frame along the line, as a finger would; the release follows the last.
@@ -130,17 +170,17 @@ bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* er
         int frames = std::max(1, static_cast<int>(std::lround(c.seconds / kScriptDt)));
         app.PointerDown(from);
         for (int i = 1; i <= frames && !app.quitting(); ++i) {
-          app.Frame(kScriptDt);
+          frame();
           float t = static_cast<float>(i) / static_cast<float>(frames);
           app.PointerMove(from + (to - from) * t);
         }
         app.PointerUp(to);
-        app.Frame(kScriptDt);
+        frame();
         break;
       }
       case ScriptCommand::Kind::Wait: {
         int frames = static_cast<int>(std::lround(c.seconds / kScriptDt));
-        for (int i = 0; i < frames && !app.quitting(); ++i) app.Frame(kScriptDt);
+        for (int i = 0; i < frames && !app.quitting(); ++i) frame();
         break;
       }
       case ScriptCommand::Kind::WaitNet: {
@@ -154,7 +194,7 @@ bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* er
                        std::to_string(c.seconds) + " s");
             break;
           }
-          app.Frame(kScriptDt);
+          frame();
           quiet = HttpClient::PendingInAll() == 0 ? quiet + 1 : 0;
           std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -173,6 +213,14 @@ bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* er
         if (!f) return fail(c, "dump: cannot write " + c.arg);
         break;
       }
+      case ScriptCommand::Kind::FrameTimes: {
+        std::ofstream f(c.arg, std::ios::binary);
+        if (!f) return fail(c, "frametimes: cannot write " + c.arg);
+        f << FrameTimesJson(frame_ms) << "\n";
+        if (!f) return fail(c, "frametimes: cannot write " + c.arg);
+        frame_ms.clear();
+        break;
+      }
       case ScriptCommand::Kind::Key:
         // Enter and Backspace go to the field being edited, as the window's keyboard does.
         if (c.arg == "backspace" && InputField::Focused()) {
@@ -185,17 +233,17 @@ bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* er
                          : c.arg == "enter"   ? Key::Enter
                                               : Key::Backspace);
         }
-        app.Frame(kScriptDt);
+        frame();
         break;
       case ScriptCommand::Kind::Type:
         if (!InputField::Focused()) return fail(c, "type: no input field is being edited (tap one first)");
         InputField::DispatchTextInput(c.arg);
-        app.Frame(kScriptDt);
+        frame();
         break;
       case ScriptCommand::Kind::Quit: app.Quit(); break;
     }
   }
-  app.Quit();
+  if (quit_at_end) app.Quit();
   return true;
 }
 

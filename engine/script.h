@@ -13,6 +13,10 @@
 //   dump FILE.json  the live node tree
 //   key NAME        escape | undo | enter | backspace (a key press)
 //   type TEXT       types the rest of the line into the focused input field
+//   frametimes FILE.json
+//                   the CPU time of the frames the script ran since the start or the last
+//                   frametimes: {"frames", "median_ms", "p95_ms", "max_ms"} (in the browser
+//                   without the wait for the display)
 //   quit            stop
 // Blank lines and lines starting with '#' are ignored. Each frame advances exactly 1/60 s.
 #pragma once
@@ -27,7 +31,7 @@ class App;
 inline constexpr float kScriptMostSeconds = 86400.f;
 
 struct ScriptCommand {
-  enum class Kind { TapPath, TapXY, Drag, Wait, WaitNet, Shot, Dump, Key, Type, Quit };
+  enum class Kind { TapPath, TapXY, Drag, Wait, WaitNet, Shot, Dump, FrameTimes, Key, Type, Quit };
   Kind kind;
   std::string arg;  // path, file or key name
   float x = 0, y = 0, seconds = 0;
@@ -38,8 +42,12 @@ struct ScriptCommand {
 // Parses a whole script; false with *error naming the line when a line is malformed.
 bool ParseScript(const std::string& text, std::vector<ScriptCommand>* out, std::string* error);
 
+// {"frames": N, "median_ms": ..., "p95_ms": ..., "max_ms": ...} of these frame times.
+std::string FrameTimesJson(std::vector<double> ms);
+
 // Runs the commands; false with *error (naming the line) when one fails (also a shot or dump
-// that could not be written whole). The app quits at the end.
-bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* error);
+// that could not be written whole). The app quits at the
+// end (and on a failure) unless quit_at_end is false (scripts sent by the web page).
+bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* error, bool quit_at_end = true);
 
 }  // namespace eng

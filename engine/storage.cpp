@@ -10,6 +10,9 @@
 
 #include "engine/log.h"
 #include "engine/paths.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/web_platform.h"
+#endif
 
 namespace eng {
 
@@ -57,6 +60,15 @@ bool HasOrphanedLog(const std::string& file) {
     return ec || mainSize == 0;
 }
 
+// Every change is its own transaction; in the browser the record's folder is copied to
+// IndexedDB after each one.
+bool Committed() {
+#ifdef __EMSCRIPTEN__
+    WebPersistRecord();
+#endif
+    return true;
+}
+
 bool IsCorruptionCode(int rc) {
     int primary = rc & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
@@ -97,7 +109,13 @@ KeyValueStore::OpenResult KeyValueStore::TryOpen(std::string& error) {
     sqlite3_busy_timeout(db_, 2000);
 
     // The first read of the header tells whether this is a database at all.
+#ifdef __EMSCRIPTEN__
+    // The browser copies the folder to IndexedDB file by file; with a rollback journal that is
+    // deleted at each commit the copy taken after a commit is the database file alone, whole.
+    rc = sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+#else
     rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+#endif
     if (rc != SQLITE_OK) return fail(rc, "journal mode");
     rc = sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "synchronous");
@@ -249,7 +267,7 @@ bool KeyValueStore::SetString(std::string_view key, std::string_view value) {
         return false;
     }
     lastError_.clear();
-    return true;
+    return Committed();
 }
 
 bool KeyValueStore::LimitPages(int pages) {
@@ -269,7 +287,7 @@ bool KeyValueStore::DeleteKey(std::string_view key) {
                  "\": " + sqlite3_errmsg(db_));
         return false;
     }
-    return true;
+    return Committed();
 }
 
 bool KeyValueStore::DeleteAll() {
@@ -282,7 +300,7 @@ bool KeyValueStore::DeleteAll() {
         LogError("storage: cannot delete all keys from \"" + file_ + "\": " + sqlite3_errmsg(db_));
         return false;
     }
-    return true;
+    return Committed();
 }
 
 }  // namespace eng

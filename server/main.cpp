@@ -1,13 +1,16 @@
 // prismora-server: the player server (accounts, level uploads, rankings) on one SQLite file.
 //
-//   prismora-server [--port N] [--db FILE] [--bind ADDR] [--threads N]
+//   prismora-server [--port N] [--db FILE] [--bind ADDR] [--threads N] [--allow-origin ORIGIN]...
 //
 // --port 0 (the default) takes any free port; the first line on stdout is "listening on PORT".
 // --db defaults to $XDG_DATA_HOME/prismora/server.db (~/.local/share/prismora/server.db).
 // --bind defaults to 127.0.0.1: the server is reachable from this machine only unless told
 // otherwise. --threads is the number of connections served at once (default 128).
+// --allow-origin lets the web game served from ORIGIN (e.g. http://127.0.0.1:8080; "*" for any)
+// call the server from the browser (server/cors.h).
 // SIGINT / SIGTERM stop it after the writes in progress are stored.
 #include <httplib.h>
+#include <vector>
 #include <pthread.h>
 #include <signal.h>
 
@@ -18,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "server/cors.h"
 #include "server/player_api.h"
 #include "server/player_db.h"
 
@@ -28,9 +32,11 @@ struct Options {
   std::string db;
   std::string bind = "127.0.0.1";
   int threads = 128;
+  std::vector<std::string> origins;  // --allow-origin, for the web game
 };
 
-const char* kUsage = "usage: prismora-server [--port N] [--db FILE] [--bind ADDR] [--threads N]\n";
+const char* kUsage =
+    "usage: prismora-server [--port N] [--db FILE] [--bind ADDR] [--threads N] [--allow-origin ORIGIN]...\n";
 
 bool ParseInt(const std::string& text, int lo, int hi, int* out) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -59,7 +65,7 @@ int Parse(int argc, char** argv, Options* o) {
       std::cout << kUsage;
       return 1;
     }
-    bool known = a == "--port" || a == "--db" || a == "--bind" || a == "--threads";
+    bool known = a == "--port" || a == "--db" || a == "--bind" || a == "--threads" || a == "--allow-origin";
     if (!known) {
       std::cerr << "prismora-server: unknown option " << a << "\n" << kUsage;
       return 2;
@@ -85,6 +91,13 @@ int Parse(int argc, char** argv, Options* o) {
       o->db = v;
     }
     if (a == "--bind") o->bind = v;
+    if (a == "--allow-origin") {
+      if (std::string why = prismora::server::CheckOrigin(v); !why.empty()) {
+        std::cerr << "prismora-server: --allow-origin \"" << v << "\": " << why << "\n";
+        return 2;
+      }
+      o->origins.push_back(v);
+    }
   }
   if (o->db.empty()) o->db = DefaultDb();
   return 0;
@@ -121,6 +134,7 @@ int main(int argc, char** argv) {
   httplib::Server server;
   prismora::server::PlayerApi api(db);
   api.Mount(server, opt.threads);
+  prismora::server::AllowOrigins(server, opt.origins);
   int port = opt.port;
   if (port == 0) {
     port = server.bind_to_any_port(opt.bind);

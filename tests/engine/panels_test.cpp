@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -152,7 +156,7 @@ TEST(Script, ParsesCommandsAndNamesTheBadLine) {
   EXPECT_FLOAT_EQ(cmds[2].seconds, 0.5f);
 
   for (const char* bad : {"tap\n", "wait soon\n", "wait -1\n", "jump 3\n", "shot\n", "tap 1 2 3\n", "key space\n", "type\n",
-                          "drag 1 2 3 4\n", "drag 1 2 3 4 -1\n", "drag a 2 3 4 1\n"}) {
+                          "drag 1 2 3 4\n", "drag 1 2 3 4 -1\n", "drag a 2 3 4 1\n", "frametimes\n"}) {
     cmds.clear();
     err.clear();
     EXPECT_FALSE(ParseScript(std::string("wait 1\n") + bad, &cmds, &err)) << bad;
@@ -169,6 +173,39 @@ TEST(Script, ScriptTapOnMissingNodeFails) {
   EXPECT_NE(err.find("line 2"), std::string::npos);
   // Exactly 1/60 s per frame: 0.1 s is 6 frames (+ the first layout frame).
   EXPECT_EQ(app.frame_count(), 7);
+}
+
+TEST(Script, FrameTimesReportTheFramesSinceTheLastReportAndPageScriptsKeepTheAppRunning) {
+  App app;
+  auto dir = std::filesystem::temp_directory_path() / ("prismora-frametimes-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string a = (dir / "a.json").string(), b = (dir / "b.json").string();
+  std::vector<ScriptCommand> cmds;
+  std::string err;
+  ASSERT_TRUE(ParseScript("wait 0.1\nframetimes " + a + "\nwait 0.05\nframetimes " + b + "\n", &cmds, &err)) << err;
+  EXPECT_EQ(cmds[1].kind, ScriptCommand::Kind::FrameTimes);
+  ASSERT_TRUE(RunScript(app, cmds, &err, /*quit_at_end=*/false)) << err;
+  EXPECT_FALSE(app.quitting());
+  auto read = [](const std::string& f) { return nlohmann::json::parse(std::ifstream(f)); };
+  nlohmann::json first = read(a), second = read(b);
+  EXPECT_EQ(first["frames"], 7);  // the layout frame and 6 frames of waiting
+  EXPECT_EQ(second["frames"], 3);
+  for (const auto& j : {first, second}) {
+    EXPECT_GE(j["median_ms"].get<double>(), 0.0);
+    EXPECT_LE(j["median_ms"].get<double>(), j["p95_ms"].get<double>());
+    EXPECT_LE(j["p95_ms"].get<double>(), j["max_ms"].get<double>());
+  }
+  EXPECT_EQ(FrameTimesJson({}), R"({"frames": 0, "median_ms": 0.000, "p95_ms": 0.000, "max_ms": 0.000})");
+  EXPECT_EQ(FrameTimesJson({3, 1, 2}), R"({"frames": 3, "median_ms": 2.000, "p95_ms": 3.000, "max_ms": 3.000})");
+
+  // A failing page script does not stop the app either; a --script run does.
+  cmds.clear();
+  ASSERT_TRUE(ParseScript("tap Nowhere\n", &cmds, &err));
+  EXPECT_FALSE(RunScript(app, cmds, &err, false));
+  EXPECT_FALSE(app.quitting());
+  EXPECT_FALSE(RunScript(app, cmds, &err));
+  EXPECT_TRUE(app.quitting());
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Script, DragMovesThePointerEveryFrameAndReleasesAtTheEnd) {

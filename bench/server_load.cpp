@@ -30,7 +30,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/player_db.h"
+#include "server/sqlite_store.h"
 
 extern char** environ;
 
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
       players.push_back(p);
       for (int l = std::max(1, p.level - 3); l < p.level; ++l) bests.push_back({static_cast<size_t>(i), l, step(rng)});
     }
-    srv::PlayerDb db;
+    srv::SqliteStore db;
     std::string error;
     if (!db.Open(dbFile, &error)) {
       std::cerr << "cannot open " << dbFile << ": " << error << "\n";

@@ -94,46 +94,51 @@ bool RedisRanks::Open(const std::string& hostPort, Loader loader, std::string* e
   loader_ = std::move(loader);
   // A first look: complete sets are used at once, missing ones are rebuilt now.
   Reply r = Command({"EXISTS", kMarkerKey});
-  if (!r.ok())
-    Log("Redis at " + hostPort + " does not answer yet: rankings come from PostgreSQL until it does");
-  else if (r.r->type == REDIS_REPLY_INTEGER && r.r->integer == 1)
-    live_ = true;
-  else
-    StartRebuild();
+  if (!r.ok()) Log("Redis at " + hostPort + " does not answer yet: rankings come from PostgreSQL until it does");
+  live_ = r.ok() && r.r->type == REDIS_REPLY_INTEGER && r.r->integer == 1;
+  closing_ = false;
+  monitorThread_ = std::thread([this] { Monitor(); });
   return true;
 }
 
 void RedisRanks::Close() {
-  closing_ = true;
-  if (rebuildThread_.joinable()) rebuildThread_.join();
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    closing_ = true;
+  }
+  wake_.notify_all();
+  if (monitorThread_.joinable()) monitorThread_.join();
   std::lock_guard<std::mutex> lock(mu_);
   for (auto* c : idle_) redisFree(c);
   idle_.clear();
 }
 
 redisContext* RedisRanks::Acquire() {
-  bool wasStale = false;
+  redisContext* c = nullptr;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (!idle_.empty()) {
-      redisContext* c = idle_.back();
+      c = idle_.back();
       idle_.pop_back();
-      return c;
+    } else if (Clock::now() < retryAt_) {
+      return nullptr;  // failed a moment ago: do not wait on it again
     }
-    if (Clock::now() < retryAt_) return nullptr;  // failed a moment ago: do not wait on it again
   }
-  timeval connectTimeout{0, 300000};
-  redisContext* c = redisConnectWithTimeout(host_.c_str(), port_, connectTimeout);
-  if (!c || c->err) {
-    if (c) redisFree(c);
-    std::lock_guard<std::mutex> lock(mu_);
-    retryAt_ = Clock::now() + kRetryAfterFailure;
-    live_ = false;
-    return nullptr;
+  if (!c) {
+    timeval connectTimeout{0, 300000};
+    c = redisConnectWithTimeout(host_.c_str(), port_, connectTimeout);
+    if (!c || c->err) {
+      if (c) redisFree(c);
+      std::lock_guard<std::mutex> lock(mu_);
+      retryAt_ = Clock::now() + kRetryAfterFailure;
+      live_ = false;
+      return nullptr;
+    }
+    timeval commandTimeout{1, 0};
+    redisSetTimeout(c, commandTimeout);
+    redisEnableKeepAlive(c);
   }
-  timeval commandTimeout{1, 0};
-  redisSetTimeout(c, commandTimeout);
-  redisEnableKeepAlive(c);
+  bool wasStale = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
     wasStale = stale_;
@@ -150,7 +155,8 @@ redisContext* RedisRanks::Acquire() {
     }
     freeReplyObject(r);
     live_ = false;
-    Log("Redis is back after missing ranking changes: its rankings are rebuilt from PostgreSQL");
+    wake_.notify_all();
+    Log("Redis answers again after missing ranking changes: its rankings are rebuilt from PostgreSQL");
   }
   return c;
 }
@@ -161,6 +167,9 @@ void RedisRanks::Release(redisContext* c, bool broken) {
   if (broken || c->err || idle_.size() >= kMaxIdle) {
     redisFree(c);
     if (broken) {
+      // Redis went away: the other connections to it are as dead.
+      for (auto* other : idle_) redisFree(other);
+      idle_.clear();
       retryAt_ = Clock::now() + kRetryAfterFailure;
       live_ = false;
     }
@@ -212,8 +221,8 @@ std::optional<RedisRanks::Window> RedisRanks::Global(int64_t num, int64_t rankKe
   Reply r = Command({"EVAL", kGlobalScript, "2", kGlobalKey, kMarkerKey, std::to_string(num), std::to_string(*score)});
   if (!r.ok() || r.r->type != REDIS_REPLY_ARRAY || r.r->elements < 1) return std::nullopt;
   if (r.r->elements != 5) {
-    live_ = false;
-    StartRebuild();
+    live_ = false;  // the monitor rebuilds the sets
+    wake_.notify_all();
     return std::nullopt;
   }
   live_ = true;
@@ -234,7 +243,7 @@ std::optional<RedisRanks::LevelTop> RedisRanks::Level(int32_t level, int64_t num
   if (!r.ok() || r.r->type != REDIS_REPLY_ARRAY || r.r->elements < 1) return std::nullopt;
   if (r.r->elements != 2) {
     live_ = false;
-    StartRebuild();
+    wake_.notify_all();
     return std::nullopt;
   }
   live_ = true;
@@ -250,27 +259,25 @@ void RedisRanks::Invalidate() {
   if (!r.ok()) {
     std::lock_guard<std::mutex> lock(mu_);
     stale_ = true;
-    return;
   }
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    lastRebuildTry_ = {};
-  }
-  StartRebuild();
+  wake_.notify_all();
 }
 
-void RedisRanks::StartRebuild() {
-  std::lock_guard<std::mutex> lock(mu_);
-  if (rebuilding_ || closing_) return;
-  // At most one try a second (another server may hold the rebuild).
-  if (Clock::now() - lastRebuildTry_ < std::chrono::seconds(1)) return;
-  lastRebuildTry_ = Clock::now();
-  if (rebuildThread_.joinable()) rebuildThread_.join();  // the previous one has finished
-  rebuilding_ = true;
-  rebuildThread_ = std::thread([this] {
-    Rebuild();
-    rebuilding_ = false;
-  });
+void RedisRanks::Monitor() {
+  std::unique_lock<std::mutex> lock(mu_);
+  while (!closing_) {
+    wake_.wait_for(lock, std::chrono::milliseconds(250));
+    if (closing_ || live_) continue;
+    lock.unlock();
+    Reply r = Command({"EXISTS", kMarkerKey});
+    if (r.ok() && r.r->type == REDIS_REPLY_INTEGER) {
+      if (r.r->integer == 1)
+        live_ = true;
+      else
+        Rebuild();
+    }
+    lock.lock();
+  }
 }
 
 void RedisRanks::Rebuild() {

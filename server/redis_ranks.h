@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -76,7 +77,9 @@ class RedisRanks {
   void Release(redisContext* c, bool broken);
   // Runs one command; null reply when Redis could not be reached (the context is dropped).
   Reply Command(const std::vector<std::string>& args);
-  void StartRebuild();
+  // Every 250 ms while the sets are not known complete: looks for the marker, rebuilds them when
+  // it is missing.
+  void Monitor();
   void Rebuild();
 
   std::string host_;
@@ -88,10 +91,9 @@ class RedisRanks {
   bool stale_ = false;  // a score could not be written: the sets must be rebuilt
   std::atomic<bool> live_{false};
   std::atomic<int> rebuilds_{0};
-  std::atomic<bool> rebuilding_{false};
   std::atomic<bool> closing_{false};
-  std::chrono::steady_clock::time_point lastRebuildTry_{};
-  std::thread rebuildThread_;
+  std::condition_variable wake_;
+  std::thread monitorThread_;
 };
 
 // The exact double score of a ranking key in the sets; nullopt once the sequence number no

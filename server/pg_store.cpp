@@ -48,6 +48,77 @@ CREATE TABLE IF NOT EXISTS step_counts(
   players BIGINT NOT NULL,
   PRIMARY KEY(level, step));
 CREATE SEQUENCE IF NOT EXISTS rank_seq MINVALUE 1 MAXVALUE 1099511627775;
+
+-- Rank and step keys as in server/player_store.h (keys::): (2^20 - level) << 40 | sequence and
+-- moves << 40 | sequence.
+-- A new account in one round trip: its row, the level count, its place.
+CREATE OR REPLACE FUNCTION prismora_create(p_id text, p_nick text, p_region text, p_head int, p_level int,
+    p_now bigint, OUT o_num bigint, OUT o_key bigint, OUT o_place bigint) LANGUAGE plpgsql AS $$
+BEGIN
+  o_key := ((1048576 - p_level)::bigint << 40) | nextval('rank_seq');
+  INSERT INTO players(id, nickname, region, head, level, rank_key, c_time, u_time)
+    VALUES (p_id, p_nick, p_region, p_head, p_level, o_key, p_now, p_now) RETURNING num INTO o_num;
+  INSERT INTO level_counts(level, players) VALUES (p_level, 1)
+    ON CONFLICT (level) DO UPDATE SET players = level_counts.players + 1;
+  o_place := 1 + (SELECT coalesce(sum(players), 0) FROM level_counts WHERE level > p_level)
+    + (SELECT count(*) FROM players WHERE rank_key >= ((1048576 - p_level)::bigint << 40) AND rank_key < o_key);
+END $$;
+
+-- An upload in one round trip, the same rules as the SQLite store: the player's row locked
+-- first, the level only rises (a new rank key and level counts when it does), a move count is
+-- kept only when below the player's best on the won level (a new step key and step counts).
+CREATE OR REPLACE FUNCTION prismora_upload(p_id text, p_level int, p_head int, p_step int, p_nick text,
+    p_now bigint, OUT o_found boolean, OUT o_num bigint, OUT o_nickname text, OUT o_region text,
+    OUT o_head int, OUT o_level int, OUT o_ctime bigint, OUT o_utime bigint, OUT o_rank_key bigint,
+    OUT o_new_rank boolean, OUT o_won int, OUT o_best int, OUT o_best_key bigint, OUT o_new_best boolean)
+    LANGUAGE plpgsql AS $$
+DECLARE
+  v_stored int;
+  v_old_step int;
+  v_old_key bigint;
+BEGIN
+  o_won := 0;
+  o_new_rank := false;
+  o_new_best := false;
+  SELECT num, nickname, region, level, rank_key, c_time
+    INTO o_num, o_nickname, o_region, v_stored, o_rank_key, o_ctime
+    FROM players WHERE id = p_id FOR UPDATE;
+  o_found := FOUND;
+  IF NOT o_found THEN RETURN; END IF;
+  o_level := v_stored;
+  IF p_level > v_stored THEN
+    o_new_rank := true;
+    o_rank_key := ((1048576 - p_level)::bigint << 40) | nextval('rank_seq');
+    UPDATE level_counts SET players = players - 1 WHERE level = v_stored;
+    INSERT INTO level_counts(level, players) VALUES (p_level, 1)
+      ON CONFLICT (level) DO UPDATE SET players = level_counts.players + 1;
+    o_level := p_level;
+  END IF;
+  IF p_nick IS NOT NULL THEN o_nickname := p_nick; END IF;
+  o_head := p_head;
+  o_utime := p_now;
+  UPDATE players SET nickname = o_nickname, head = o_head, level = o_level, rank_key = o_rank_key, u_time = p_now
+    WHERE num = o_num;
+  IF p_step < 1 THEN RETURN; END IF;
+  o_won := CASE WHEN o_new_rank THEN p_level - 1 ELSE p_level END;
+  SELECT step, step_key INTO v_old_step, v_old_key FROM best_steps WHERE level = o_won AND player = o_num;
+  IF v_old_key IS NULL OR p_step < v_old_step THEN
+    -- A new best (a tie keeps the earlier one, which came first).
+    IF v_old_key IS NOT NULL THEN
+      UPDATE step_counts SET players = players - 1 WHERE level = o_won AND step = v_old_step;
+    END IF;
+    o_best := p_step;
+    o_best_key := (p_step::bigint << 40) | nextval('rank_seq');
+    o_new_best := true;
+    INSERT INTO best_steps(level, player, step, step_key) VALUES (o_won, o_num, o_best, o_best_key)
+      ON CONFLICT (level, player) DO UPDATE SET step = excluded.step, step_key = excluded.step_key;
+    INSERT INTO step_counts(level, step, players) VALUES (o_won, o_best, 1)
+      ON CONFLICT (level, step) DO UPDATE SET players = step_counts.players + 1;
+  ELSE
+    o_best := v_old_step;
+    o_best_key := v_old_key;
+  END IF;
+END $$;
 )sql";
 
 #define PLAYER_COLS "p.num, p.id, p.nickname, p.region, p.head, p.level, p.c_time, p.u_time"
@@ -55,7 +126,6 @@ CREATE SEQUENCE IF NOT EXISTS rank_seq MINVALUE 1 MAXVALUE 1099511627775;
 
 const std::pair<const char*, const char*> kStatements[] = {
     {"find", "SELECT " FIND_COLS " FROM players WHERE id = $1"},
-    {"find_lock", "SELECT " FIND_COLS " FROM players WHERE id = $1 FOR UPDATE"},
     {"sum_above", "SELECT coalesce(sum(players), 0)::bigint FROM level_counts WHERE level > $1"},
     {"count_level_before", "SELECT count(*) FROM players WHERE rank_key >= $1 AND rank_key < $2"},
     {"total", "SELECT coalesce(sum(players), 0)::bigint FROM level_counts"},
@@ -69,20 +139,9 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"rows_by_num", "SELECT " PLAYER_COLS " FROM players p WHERE p.num = ANY($1::bigint[])"},
     {"level_rows_by_num", "SELECT " PLAYER_COLS ", b.step FROM best_steps b JOIN players p ON p.num = b.player "
                           "WHERE b.level = $1 AND b.player = ANY($2::bigint[])"},
-    {"next_seq", "SELECT nextval('rank_seq')"},
-    {"insert_player", "INSERT INTO players(id, nickname, region, head, level, rank_key, c_time, u_time) "
-                      "VALUES($1, $2, $3, $4, $5, $6, $7, $7) RETURNING num"},
-    {"update_player", "UPDATE players SET nickname = $1, head = $2, level = $3, rank_key = $4, u_time = $5 "
-                      "WHERE num = $6"},
-    {"level_inc", "INSERT INTO level_counts(level, players) VALUES($1, 1) "
-                  "ON CONFLICT(level) DO UPDATE SET players = level_counts.players + 1"},
-    {"level_dec", "UPDATE level_counts SET players = players - 1 WHERE level = $1"},
-    {"get_best", "SELECT step, step_key FROM best_steps WHERE level = $1 AND player = $2"},
-    {"put_best", "INSERT INTO best_steps(level, player, step, step_key) VALUES($1, $2, $3, $4) "
-                 "ON CONFLICT(level, player) DO UPDATE SET step = excluded.step, step_key = excluded.step_key"},
-    {"step_inc", "INSERT INTO step_counts(level, step, players) VALUES($1, $2, 1) "
-                 "ON CONFLICT(level, step) DO UPDATE SET players = step_counts.players + 1"},
-    {"step_dec", "UPDATE step_counts SET players = players - 1 WHERE level = $1 AND step = $2"},
+    {"create", "SELECT o_num, o_key, o_place FROM prismora_create($1, $2, $3, $4, $5, $6)"},
+    {"upload", "SELECT o_found, o_num, o_nickname, o_region, o_head, o_level, o_ctime, o_utime, o_rank_key, "
+               "o_new_rank, o_won, o_best, o_best_key, o_new_best FROM prismora_upload($1, $2, $3, $4, $5, $6)"},
 };
 
 PlayerRow ReadRow(const pqxx::row& r, bool withStep) {
@@ -110,8 +169,8 @@ struct Found {
   int64_t rankKey = 0;
 };
 
-std::optional<Found> Find(pqxx::transaction_base& tx, const std::string& id, bool lock) {
-  pqxx::result res = tx.exec_prepared(lock ? "find_lock" : "find", id);
+std::optional<Found> Find(pqxx::transaction_base& tx, const std::string& id) {
+  pqxx::result res = tx.exec_prepared("find", id);
   if (res.empty()) return std::nullopt;
   const auto& r = res[0];
   Found f;
@@ -185,7 +244,6 @@ PgStore::~PgStore() { Close(); }
 
 std::unique_ptr<PgStore::Conn> PgStore::Connect() {
   auto c = std::make_unique<Conn>(options_.conninfo);
-  c->inhibit_reactivation(true);  // a broken connection is replaced, not silently reopened
   {
     pqxx::nontransaction n(*c);
     // Nothing waits without end: a stuck statement or lock fails the request instead.
@@ -338,20 +396,21 @@ std::optional<PlayerRow> PgStore::Create(const NewPlayer& player, StoreError* er
   int64_t key = 0;
   bool ok = Run(
       [&](Conn& c) {
+        // In a transaction of its own: a connection lost during the commit is reported as such
+        // (in doubt), never sent again (that could make a second account).
         pqxx::work tx(c);
         const int64_t now = NowMs();
-        key = RankKey(player.level, One(tx.exec_prepared("next_seq")));
         out = PlayerRow{};
         out.id = NewPlayerId();
-        out.num = One(tx.exec_prepared("insert_player", out.id, player.nickname, player.region, player.head,
-                                       player.level, key, now));
-        tx.exec_prepared("level_inc", player.level);
+        pqxx::row r = tx.exec_prepared1("create", out.id, player.nickname, player.region, player.head, player.level, now);
+        out.num = r[0].as<int64_t>();
+        key = r[1].as<int64_t>();
+        out.place = r[2].as<int64_t>();
         out.nickname = player.nickname;
         out.region = player.region;
         out.head = player.head;
         out.level = player.level;
         out.c_time = out.u_time = now;
-        out.place = Place(tx, player.level, key);
         tx.commit();
       },
       error);
@@ -365,56 +424,47 @@ std::optional<UpdateResult> PgStore::Update(const std::string& id, const PlayerU
   int64_t rankKey = 0, bestKey = 0;
   int32_t best = 0;
   bool newRank = false, newBest = false, ranksDone = false;
+  // The write is one statement; an upload sent twice changes nothing more (the level only
+  // rises, the move count only falls), so a connection lost on the way may send it again.
+  auto upload = [&](pqxx::transaction_base& tx) {
+    out = UpdateResult{};
+    std::optional<std::string> nick = update.nickname;
+    pqxx::row r = tx.exec_prepared1("upload", id, update.level, update.head, update.step, nick, NowMs());
+    out.found = r[0].as<bool>();
+    if (!out.found) return;
+    PlayerRow& me = out.player;
+    me.num = r[1].as<int64_t>();
+    me.id = id;
+    me.nickname = r[2].as<std::string>();
+    me.region = r[3].as<std::string>();
+    me.head = r[4].as<int32_t>();
+    me.level = r[5].as<int32_t>();
+    me.c_time = r[6].as<int64_t>();
+    me.u_time = r[7].as<int64_t>();
+    rankKey = r[8].as<int64_t>();
+    newRank = r[9].as<bool>();
+    out.wonLevel = r[10].as<int32_t>();
+    if (out.wonLevel > 0) {
+      best = r[11].as<int32_t>();
+      bestKey = r[12].as<int64_t>();
+      newBest = r[13].as<bool>();
+    }
+  };
+  const bool useRedis = redis_ && redis_->Live();
   bool ok = Run(
       [&](Conn& c) {
-        out = UpdateResult{};
-        newRank = newBest = ranksDone = false;
-        pqxx::work tx(c);
-        auto found = Find(tx, id, true);  // the row lock serialises this player's writes
-        if (!found) {
-          tx.commit();
+        ranksDone = false;
+        if (useRedis) {
+          pqxx::nontransaction tx(c);
+          upload(tx);
           return;
         }
-        out.found = true;
-        PlayerRow& me = found->row;
-        const int32_t stored = me.level;
-        const int64_t now = NowMs();
-        rankKey = found->rankKey;
-        if (update.level > stored) {
-          rankKey = RankKey(update.level, One(tx.exec_prepared("next_seq")));
-          newRank = true;
-          tx.exec_prepared("level_dec", stored);
-          tx.exec_prepared("level_inc", update.level);
-          me.level = update.level;
-        }
-        if (update.nickname) me.nickname = *update.nickname;
-        me.head = update.head;
-        me.u_time = now;
-        tx.exec_prepared("update_player", me.nickname, me.head, me.level, rankKey, now, me.num);
-        out.player = me;
-        if (update.step >= 1) {
-          const int32_t won = update.level > stored ? update.level - 1 : update.level;
-          out.wonLevel = won;
-          best = update.step;
-          bestKey = 0;
-          pqxx::result b = tx.exec_prepared("get_best", won, me.num);
-          if (!b.empty()) {
-            best = b[0][0].as<int32_t>();
-            bestKey = b[0][1].as<int64_t>();
-          }
-          if (bestKey == 0 || update.step < best) {
-            // A new best (a tie keeps the earlier one, which came first).
-            if (bestKey != 0) tx.exec_prepared("step_dec", won, best);
-            best = update.step;
-            bestKey = StepKey(best, One(tx.exec_prepared("next_seq")));
-            newBest = true;
-            tx.exec_prepared("put_best", won, me.num, best, bestKey);
-            tx.exec_prepared("step_inc", won, best);
-          }
-          if (!redis_ || !redis_->Live()) {
-            out.levelRanks = PgLevelRanks(tx, won, me, best, bestKey);
-            ranksDone = true;
-          }
+        // Without Redis the level's rows are read in the same transaction as the write.
+        pqxx::work tx(c);
+        upload(tx);
+        if (out.found && out.wonLevel > 0) {
+          out.levelRanks = PgLevelRanks(tx, out.wonLevel, out.player, best, bestKey);
+          ranksDone = true;
         }
         tx.commit();
       },
@@ -432,7 +482,7 @@ std::optional<UpdateResult> PgStore::Update(const std::string& id, const PlayerU
     std::optional<std::vector<PlayerRow>> rows;
     Run(
         [&](Conn& c) {
-          pqxx::read_transaction tx(c);
+          pqxx::nontransaction tx(c);
           rows = InOrder(tx.exec_prepared("level_rows_by_num", won, NumArray(top->top)), top->top, 1, true);
         },
         &ignored);
@@ -458,8 +508,8 @@ std::optional<RankingResult> PgStore::Ranking(const std::string& id, StoreError*
     // The player's row from the database, its place and neighbours from the sorted set.
     std::optional<Found> found;
     if (!Run([&](Conn& c) {
-          pqxx::read_transaction tx(c);
-          found = Find(tx, id, false);
+          pqxx::nontransaction tx(c);
+          found = Find(tx, id);
         },
              error))
       return std::nullopt;
@@ -470,7 +520,7 @@ std::optional<RankingResult> PgStore::Ranking(const std::string& id, StoreError*
       std::optional<std::vector<PlayerRow>> top, around;
       bool ok = Run(
           [&](Conn& c) {
-            pqxx::read_transaction tx(c);
+            pqxx::nontransaction tx(c);
             pqxx::result res = tx.exec_prepared("rows_by_num", NumArray(nums));
             top = InOrder(res, w->top, 1, false);
             around = InOrder(res, w->around, w->start, false);
@@ -490,7 +540,7 @@ std::optional<RankingResult> PgStore::Ranking(const std::string& id, StoreError*
         out = RankingResult{};
         // One snapshot: every count and row from the same moment.
         pqxx::transaction<pqxx::repeatable_read, pqxx::read_only> tx(c);
-        auto found = Find(tx, id, false);
+        auto found = Find(tx, id);
         if (!found) return;
         out.found = true;
         const int64_t place = Place(tx, found->row.level, found->rankKey);

@@ -267,14 +267,17 @@ void RedisRanks::Monitor() {
   std::unique_lock<std::mutex> lock(mu_);
   while (!closing_) {
     wake_.wait_for(lock, std::chrono::milliseconds(250));
-    if (closing_ || live_) continue;
+    if (closing_) break;
     lock.unlock();
+    // Also while the sets are in use: another process may have found them incomplete.
     Reply r = Command({"EXISTS", kMarkerKey});
     if (r.ok() && r.r->type == REDIS_REPLY_INTEGER) {
-      if (r.r->integer == 1)
+      if (r.r->integer == 1) {
         live_ = true;
-      else
+      } else {
+        live_ = false;
         Rebuild();
+      }
     }
     lock.lock();
   }
@@ -358,6 +361,7 @@ void RedisRanks::Rebuild() {
     if (auto* d = static_cast<redisReply*>(redisCommand(c, "DEL %s", kLockKey))) freeReplyObject(d);
   }
   Release(c, broken || !ok);
+  if (!ok && closing_) return;  // stopping: the next start rebuilds
   if (!ok) {
     if (!scoresFit)
       Log("the ranking keys no longer fit Redis scores: rankings stay with PostgreSQL");

@@ -77,8 +77,7 @@ class RedisRanks {
   void Release(redisContext* c, bool broken);
   // Runs one command; null reply when Redis could not be reached (the context is dropped).
   Reply Command(const std::vector<std::string>& args);
-  // Every 250 ms while the sets are not known complete: looks for the marker, rebuilds them when
-  // it is missing.
+  // Every 250 ms: looks for the marker, rebuilds the sets when it is missing.
   void Monitor();
   void Rebuild();
 

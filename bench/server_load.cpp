@@ -334,7 +334,13 @@ int main(int argc, char** argv) {
         }
         float ms = std::chrono::duration<float, std::milli>(Clock::now() - t0).count();
         ++st.requests;
-        if (!res || res->status != 200 || res->body.find("\"code\":0") == std::string::npos) ++st.errors;
+        if (!res || res->status != 200 || res->body.find("\"code\":0") == std::string::npos) {
+          // The first few failures are shown as they were: what failed matters more than the count.
+          if (++st.errors <= 3)
+            std::fprintf(stderr, "error: %s %s\n", upload ? "upload" : "ranking",
+                         res ? (std::to_string(res->status) + " " + res->body.substr(0, 200)).c_str()
+                             : httplib::to_string(res.error()).c_str());
+        }
         st.latencyMs.push_back(ms);
         (upload ? st.uploadMs : st.rankMs).push_back(ms);
       }

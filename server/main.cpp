@@ -9,12 +9,13 @@
 // --store is "sqlite" (the default: the --db file) or a PostgreSQL connection string (a
 // postgres:// URI or libpq key=value pairs; a password is best given in PGPASSWORD or
 // ~/.pgpass rather than on the command line). --redis (PostgreSQL only) keeps the rankings in
-// Redis sorted sets. --pool is the number of PostgreSQL connections at most (default 16).
+// Redis sorted sets. --pool is the number of PostgreSQL connections at most (default 32).
 // --bind defaults to 127.0.0.1: the server is reachable from this machine only unless told
 // otherwise. --threads is the number of connections served at once (default 128).
 // SIGINT / SIGTERM stop it after the writes in progress are stored.
 #include <httplib.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -36,7 +37,7 @@ struct Options {
   std::string db;
   std::string store = "sqlite";
   std::string redis;
-  int pool = 16;
+  int pool = 32;
   std::string bind = "127.0.0.1";
   int threads = 128;
 };
@@ -172,6 +173,14 @@ int main(int argc, char** argv) {
   httplib::Server server;
   prismora::server::PlayerApi api(*store);
   api.Mount(server, opt.threads);
+  // The library listens with a queue of 5 waiting connections: a burst of new connections (a
+  // proxy opening its pool, many players at once) overflows it, and the kernel drops the rest
+  // for a second. The socket is kept to give it a longer queue once it listens.
+  int listenFd = -1;
+  server.set_socket_options([&listenFd](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listenFd = sock;
+  });
   int port = opt.port;
   if (port == 0) {
     port = server.bind_to_any_port(opt.bind);
@@ -183,6 +192,7 @@ int main(int argc, char** argv) {
     std::cerr << "prismora-server: cannot listen on " << opt.bind << ":" << opt.port << "\n";
     return 1;
   }
+  if (listenFd >= 0) ::listen(listenFd, 1024);
   std::printf("listening on %d\n", port);
   std::fflush(stdout);
   std::cerr << "prismora-server: " << where << ", " << opt.bind << ":" << port << std::endl;

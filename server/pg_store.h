@@ -33,7 +33,7 @@ class PgStore : public PlayerStore {
   struct Options {
     std::string conninfo;  // libpq URI or key=value string
     std::string redis;     // HOST:PORT, or empty
-    int pool = 16;         // connections at most
+    int pool = 32;         // connections at most
   };
 
   PgStore();

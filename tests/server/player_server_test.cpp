@@ -2,6 +2,10 @@
 // places and ties, best move counts, every refusal, concurrent writes, and a kill -9 during
 // writes. One conformance suite, run against each store: SQLite; PostgreSQL; PostgreSQL with
 // the rankings in Redis (real engines, started for the test by scripts/serve-cluster).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <mutex>
 #include <regex>
@@ -429,6 +433,54 @@ TEST(ServerCommandLine, BadFlagsAndBadDatabaseAreReportedWithTheirExitCode) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("s3cretpw"), std::string::npos) << r.err;
   }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace prismora::server::testing
+
+namespace prismora::server::testing {
+namespace {
+
+// A burst of new connections (a proxy opening its pool, many players at once) is accepted at
+// once: the listen queue is long enough that the kernel drops none of them (a dropped one waits
+// a second for its retry).
+TEST(ServerConnections, ABurstOfNewConnectionsIsAcceptedWithoutDrops) {
+  auto dir = std::filesystem::temp_directory_path() / ("prismora-server-burst-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  ServerProcess server;
+  ASSERT_TRUE(server.Start((dir / "server.db").string()));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(server.port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::vector<pollfd> socks;
+  for (int i = 0; i < 300; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socks.push_back({fd, POLLOUT, 0});
+  }
+  // Connected means the handshake completed; a dropped SYN is retried only after a second.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+  size_t connected = 0;
+  while (connected < socks.size() && std::chrono::steady_clock::now() < end) {
+    poll(socks.data(), socks.size(), 50);
+    connected = 0;
+    for (auto& p : socks) {
+      int err = 0;
+      socklen_t len = sizeof err;
+      if ((p.revents & POLLOUT) && getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) {
+        ++connected;
+        p.events = 0;
+      } else if (p.events == 0) {
+        ++connected;
+      }
+    }
+  }
+  for (auto& p : socks) close(p.fd);
+  EXPECT_EQ(connected, socks.size());
+  server.Stop();
   std::filesystem::remove_all(dir);
 }
 

@@ -572,6 +572,7 @@ std::optional<std::vector<std::string>> PgStore::Seed(const std::vector<NewPlaye
       [&](Conn& c) {
         ids.clear();
         pqxx::work tx(c);
+        tx.exec("SET LOCAL statement_timeout = 0");  // a million rows take longer than a request may
         const int64_t n = static_cast<int64_t>(players.size());
         const int64_t nb = static_cast<int64_t>(bests.size());
         // Blocks of row numbers and sequence numbers taken at once (seeding is for a store no one
@@ -612,7 +613,9 @@ std::optional<std::vector<std::string>> PgStore::Seed(const std::vector<NewPlaye
             "ON CONFLICT(level, step) DO UPDATE SET players = step_counts.players + excluded.players",
             firstNum, lastNum);
         tx.commit();
-        pqxx::nontransaction(c).exec("ANALYZE");
+        // Fresh statistics, and the visibility map set so counts over an index range read the
+        // index alone (autovacuum does the same on a live database, later).
+        pqxx::nontransaction(c).exec("VACUUM ANALYZE");
       },
       error);
   if (!ok) return std::nullopt;

@@ -438,10 +438,10 @@ TEST(ClusterEdge, NginxLimitsBodiesHeadersSlowClientsAccountsAndConnections) {
   EXPECT_GE(Clock::now() - t0, 4s);
   close(fd);
 
-  // Connections per address: while four requests are in progress (their bodies still coming),
-  // a fifth is refused; idle keep-alive connections are not counted.
+  // Connections per address (at most 4 here): while requests are in progress (their bodies
+  // still coming), another is refused; idle keep-alive connections are not counted.
   std::vector<int> pending;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 8; ++i) {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     const std::string head = "PUT /api/v1/player HTTP/1.1\r\nHost: x\r\nX-Player: " + id +

@@ -9,8 +9,6 @@
 #include <regex>
 #include <stdexcept>
 
-#include "server/pg_store.h"
-#include "server/sqlite_store.h"
 
 namespace prismora::server {
 
@@ -80,38 +78,6 @@ bool LooksLikePlayerId(const std::string& text) {
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-namespace {
-
-bool IsPostgres(const std::string& store) {
-  return store.rfind("postgres://", 0) == 0 || store.rfind("postgresql://", 0) == 0 ||
-         store.find('=') != std::string::npos;
-}
-
-}  // namespace
-
-std::unique_ptr<PlayerStore> OpenStore(const std::string& store, const std::string& redis, std::string* error) {
-  if (IsPostgres(store)) {
-    auto pg = std::make_unique<PgStore>();
-    PgStore::Options o;
-    o.conninfo = store;
-    o.redis = redis;
-    if (!pg->Open(o, error)) return nullptr;
-    return pg;
-  }
-  if (!redis.empty()) {
-    *error = "--redis needs a PostgreSQL store (--store postgres://...)";
-    return nullptr;
-  }
-  std::string file = store.rfind("sqlite:", 0) == 0 ? store.substr(7) : store;
-  if (file.empty()) {
-    *error = "the store names no file";
-    return nullptr;
-  }
-  auto db = std::make_unique<SqliteStore>();
-  if (!db->Open(file, error)) return nullptr;
-  return db;
 }
 
 std::string MaskSecrets(const std::string& store) {

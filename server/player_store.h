@@ -125,10 +125,6 @@ bool LooksLikePlayerId(const std::string& text);
 // Milliseconds since the epoch.
 int64_t NowMs();
 
-// Opens the store a --store value names: "sqlite:FILE" or a plain file name, or a PostgreSQL
-// URI (postgres://, postgresql://) or libpq key=value connection string; redis ("HOST:PORT",
-// empty: none) puts the rankings in Redis and is refused with SQLite. Null with *error set.
-std::unique_ptr<PlayerStore> OpenStore(const std::string& store, const std::string& redis, std::string* error);
 // The --store value as it may be logged: any password in it replaced by "***".
 std::string MaskSecrets(const std::string& store);
 

@@ -4,8 +4,11 @@
 // percentiles and errors.
 //
 //   bench_server_load [--players N] [--clients N] [--seconds S] [--uploads PERCENT] [--rate R]
-//                     [--keep-db]
+//                     [--keep-db] [--cluster N [--no-redis]]
 //
+// --cluster N measures the cluster instead of one server on SQLite: scripts/serve-cluster with
+// N servers on PostgreSQL (rankings in Redis unless --no-redis) behind nginx; the players are
+// seeded into PostgreSQL and the clients talk to nginx.
 // Defaults: 100000 players, 64 clients, 30 s, 20 % uploads, every client as fast as it can
 // (--rate R paces all clients together to R requests per second; a request's latency is then
 // counted from the moment it was due, so a stalled server cannot hide its backlog). Everything stays on 127.0.0.1 and is
@@ -30,7 +33,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/player_db.h"
+#include <hiredis/hiredis.h>
+
+#include <fstream>
+#include <map>
+
+#include "server/pg_store.h"
+#include "server/sqlite_store.h"
 
 extern char** environ;
 
@@ -46,6 +55,8 @@ struct Options {
   int uploadPercent = 20;
   int rate = 0;  // requests per second over all clients; 0: each client as fast as it can
   bool keepDb = false;
+  int cluster = 0;  // servers behind nginx; 0: one server on SQLite
+  bool redis = true;
 };
 
 bool ParseArgs(int argc, char** argv, Options* o) {
@@ -66,9 +77,11 @@ bool ParseArgs(int argc, char** argv, Options* o) {
     else if (a == "--uploads" && next(0, 100, &v)) o->uploadPercent = static_cast<int>(v);
     else if (a == "--rate" && next(0, 1000000, &v)) o->rate = static_cast<int>(v);
     else if (a == "--keep-db") o->keepDb = true;
+    else if (a == "--cluster" && next(1, 32, &v)) o->cluster = static_cast<int>(v);
+    else if (a == "--no-redis") o->redis = false;
     else {
       std::cerr << "usage: bench_server_load [--players 1..1000000] [--clients 1..256] [--seconds 1..120] "
-                   "[--uploads 0..100] [--rate REQ_PER_S] [--keep-db]\n";
+                   "[--uploads 0..100] [--rate REQ_PER_S] [--keep-db] [--cluster 1..32 [--no-redis]]\n";
       return false;
     }
   }
@@ -117,6 +130,72 @@ pid_t StartServer(const std::string& db, int* port) {
   return pid;
 }
 
+// scripts/serve-cluster with n servers; its pid, and its state (KEY=VALUE) in *state.
+pid_t StartCluster(int n, bool redis, const std::string& stateFile, std::map<std::string, std::string>* state) {
+  std::vector<std::string> args = {std::string(PRISMORA_SOURCE_DIR) + "/scripts/serve-cluster", "--servers",
+                                   std::to_string(n), "--state", stateFile, "--build-dir", PRISMORA_BINARY_DIR,
+                                   "--conn-limit", "60000", "--create-rate", "100000"};
+  if (!redis) args.push_back("--no-redis");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(out[1]);
+  if (rc != 0) {
+    close(out[0]);
+    return -1;
+  }
+  std::string text;
+  char buf[512];
+  while (text.find("ready\n") == std::string::npos) {
+    ssize_t got = read(out[0], buf, sizeof buf);
+    if (got <= 0) break;
+    text.append(buf, static_cast<size_t>(got));
+  }
+  close(out[0]);
+  std::ifstream in(stateFile);
+  for (std::string line; std::getline(in, line);)
+    if (auto eq = line.find('='); eq != std::string::npos) (*state)[line.substr(0, eq)] = line.substr(eq + 1);
+  if (text.find("ready\n") == std::string::npos || state->count("URL") == 0) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  std::printf("%s", text.c_str());
+  return pid;
+}
+
+// Waits until the servers have rebuilt the Redis rankings after seeding.
+bool WaitForRedis(int port) {
+  for (int i = 0; i < 1200; ++i) {
+    timeval tv{2, 0};
+    redisContext* c = redisConnectWithTimeout("127.0.0.1", port, tv);
+    long long complete = 0, rebuilding = 1;
+    if (c && !c->err) {
+      if (auto* r = static_cast<redisReply*>(redisCommand(c, "EXISTS prismora:complete"))) {
+        complete = r->integer;
+        freeReplyObject(r);
+      }
+      if (auto* r = static_cast<redisReply*>(redisCommand(c, "EXISTS prismora:rebuilding"))) {
+        rebuilding = r->integer;
+        freeReplyObject(r);
+      }
+    }
+    if (c) redisFree(c);
+    if (complete == 1 && rebuilding == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,6 +209,8 @@ int main(int argc, char** argv) {
   // Seed: levels fall off like a real player base (many early, few far ahead), each player with
   // its best move counts on up to three levels below its own.
   std::vector<Known> known;
+  pid_t clusterPid = -1;
+  std::map<std::string, std::string> cluster;
   {
     auto t0 = Clock::now();
     std::mt19937 rng(12345);
@@ -145,28 +226,61 @@ int main(int argc, char** argv) {
       players.push_back(p);
       for (int l = std::max(1, p.level - 3); l < p.level; ++l) bests.push_back({static_cast<size_t>(i), l, step(rng)});
     }
-    srv::PlayerDb db;
+    std::unique_ptr<srv::PlayerStore> db;
     std::string error;
-    if (!db.Open(dbFile, &error)) {
-      std::cerr << "cannot open " << dbFile << ": " << error << "\n";
-      return 1;
+    if (opt.cluster > 0) {
+      clusterPid = StartCluster(opt.cluster, opt.redis, (dir / "state").string(), &cluster);
+      if (clusterPid < 0) {
+        std::cerr << "the cluster did not start\n";
+        return 1;
+      }
+      setenv("PGPASSWORD", cluster["PG_PASSWORD"].c_str(), 1);
+      auto pg = std::make_unique<srv::PgStore>();
+      srv::PgStore::Options o;
+      o.conninfo = cluster["PG_STORE"];
+      if (opt.redis) o.redis = "127.0.0.1:" + cluster["REDIS_PORT"];
+      if (!pg->Open(o, &error)) {
+        std::cerr << "cannot open " << o.conninfo << ": " << error << "\n";
+        return 1;
+      }
+      db = std::move(pg);
+    } else {
+      auto lite = std::make_unique<srv::SqliteStore>();
+      if (!lite->Open(dbFile, &error)) {
+        std::cerr << "cannot open " << dbFile << ": " << error << "\n";
+        return 1;
+      }
+      db = std::move(lite);
     }
-    auto ids = db.Seed(players, bests, &error);
+    srv::StoreError seedError;
+    auto ids = db->Seed(players, bests, &seedError);
     if (!ids) {
-      std::cerr << "seeding failed: " << error << "\n";
+      std::cerr << "seeding failed: " << seedError.text << "\n";
       return 1;
     }
     for (size_t i = 0; i < ids->size(); ++i) known.push_back({(*ids)[i], players[i].level});
-    db.Close();
+    db->Close();
     std::printf("seeded %d players and %zu best move counts in %.1f s\n", opt.players, bests.size(),
                 std::chrono::duration<double>(Clock::now() - t0).count());
   }
 
   int port = 0;
-  pid_t server = StartServer(dbFile, &port);
-  if (server < 0) {
-    std::cerr << "the server did not start\n";
-    return 1;
+  pid_t server = -1;
+  if (opt.cluster > 0) {
+    const std::string& url = cluster["URL"];
+    port = std::stoi(url.substr(url.rfind(':') + 1));
+    if (opt.redis && !WaitForRedis(std::stoi(cluster["REDIS_PORT"]))) {
+      std::cerr << "the servers did not rebuild the Redis rankings\n";
+      kill(clusterPid, SIGTERM);
+      waitpid(clusterPid, nullptr, 0);
+      return 1;
+    }
+  } else {
+    server = StartServer(dbFile, &port);
+    if (server < 0) {
+      std::cerr << "the server did not start\n";
+      return 1;
+    }
   }
 
   // Every client owns a slice of the players for its uploads (so one player's uploads come from
@@ -220,7 +334,13 @@ int main(int argc, char** argv) {
         }
         float ms = std::chrono::duration<float, std::milli>(Clock::now() - t0).count();
         ++st.requests;
-        if (!res || res->status != 200 || res->body.find("\"code\":0") == std::string::npos) ++st.errors;
+        if (!res || res->status != 200 || res->body.find("\"code\":0") == std::string::npos) {
+          // The first few failures are shown as they were: what failed matters more than the count.
+          if (++st.errors <= 3)
+            std::fprintf(stderr, "error: %s %s\n", upload ? "upload" : "ranking",
+                         res ? (std::to_string(res->status) + " " + res->body.substr(0, 200)).c_str()
+                             : httplib::to_string(res.error()).c_str());
+        }
         st.latencyMs.push_back(ms);
         (upload ? st.uploadMs : st.rankMs).push_back(ms);
       }
@@ -234,9 +354,10 @@ int main(int argc, char** argv) {
   for (auto& t : threads) t.join();
   double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
 
-  kill(server, SIGTERM);
+  const pid_t stopping = server > 0 ? server : clusterPid;
+  kill(stopping, SIGTERM);
   int status = 0;
-  waitpid(server, &status, 0);
+  waitpid(stopping, &status, 0);
 
   std::vector<float> all, ranks, ups;
   long requests = 0, errors = 0, uploads = 0;
@@ -254,7 +375,11 @@ int main(int argc, char** argv) {
     return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
   };
   auto pct = [&](double p) { return pctOf(all, p); };
-  std::printf("players %d, clients %d, %.1f s, rate %s, uploads %.1f %%\n", opt.players, opt.clients, elapsed,
+  std::printf("%s: players %d, clients %d, %.1f s, rate %s, uploads %.1f %%\n",
+              opt.cluster > 0 ? (std::to_string(opt.cluster) + " servers on PostgreSQL" +
+                                 (opt.redis ? " + Redis" : "") + " behind nginx").c_str()
+                              : "one server on SQLite",
+              opt.players, opt.clients, elapsed,
               opt.rate > 0 ? std::to_string(opt.rate).c_str() : "unpaced",
               requests ? 100.0 * static_cast<double>(uploads) / static_cast<double>(requests) : 0.0);
   std::printf("requests %ld, %.0f req/s, p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms, errors %ld\n", requests,

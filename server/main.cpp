@@ -1,9 +1,15 @@
-// prismora-server: the player server (accounts, level uploads, rankings) on one SQLite file.
+// prismora-server: the player server (accounts, level uploads, rankings) on one SQLite file, or
+// on PostgreSQL (any number of servers sharing one database) with the rankings in Redis.
 //
-//   prismora-server [--port N] [--db FILE] [--bind ADDR] [--threads N] [--allow-origin ORIGIN]...
+//   prismora-server [--port N] [--db FILE] [--store STORE] [--redis HOST:PORT] [--pool N]
+//                   [--bind ADDR] [--threads N] [--allow-origin ORIGIN]...
 //
 // --port 0 (the default) takes any free port; the first line on stdout is "listening on PORT".
 // --db defaults to $XDG_DATA_HOME/prismora/server.db (~/.local/share/prismora/server.db).
+// --store is "sqlite" (the default: the --db file) or a PostgreSQL connection string (a
+// postgres:// URI or libpq key=value pairs; a password is best given in PGPASSWORD or
+// ~/.pgpass rather than on the command line). --redis (PostgreSQL only) keeps the rankings in
+// Redis sorted sets. --pool is the number of PostgreSQL connections at most (default 32).
 // --bind defaults to 127.0.0.1: the server is reachable from this machine only unless told
 // otherwise. --threads is the number of connections served at once (default 128).
 // --allow-origin lets the web game served from ORIGIN (e.g. http://127.0.0.1:8080; "*" for any)
@@ -12,6 +18,7 @@
 #include <httplib.h>
 #include <vector>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -23,20 +30,26 @@
 
 #include "server/cors.h"
 #include "server/player_api.h"
-#include "server/player_db.h"
+#include "server/pg_store.h"
+#include "server/player_store.h"
+#include "server/sqlite_store.h"
 
 namespace {
 
 struct Options {
   int port = 0;
   std::string db;
+  std::string store = "sqlite";
+  std::string redis;
+  int pool = 32;
   std::string bind = "127.0.0.1";
   int threads = 128;
   std::vector<std::string> origins;  // --allow-origin, for the web game
 };
 
 const char* kUsage =
-    "usage: prismora-server [--port N] [--db FILE] [--bind ADDR] [--threads N] [--allow-origin ORIGIN]...\n";
+    "usage: prismora-server [--port N] [--db FILE] [--store sqlite|POSTGRES] [--redis HOST:PORT] [--pool N]\n"
+    "                       [--bind ADDR] [--threads N] [--allow-origin ORIGIN]...\n";
 
 bool ParseInt(const std::string& text, int lo, int hi, int* out) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -65,7 +78,8 @@ int Parse(int argc, char** argv, Options* o) {
       std::cout << kUsage;
       return 1;
     }
-    bool known = a == "--port" || a == "--db" || a == "--bind" || a == "--threads" || a == "--allow-origin";
+    bool known = a == "--port" || a == "--db" || a == "--bind" || a == "--threads" || a == "--store" ||
+                 a == "--redis" || a == "--pool" || a == "--allow-origin";
     if (!known) {
       std::cerr << "prismora-server: unknown option " << a << "\n" << kUsage;
       return 2;
@@ -90,6 +104,21 @@ int Parse(int argc, char** argv, Options* o) {
       }
       o->db = v;
     }
+    if (a == "--pool" && !ParseInt(v, 1, 1000, &o->pool)) {
+      std::cerr << "prismora-server: --pool expects a number from 1 to 1000, not \"" << v << "\"\n";
+      return 2;
+    }
+    if (a == "--store") {
+      const bool pg = v.rfind("postgres://", 0) == 0 || v.rfind("postgresql://", 0) == 0 ||
+                      v.find('=') != std::string::npos;
+      if (v != "sqlite" && !pg) {
+        std::cerr << "prismora-server: --store expects sqlite or a PostgreSQL connection string "
+                     "(postgres://... or key=value pairs)\n";
+        return 2;
+      }
+      o->store = v;
+    }
+    if (a == "--redis") o->redis = v;
     if (a == "--bind") o->bind = v;
     if (a == "--allow-origin") {
       if (std::string why = prismora::server::CheckOrigin(v); !why.empty()) {
@@ -98,6 +127,10 @@ int Parse(int argc, char** argv, Options* o) {
       }
       o->origins.push_back(v);
     }
+  }
+  if (!o->redis.empty() && o->store == "sqlite") {
+    std::cerr << "prismora-server: --redis needs a PostgreSQL store (--store postgres://...)\n";
+    return 2;
   }
   if (o->db.empty()) o->db = DefaultDb();
   return 0;
@@ -117,24 +150,50 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  std::error_code ec;
-  std::filesystem::path dbPath(opt.db);
-  if (dbPath.has_parent_path()) std::filesystem::create_directories(dbPath.parent_path(), ec);
-  if (ec) {
-    std::cerr << "prismora-server: cannot create the folder of " << opt.db << ": " << ec.message() << "\n";
-    return 1;
-  }
-  prismora::server::PlayerDb db;
+  std::unique_ptr<prismora::server::PlayerStore> store;
+  std::string where;
   std::string error;
-  if (!db.Open(opt.db, &error)) {
-    std::cerr << "prismora-server: " << error << "\n";
-    return 1;
+  if (opt.store == "sqlite") {
+    std::error_code ec;
+    std::filesystem::path dbPath(opt.db);
+    if (dbPath.has_parent_path()) std::filesystem::create_directories(dbPath.parent_path(), ec);
+    if (ec) {
+      std::cerr << "prismora-server: cannot create the folder of " << opt.db << ": " << ec.message() << "\n";
+      return 1;
+    }
+    auto db = std::make_unique<prismora::server::SqliteStore>();
+    if (!db->Open(opt.db, &error)) {
+      std::cerr << "prismora-server: " << error << "\n";
+      return 1;
+    }
+    store = std::move(db);
+    where = opt.db;
+  } else {
+    auto pg = std::make_unique<prismora::server::PgStore>();
+    prismora::server::PgStore::Options o;
+    o.conninfo = opt.store;
+    o.redis = opt.redis;
+    o.pool = opt.pool;
+    where = prismora::server::MaskSecrets(opt.store) + (opt.redis.empty() ? "" : ", rankings in Redis at " + opt.redis);
+    if (!pg->Open(o, &error)) {
+      std::cerr << "prismora-server: " << prismora::server::MaskSecrets(error) << "\n";
+      return 1;
+    }
+    store = std::move(pg);
   }
 
   httplib::Server server;
-  prismora::server::PlayerApi api(db);
+  prismora::server::PlayerApi api(*store);
   api.Mount(server, opt.threads);
   prismora::server::AllowOrigins(server, opt.origins);
+  // The library listens with a queue of 5 waiting connections: a burst of new connections (a
+  // proxy opening its pool, many players at once) overflows it, and the kernel drops the rest
+  // for a second. The socket is kept to give it a longer queue once it listens.
+  int listenFd = -1;
+  server.set_socket_options([&listenFd](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listenFd = sock;
+  });
   int port = opt.port;
   if (port == 0) {
     port = server.bind_to_any_port(opt.bind);
@@ -146,9 +205,10 @@ int main(int argc, char** argv) {
     std::cerr << "prismora-server: cannot listen on " << opt.bind << ":" << opt.port << "\n";
     return 1;
   }
+  if (listenFd >= 0) ::listen(listenFd, 1024);
   std::printf("listening on %d\n", port);
   std::fflush(stdout);
-  std::cerr << "prismora-server: " << opt.db << ", " << opt.bind << ":" << port << std::endl;
+  std::cerr << "prismora-server: " << where << ", " << opt.bind << ":" << port << std::endl;
 
   std::thread stopper([&server, stopSignals] {
     int sig = 0;
@@ -161,6 +221,6 @@ int main(int argc, char** argv) {
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
   }
-  db.Close();
+  store->Close();
   return ok ? 0 : 1;
 }

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/player_db.h"
+#include "server/player_store.h"
 
 namespace prismora::server {
 
@@ -141,11 +141,12 @@ struct Body {
   }
 };
 
-const std::string kLevelRange = "a whole number from 1 to " + std::to_string(PlayerDb::kMaxLevel);
-const std::string kStepRange = "-1 or a move count from 1 to " + std::to_string(PlayerDb::kMaxStep);
+const std::string kLevelRange = "a whole number from 1 to " + std::to_string(PlayerStore::kMaxLevel);
+const std::string kStepRange = "-1 or a move count from 1 to " + std::to_string(PlayerStore::kMaxStep);
 
-ApiAnswer StorageError(const std::string& what, const std::string& error) {
-  std::cerr << "prismora-server: " << what << ": " << error << std::endl;
+ApiAnswer StorageError(const std::string& what, const StoreError& error) {
+  std::cerr << "prismora-server: " << what << ": " << error.text << std::endl;
+  if (error.unavailable) return PlayerApi::Error(503, "the player store is unavailable: try again shortly");
   return PlayerApi::Error(500, "the server could not store or read the player");
 }
 
@@ -203,12 +204,12 @@ ApiAnswer PlayerApi::CreatePlayer(const std::string& text) {
   std::optional<std::string> nickname, region;
   NewPlayer p;
   if (!b.Name("nickname", ServerLimits::kMaxNickname, true, &nickname) ||
-      !b.Int("level", 1, PlayerDb::kMaxLevel, &p.level, kLevelRange) || !b.Head(&p.head) ||
+      !b.Int("level", 1, PlayerStore::kMaxLevel, &p.level, kLevelRange) || !b.Head(&p.head) ||
       !b.Name("region", ServerLimits::kMaxRegion, false, &region))
     return Error(400, b.error);
   p.nickname = *nickname;
   if (region) p.region = *region;
-  std::string error;
+  StoreError error;
   auto row = db_.Create(p, &error);
   if (!row) return StorageError("creating a player", error);
   return Ok(RankRowJson(*row, row->id));
@@ -219,12 +220,12 @@ ApiAnswer PlayerApi::UpdatePlayer(const std::string* player, const std::string& 
   Body b(text);
   if (!b.error.empty()) return Error(400, b.error);
   PlayerUpdate u;
-  if (!b.Int("level", 1, PlayerDb::kMaxLevel, &u.level, kLevelRange) || !b.Head(&u.head) ||
-      !b.Int("step", 1, PlayerDb::kMaxStep, &u.step, kStepRange, -1) ||
+  if (!b.Int("level", 1, PlayerStore::kMaxLevel, &u.level, kLevelRange) || !b.Head(&u.head) ||
+      !b.Int("step", 1, PlayerStore::kMaxStep, &u.step, kStepRange, -1) ||
       !b.Name("nickname", ServerLimits::kMaxNickname, false, &u.nickname))
     return Error(400, b.error);
   if (!LooksLikePlayerId(*player)) return Error(404, "X-Player: no such player");
-  std::string error;
+  StoreError error;
   auto result = db_.Update(*player, u, &error);
   if (!result) return StorageError("updating a player", error);
   if (!result->found) return Error(404, "X-Player: no such player");
@@ -238,7 +239,7 @@ ApiAnswer PlayerApi::UpdatePlayer(const std::string* player, const std::string& 
 ApiAnswer PlayerApi::Ranking(const std::string* player) {
   if (!player) return Error(400, "X-Player: missing");
   if (!LooksLikePlayerId(*player)) return Error(404, "X-Player: no such player");
-  std::string error;
+  StoreError error;
   auto result = db_.Ranking(*player, &error);
   if (!result) return StorageError("reading the ranking", error);
   if (!result->found) return Error(404, "X-Player: no such player");
@@ -262,6 +263,7 @@ void PlayerApi::Mount(httplib::Server& server, int threads) {
 
   auto send = [](httplib::Response& res, const ApiAnswer& a) {
     res.status = a.status;
+    if (a.status == 503) res.set_header("Retry-After", "1");
     res.set_content(a.body, kJsonType);
   };
   // The X-Player header, or null when absent; given twice it names no one player.

@@ -9,7 +9,8 @@
 // Every answer is a JSON object with "status" {"code","message"}: code 0 and "ok" on success,
 // else the HTTP status and what was wrong ("level: expected a whole number from 1 to 100000").
 // Refused: bodies over 4 KiB (413), a body that is not the expected JSON (400, naming the
-// member), a missing X-Player (400), an unknown one (404). Ranking rows name other players by a
+// member), a missing X-Player (400), an unknown one (404); while the store cannot be reached
+// (its database restarting) 503 with Retry-After, nothing half done. Ranking rows name other players by a
 // public handle ("u" + row number), never by their secret id; the requesting player's own rows
 // carry its real id so the game can find them.
 #pragma once
@@ -23,7 +24,7 @@ class Server;
 
 namespace prismora::server {
 
-class PlayerDb;
+class PlayerStore;
 
 struct ApiAnswer {
   int status = 200;
@@ -39,7 +40,7 @@ struct ServerLimits {
 
 class PlayerApi {
  public:
-  explicit PlayerApi(PlayerDb& db) : db_(db) {}
+  explicit PlayerApi(PlayerStore& db) : db_(db) {}
 
   // player: the X-Player header, or null when the request had none.
   ApiAnswer CreatePlayer(const std::string& body);
@@ -53,7 +54,7 @@ class PlayerApi {
   void Mount(httplib::Server& server, int threads);
 
  private:
-  PlayerDb& db_;
+  PlayerStore& db_;
 };
 
 // Empty when text is acceptable as a nickname (1 to 24 characters of valid UTF-8 without

@@ -1,6 +1,11 @@
 // The player server through real HTTP on the loopback: the three requests member for member,
 // places and ties, best move counts, every refusal, concurrent writes, and a kill -9 during
-// writes.
+// writes. One conformance suite, run against each store: SQLite; PostgreSQL; PostgreSQL with
+// the rankings in Redis (real engines, started for the test by scripts/serve-cluster).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <mutex>
 #include <regex>
@@ -8,9 +13,40 @@
 #include <thread>
 
 #include "server_fixture.h"
+#include "services.h"
 
 namespace prismora::server::testing {
 namespace {
+
+// PostgreSQL and Redis, started once per test program when a case needs them.
+Services& SharedServices() {
+  static Services services;
+  static bool started = false;
+  static std::string error;
+  if (!started) {
+    started = true;
+    if (!services.Start(0, &error)) ADD_FAILURE() << error;
+  }
+  EXPECT_TRUE(error.empty()) << error;
+  return services;
+}
+
+// The store the server runs on: "sqlite", "postgres" or "postgres+redis". Each case gets a fresh
+// database (and an emptied Redis).
+class StoreConformance : public ServerTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  std::vector<std::string> StoreArgs() override {
+    if (GetParam() == "sqlite") return {};
+    Services& s = SharedServices();
+    if (::testing::Test::HasFailure()) return {};
+    std::vector<std::string> args = {"--store", s.NewDatabase()};
+    if (GetParam() == "postgres+redis") {
+      EXPECT_EQ(s.RedisCommand({"FLUSHALL"}), "OK");
+      args.insert(args.end(), {"--redis", s.Redis()});
+    }
+    return args;
+  }
+};
 
 using namespace std::chrono_literals;
 
@@ -32,7 +68,7 @@ std::vector<std::string> Rows(const json& rows) {
   return out;
 }
 
-TEST_F(ServerTest, AccountAnswerCarriesEveryMemberAndAnUnguessableId) {
+TEST_P(StoreConformance, AccountAnswerCarriesEveryMemberAndAnUnguessableId) {
   const int64_t before = NowMs();
   Reply r = Post(R"({"nickname":"Player123456","level":4,"region":"US","head":3})");
   ExpectOkStatus(r);
@@ -57,7 +93,7 @@ TEST_F(ServerTest, AccountAnswerCarriesEveryMemberAndAnUnguessableId) {
   EXPECT_EQ(ids.size(), 21u);
 }
 
-TEST_F(ServerTest, RankingOrdersByLevelThenWhoReachedItFirst) {
+TEST_P(StoreConformance, RankingOrdersByLevelThenWhoReachedItFirst) {
   // Created in this order; then levels are reached in a different order.
   std::vector<std::string> ids;
   for (int i = 0; i < 14; ++i) ids.push_back(NewPlayer("P" + std::to_string(i), 1));
@@ -96,7 +132,7 @@ TEST_F(ServerTest, RankingOrdersByLevelThenWhoReachedItFirst) {
             (std::vector<std::string>{"8 P10", "9 P13", "10 P0", "11 P3", "12 P6", "13 P9", "14 P12"}));
 }
 
-TEST_F(ServerTest, SmallRankingShowsEveryoneOnce) {
+TEST_P(StoreConformance, SmallRankingShowsEveryoneOnce) {
   std::string a = NewPlayer("Ann", 3), b = NewPlayer("Bo", 5);
   Reply r = Rank(a);
   ExpectOkStatus(r);
@@ -105,7 +141,7 @@ TEST_F(ServerTest, SmallRankingShowsEveryoneOnce) {
   EXPECT_EQ(r.body["data"]["myRanks"][1]["id"], a);
 }
 
-TEST_F(ServerTest, UploadRaisesLevelOnlyAndKeepsTheBestMoveCount) {
+TEST_P(StoreConformance, UploadRaisesLevelOnlyAndKeepsTheBestMoveCount) {
   std::string me = NewPlayer("Me", 1);
   // First win of level 1 uploads level 2: the move count belongs to level 1.
   Reply r = Upload(me, 2, 2, 40, "Mia");
@@ -145,7 +181,7 @@ TEST_F(ServerTest, UploadRaisesLevelOnlyAndKeepsTheBestMoveCount) {
   EXPECT_EQ(mine["level"], 5);
 }
 
-TEST_F(ServerTest, LevelRankingByFewestMovesTiesFirstComeOwnRowAlwaysThere) {
+TEST_P(StoreConformance, LevelRankingByFewestMovesTiesFirstComeOwnRowAlwaysThere) {
   // Seven players win level 3 (upload 4) with these move counts, in this order.
   std::vector<std::pair<std::string, int>> wins = {{"A", 30}, {"B", 20}, {"C", 30}, {"D", 25},
                                                    {"E", 20}, {"F", 40}, {"G", 50}};
@@ -180,7 +216,7 @@ struct Refusal {
   const char* message;  // start of status.message
 };
 
-TEST_F(ServerTest, RefusalsAreJsonAnswersNamingTheProblemAndChangeNothing) {
+TEST_P(StoreConformance, RefusalsAreJsonAnswersNamingTheProblemAndChangeNothing) {
   const std::string me = NewPlayer("Keep", 3, 2);
   const std::string big(4097, ' ');
   const std::vector<Refusal> cases = {
@@ -272,7 +308,7 @@ TEST_F(ServerTest, RefusalsAreJsonAnswersNamingTheProblemAndChangeNothing) {
   EXPECT_EQ(ok.body["data"]["nickname"], name24);
 }
 
-TEST_F(ServerTest, ConcurrentWritesOfOnePlayerKeepTheHighestLevelAndTheCounts) {
+TEST_P(StoreConformance, ConcurrentWritesOfOnePlayerKeepTheHighestLevelAndTheCounts) {
   const std::string me = NewPlayer("Busy", 1);
   const std::string other = NewPlayer("Other", 50);
   std::vector<std::thread> threads;
@@ -298,7 +334,7 @@ TEST_F(ServerTest, ConcurrentWritesOfOnePlayerKeepTheHighestLevelAndTheCounts) {
   EXPECT_EQ(r.body["data"]["myRanks"][1]["rank"], 2);
 }
 
-TEST_F(ServerTest, KillNineDuringWritesLosesNothingThatWasAnswered) {
+TEST_P(StoreConformance, KillNineDuringWritesLosesNothingThatWasAnswered) {
   struct Answered {
     std::string id, nickname;
     int level = 0;
@@ -337,7 +373,7 @@ TEST_F(ServerTest, KillNineDuringWritesLosesNothingThatWasAnswered) {
   for (auto& w : writers) w.join();
   ASSERT_GT(answered.size(), 5u);
 
-  ASSERT_TRUE(server_.Start(db()));
+  ASSERT_TRUE(StartServer());
   for (const auto& a : answered) {
     Reply r = Rank(a.id);
     ASSERT_EQ(r.status, 200) << "answered account " << a.nickname << " is missing";
@@ -355,6 +391,13 @@ TEST_F(ServerTest, KillNineDuringWritesLosesNothingThatWasAnswered) {
     EXPECT_TRUE(seen) << a.nickname;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreConformance, ::testing::Values("sqlite", "postgres", "postgres+redis"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param == "sqlite" ? std::string("Sqlite")
+                                  : info.param == "postgres" ? std::string("Postgres")
+                                                             : std::string("PostgresRedis");
+                         });
 
 TEST(ServerCommandLine, BadFlagsAndBadDatabaseAreReportedWithTheirExitCode) {
   auto dir = std::filesystem::temp_directory_path() / ("prismora-server-cli-" + std::to_string(getpid()));
@@ -376,13 +419,68 @@ TEST(ServerCommandLine, BadFlagsAndBadDatabaseAreReportedWithTheirExitCode) {
       {{"--threads", "x"}, 2, "--threads expects a number"},
       {{"--db", notDb, "--port", "0"}, 1, "not.db"},
       {{"--bind", "256.1.1.1", "--db", (dir / "ok.db").string()}, 1, "cannot listen"},
+      {{"--store", "mysql://db"}, 2, "--store expects sqlite or a PostgreSQL connection string"},
+      {{"--redis", "127.0.0.1:6379"}, 2, "--redis needs a PostgreSQL store"},
+      {{"--pool", "0"}, 2, "--pool expects a number from 1 to 1000"},
+      // Nothing listens on port 1; the password never reaches the log.
+      {{"--store", "postgres://prismora:s3cretpw@127.0.0.1:1/db"}, 1, "PostgreSQL: "},
+      {{"--store", "host=127.0.0.1 port=1 password=s3cretpw dbname=db"}, 1, "PostgreSQL: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
     RunResult r = RunServer(c.args, dir);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("s3cretpw"), std::string::npos) << r.err;
   }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace prismora::server::testing
+
+namespace prismora::server::testing {
+namespace {
+
+// A burst of new connections (a proxy opening its pool, many players at once) is accepted at
+// once: the listen queue is long enough that the kernel drops none of them (a dropped one waits
+// a second for its retry).
+TEST(ServerConnections, ABurstOfNewConnectionsIsAcceptedWithoutDrops) {
+  auto dir = std::filesystem::temp_directory_path() / ("prismora-server-burst-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  ServerProcess server;
+  ASSERT_TRUE(server.Start((dir / "server.db").string()));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(server.port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::vector<pollfd> socks;
+  for (int i = 0; i < 300; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socks.push_back({fd, POLLOUT, 0});
+  }
+  // Connected means the handshake completed; a dropped SYN is retried only after a second.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+  size_t connected = 0;
+  while (connected < socks.size() && std::chrono::steady_clock::now() < end) {
+    poll(socks.data(), socks.size(), 50);
+    connected = 0;
+    for (auto& p : socks) {
+      int err = 0;
+      socklen_t len = sizeof err;
+      if ((p.revents & POLLOUT) && getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) {
+        ++connected;
+        p.events = 0;
+      } else if (p.events == 0) {
+        ++connected;
+      }
+    }
+  }
+  for (auto& p : socks) close(p.fd);
+  EXPECT_EQ(connected, socks.size());
+  server.Stop();
   std::filesystem::remove_all(dir);
 }
 

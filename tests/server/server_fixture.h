@@ -37,9 +37,11 @@ class ServerProcess {
  public:
   ~ServerProcess() { Stop(); }
 
-  // Starts the server on the database file and waits for its "listening on PORT" line.
+  // Starts the server on the database file (none: the store is in `extra`) and waits for its
+  // "listening on PORT" line.
   bool Start(const std::string& db, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {ServerBinary(), "--port", "0", "--db", db};
+    std::vector<std::string> args = {ServerBinary(), "--port", "0"};
+    if (!db.empty()) args.insert(args.end(), {"--db", db});
     args.insert(args.end(), extra.begin(), extra.end());
     int out[2];
     if (pipe(out) != 0) return false;
@@ -153,8 +155,14 @@ class ServerTest : public ::testing::Test {
            ("prismora-server-test-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    ASSERT_TRUE(server_.Start(db())) << "the server did not start";
+    storeArgs_ = StoreArgs();
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(StartServer()) << "the server did not start";
   }
+  // Extra server arguments naming the store (none: SQLite in the test's folder).
+  virtual std::vector<std::string> StoreArgs() { return {}; }
+  // Starts (again) the server on the test's store.
+  bool StartServer() { return server_.Start(db(), storeArgs_); }
   void TearDown() override {
     server_.Stop();
     std::filesystem::remove_all(dir_);
@@ -189,6 +197,7 @@ class ServerTest : public ::testing::Test {
 
   static inline int counter_ = 0;
   std::filesystem::path dir_;
+  std::vector<std::string> storeArgs_;
   ServerProcess server_;
 };
 

@@ -1,4 +1,4 @@
-#include "server/player_db.h"
+#include "server/sqlite_store.h"
 
 #include <sqlite3.h>
 #include <sys/random.h>
@@ -14,16 +14,11 @@ namespace prismora::server {
 
 namespace {
 
-// Ranking keys: the level (or move count) in the high bits, the sequence number below, so one
-// integer index orders players and breaks ties by who came first.
-constexpr int kSeqBits = 40;
-constexpr int64_t kSeqLimit = int64_t{1} << kSeqBits;
-constexpr int64_t kLevelKeyBase = int64_t{1} << 20;  // above kMaxLevel
-
-int64_t RankKey(int32_t level, int64_t seq) { return ((kLevelKeyBase - level) << kSeqBits) | seq; }
-int64_t LevelKeyStart(int32_t level) { return (kLevelKeyBase - level) << kSeqBits; }
-int64_t StepKey(int32_t step, int64_t seq) { return (int64_t{step} << kSeqBits) | seq; }
-int64_t StepKeyStart(int32_t step) { return int64_t{step} << kSeqBits; }
+using keys::kSeqLimit;
+using keys::LevelKeyStart;
+using keys::RankKey;
+using keys::StepKey;
+using keys::StepKeyStart;
 
 const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS players(
@@ -106,7 +101,7 @@ struct Use {
 
 }  // namespace
 
-struct PlayerDb::Conn {
+struct SqliteStore::Conn {
   sqlite3* db = nullptr;
   // reads
   Stmt findById, sumAbove, countLevelBefore, total, top, before, after, stepsBelow, countStepBefore, levelTop;
@@ -138,7 +133,7 @@ struct PlayerDb::Conn {
     sqlite3_busy_timeout(db, 5000);
     if (writer) {
       std::string e;
-      // Checkpoints run on a thread of their own (PlayerDb::CheckpointLoop), not inside a commit
+      // Checkpoints run on a thread of their own (SqliteStore::CheckpointLoop), not inside a commit
       // that other writers wait for.
       if (!Exec("PRAGMA journal_mode=WAL", &e) || !Exec("PRAGMA synchronous=FULL", &e) ||
           !Exec("PRAGMA wal_autocheckpoint=0", &e) || !Exec(kSchema, &e)) {
@@ -298,26 +293,18 @@ struct PlayerDb::Conn {
     return true;
   }
 
-  // The leading rows of a level's ranking, with the player's own row (place ownPlace, best
-  // ownStep) taking the last slot when it is not among them.
+  // The leading rows of a level's ranking with the player's own row.
   bool LevelRanking(int32_t level, const PlayerRow& me, int32_t ownStep, int64_t ownPlace,
                     std::vector<PlayerRow>* out, std::string* error) {
     std::vector<PlayerRow> rows;
     if (!Rows(levelTop.Bind(1, level).Bind(2, kLevelRows), &rows, true, error)) return false;
     for (size_t i = 0; i < rows.size(); ++i) rows[i].place = static_cast<int64_t>(i) + 1;
-    if (ownPlace > kLevelRows) {
-      if (rows.size() >= static_cast<size_t>(kLevelRows)) rows.resize(kLevelRows - 1);
-      PlayerRow own = me;
-      own.place = ownPlace;
-      own.step = ownStep;
-      rows.push_back(std::move(own));
-    }
-    *out = std::move(rows);
+    *out = server::LevelRanking(std::move(rows), me, ownStep, ownPlace);
     return true;
   }
 };
 
-struct PlayerDb::Job {
+struct SqliteStore::Job {
   std::function<bool(Conn&, std::string*)> work;
   std::promise<std::string> done;  // empty text: committed; otherwise why it failed
 };
@@ -334,40 +321,10 @@ int64_t NextSeq() {
 
 }  // namespace
 
-std::string NewPlayerId() {
-  unsigned char bytes[16];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error(std::string("getrandom failed: ") + std::strerror(errno));
-    }
-    got += static_cast<size_t>(n);
-  }
-  static const char* hex = "0123456789abcdef";
-  std::string id;
-  for (unsigned char b : bytes) {
-    id.push_back(hex[b >> 4]);
-    id.push_back(hex[b & 15]);
-  }
-  return id;
-}
+SqliteStore::SqliteStore() = default;
+SqliteStore::~SqliteStore() { Close(); }
 
-bool LooksLikePlayerId(const std::string& text) {
-  return text.size() == 32 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-PlayerDb::PlayerDb() = default;
-PlayerDb::~PlayerDb() { Close(); }
-
-bool PlayerDb::Open(const std::string& path, std::string* error) {
+bool SqliteStore::Open(const std::string& path, std::string* error) {
   Close();
   path_ = path;
   auto conn = std::make_unique<Conn>();
@@ -397,7 +354,7 @@ bool PlayerDb::Open(const std::string& path, std::string* error) {
   return true;
 }
 
-void PlayerDb::CheckpointLoop(Conn& c) {
+void SqliteStore::CheckpointLoop(Conn& c) {
   // Copies committed pages from the log into the database file a few times a second without
   // blocking the writer or the readers; the log starts over once everything is copied.
   std::unique_lock<std::mutex> lock(jobsMu_);
@@ -413,7 +370,7 @@ void PlayerDb::CheckpointLoop(Conn& c) {
   sqlite3_wal_checkpoint_v2(c.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
-void PlayerDb::Close() {
+void SqliteStore::Close() {
   if (writerThread_.joinable()) {
     {
       std::lock_guard<std::mutex> lock(jobsMu_);
@@ -430,7 +387,7 @@ void PlayerDb::Close() {
   readers_.clear();
 }
 
-void PlayerDb::WriterLoop() {
+void SqliteStore::WriterLoop() {
   constexpr size_t kMaxBatch = 256;
   Conn& c = *writer_;
   for (;;) {
@@ -485,7 +442,7 @@ void PlayerDb::WriterLoop() {
   }
 }
 
-bool PlayerDb::RunWrite(std::function<bool(Conn&, std::string*)> work, std::string* error) {
+bool SqliteStore::RunWrite(std::function<bool(Conn&, std::string*)> work, std::string* error) {
   auto job = std::make_shared<Job>();
   job->work = std::move(work);
   auto result = job->done.get_future();
@@ -504,7 +461,7 @@ bool PlayerDb::RunWrite(std::function<bool(Conn&, std::string*)> work, std::stri
   return false;
 }
 
-std::unique_ptr<PlayerDb::Conn> PlayerDb::AcquireReader(std::string* error) {
+std::unique_ptr<SqliteStore::Conn> SqliteStore::AcquireReader(std::string* error) {
   {
     std::lock_guard<std::mutex> lock(readersMu_);
     if (!readers_.empty()) {
@@ -518,12 +475,12 @@ std::unique_ptr<PlayerDb::Conn> PlayerDb::AcquireReader(std::string* error) {
   return c;
 }
 
-void PlayerDb::ReleaseReader(std::unique_ptr<Conn> conn) {
+void SqliteStore::ReleaseReader(std::unique_ptr<Conn> conn) {
   std::lock_guard<std::mutex> lock(readersMu_);
   readers_.push_back(std::move(conn));
 }
 
-std::optional<PlayerRow> PlayerDb::Create(const NewPlayer& player, std::string* error) {
+std::optional<PlayerRow> SqliteStore::Create(const NewPlayer& player, std::string* error) {
   PlayerRow out;
   bool ok = RunWrite(
       [&](Conn& c, std::string* e) {
@@ -548,7 +505,7 @@ std::optional<PlayerRow> PlayerDb::Create(const NewPlayer& player, std::string* 
   return out;
 }
 
-std::optional<UpdateResult> PlayerDb::Update(const std::string& id, const PlayerUpdate& update, std::string* error) {
+std::optional<UpdateResult> SqliteStore::Update(const std::string& id, const PlayerUpdate& update, std::string* error) {
   UpdateResult out;
   bool ok = RunWrite(
       [&](Conn& c, std::string* e) {
@@ -609,11 +566,11 @@ std::optional<UpdateResult> PlayerDb::Update(const std::string& id, const Player
   return out;
 }
 
-std::optional<RankingResult> PlayerDb::Ranking(const std::string& id, std::string* error) {
+std::optional<RankingResult> SqliteStore::Ranking(const std::string& id, std::string* error) {
   auto c = AcquireReader(error);
   if (!c) return std::nullopt;
   struct Back {
-    PlayerDb* db;
+    SqliteStore* db;
     std::unique_ptr<Conn>& c;
     ~Back() {
       std::string ignored;
@@ -636,33 +593,18 @@ std::optional<RankingResult> PlayerDb::Ranking(const std::string& id, std::strin
   for (size_t i = 0; i < out.top.size(); ++i) out.top[i].place = static_cast<int64_t>(i) + 1;
 
   // Seven rows around the player: three either side, shifted at the ends of the ranking.
-  const int64_t half = kAroundRows / 2;
-  const int64_t start = std::max<int64_t>(1, std::min(place - half, total - kAroundRows + 1));
-  const int64_t count = std::min<int64_t>(kAroundRows, total - start + 1);
-  const int64_t nBefore = place - start;
-  const int64_t nAfter = count - nBefore - 1;
+  int64_t nBefore = 0, nAfter = 0;
+  AroundWindow(place, total, &nBefore, &nAfter);
   std::vector<PlayerRow> before, after;
   if (nBefore > 0 && !c->Rows(c->before.Bind(1, found->rankKey).Bind(2, nBefore), &before, false, error))
     return std::nullopt;
   if (nAfter > 0 && !c->Rows(c->after.Bind(1, found->rankKey).Bind(2, nAfter), &after, false, error))
     return std::nullopt;
-  std::reverse(before.begin(), before.end());
-  int64_t p = place - static_cast<int64_t>(before.size());
-  for (auto& r : before) {
-    r.place = p++;
-    out.around.push_back(std::move(r));
-  }
-  PlayerRow me = found->row;
-  me.place = p++;
-  out.around.push_back(std::move(me));
-  for (auto& r : after) {
-    r.place = p++;
-    out.around.push_back(std::move(r));
-  }
+  out.around = AroundRows(std::move(before), found->row, place, std::move(after));
   return out;
 }
 
-std::optional<std::vector<std::string>> PlayerDb::Seed(const std::vector<NewPlayer>& players,
+std::optional<std::vector<std::string>> SqliteStore::Seed(const std::vector<NewPlayer>& players,
                                                        const std::vector<SeedBest>& bests, std::string* error) {
   std::vector<std::string> ids;
   bool ok = RunWrite(
@@ -693,6 +635,39 @@ std::optional<std::vector<std::string>> PlayerDb::Seed(const std::vector<NewPlay
       error);
   if (!ok) return std::nullopt;
   return ids;
+}
+
+namespace {
+
+// The interface's form of an operation: the text of a failure, never "unavailable".
+template <typename T>
+T Wrapped(T result, const std::string& text, StoreError* error) {
+  if (!result) *error = StoreError{false, text};
+  return result;
+}
+
+}  // namespace
+
+std::optional<PlayerRow> SqliteStore::Create(const NewPlayer& player, StoreError* error) {
+  std::string e;
+  return Wrapped(Create(player, &e), e, error);
+}
+
+std::optional<UpdateResult> SqliteStore::Update(const std::string& id, const PlayerUpdate& update,
+                                                StoreError* error) {
+  std::string e;
+  return Wrapped(Update(id, update, &e), e, error);
+}
+
+std::optional<RankingResult> SqliteStore::Ranking(const std::string& id, StoreError* error) {
+  std::string e;
+  return Wrapped(Ranking(id, &e), e, error);
+}
+
+std::optional<std::vector<std::string>> SqliteStore::Seed(const std::vector<NewPlayer>& players,
+                                                          const std::vector<SeedBest>& bests, StoreError* error) {
+  std::string e;
+  return Wrapped(Seed(players, bests, &e), e, error);
 }
 
 }  // namespace prismora::server

@@ -1,4 +1,4 @@
-// The player server's storage: one SQLite file in WAL mode, every statement prepared once.
+// The player server's default store: one SQLite file in WAL mode, every statement prepared once.
 //
 //   players       one row per account: the secret id, nickname, region, avatar, level,
 //                 rank_key (the global ranking order: higher level first, then whoever reached
@@ -28,75 +28,31 @@
 #include <thread>
 #include <vector>
 
+#include "server/player_store.h"
+
 namespace prismora::server {
 
-// One player as the answers show it.
-struct PlayerRow {
-  int64_t num = 0;  // internal row number
-  std::string id;   // secret account id
-  std::string nickname;
-  std::string region;
-  int32_t head = 1;
-  int32_t level = 1;
-  int64_t c_time = 0;
-  int64_t u_time = 0;
-  int64_t place = 0;  // place in the ranking the row belongs to (1 is best)
-  int32_t step = 0;   // level rankings: the player's fewest moves on that level
-};
-
-struct NewPlayer {
-  std::string nickname;
-  int32_t level = 1;
-  std::string region = "US";
-  int32_t head = 1;
-};
-
-struct PlayerUpdate {
-  int32_t level = 1;
-  int32_t head = 1;
-  int32_t step = -1;                    // -1: a profile change, no level won
-  std::optional<std::string> nickname;  // absent: keep the stored one
-};
-
-struct UpdateResult {
-  bool found = false;
-  PlayerRow player;
-  int32_t wonLevel = 0;  // the level the move count belongs to (0: none)
-  std::vector<PlayerRow> levelRanks;
-};
-
-struct RankingResult {
-  bool found = false;
-  std::vector<PlayerRow> top;
-  std::vector<PlayerRow> around;
-};
-
-// A seeded best move count (benchmarks and tests).
-struct SeedBest {
-  size_t player = 0;  // index into the seeded players
-  int32_t level = 0;
-  int32_t step = 0;
-};
-
-class PlayerDb {
+class SqliteStore : public PlayerStore {
  public:
-  static constexpr int kTopRows = 11;
-  static constexpr int kAroundRows = 7;
-  static constexpr int kLevelRows = 5;
-  static constexpr int32_t kMaxLevel = 100000;
-  static constexpr int32_t kMaxStep = 100000;
-
-  PlayerDb();
-  ~PlayerDb();
-  PlayerDb(const PlayerDb&) = delete;
-  PlayerDb& operator=(const PlayerDb&) = delete;
+  SqliteStore();
+  ~SqliteStore() override;
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
 
   // Opens (creating) the file and its tables and starts the writer. False with *error set when
   // the file cannot be used.
   bool Open(const std::string& path, std::string* error);
-  void Close();
+  void Close() override;
 
-  // Every operation: nullopt (and *error) on a storage failure.
+  // The store's interface: the operations below, their failures never "unavailable" (the file
+  // is local).
+  std::optional<PlayerRow> Create(const NewPlayer& player, StoreError* error) override;
+  std::optional<UpdateResult> Update(const std::string& id, const PlayerUpdate& update, StoreError* error) override;
+  std::optional<RankingResult> Ranking(const std::string& id, StoreError* error) override;
+  std::optional<std::vector<std::string>> Seed(const std::vector<NewPlayer>& players,
+                                               const std::vector<SeedBest>& bests, StoreError* error) override;
+
+  // The same operations with the failure as text.
   std::optional<PlayerRow> Create(const NewPlayer& player, std::string* error);
   // Level only rises. A move count (step >= 1) belongs to level U - 1 when the uploaded level U
   // is above the stored one (a first win uploads the next level), otherwise to level U itself
@@ -130,12 +86,5 @@ class PlayerDb {
   std::mutex readersMu_;
   std::vector<std::unique_ptr<Conn>> readers_;
 };
-
-// A new secret account id: 128 random bits from the kernel as 32 lower-case hex digits.
-std::string NewPlayerId();
-// Whether text has the shape of an account id (32 lower-case hex digits).
-bool LooksLikePlayerId(const std::string& text);
-// Milliseconds since the epoch.
-int64_t NowMs();
 
 }  // namespace prismora::server

@@ -65,11 +65,13 @@ std::unique_ptr<Node> Build(const nlohmann::json& j, ResourceLoader& res, std::s
     AddError(error, parent_path.empty() ? "(root)" : parent_path, "node is not an object");
     return nullptr;
   }
-  std::string name = j.value("name", std::string());
-  if (!j.contains("name") || !j["name"].is_string()) {
+  // Checked before it is read: a "name" that is not a text would throw.
+  auto name_it = j.find("name");
+  if (name_it == j.end() || !name_it->is_string()) {
     AddError(error, parent_path.empty() ? "(root)" : parent_path, "node without a text \"name\"");
     return nullptr;
   }
+  std::string name = name_it->get<std::string>();
   std::string path = parent_path.empty() ? name : parent_path + "/" + name;
   std::string type = "node";
   if (auto it = j.find("type"); it != j.end()) {

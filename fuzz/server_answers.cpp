@@ -1,6 +1,7 @@
 // The player server's three answers: any body is an answer record or refused with a reason; its
 // log line (ids masked) is made from any body without a crash and shows no id whole.
 #include "common/server_records.h"
+#include "engine/input_field.h"
 #include "engine/json_read.h"
 #include "fuzz_util.h"
 #include "online/http_manager.h"
@@ -8,12 +9,17 @@
 namespace {
 
 // Every "id" member of a logged body is masked: at most four characters and "***".
+bool Masked(const std::string& id) {
+  if (id.empty()) return true;
+  if (id.size() < 3 || id.compare(id.size() - 3, 3, "***") != 0) return false;
+  return eng::utf8::Length(id.substr(0, id.size() - 3)) <= 4;
+}
+
 bool IdsMasked(const nlohmann::json& j) {
   if (j.is_object()) {
     for (auto it = j.begin(); it != j.end(); ++it) {
       if (it.key() == "id" && it->is_string()) {
-        const std::string id = it->get<std::string>();
-        if (!id.empty() && (id.size() < 3 || id.size() > 7 || id.substr(id.size() - 3) != "***")) return false;
+        if (!Masked(it->get<std::string>())) return false;
       } else if (!IdsMasked(*it)) {
         return false;
       }

@@ -173,10 +173,11 @@ std::string HttpManager::BuildPutBody(int32_t level, int32_t head, int32_t step,
 
 namespace {
 
-// The player id is the account's only credential: log lines show its first four characters.
+// The player id is the account's only credential: log lines show its first four characters
+// (whole characters: an answer's id may hold any text).
 std::string MaskId(const std::string& id) {
   if (id.empty()) return id;
-  return (id.size() > 4 ? id.substr(0, 4) : std::string()) + "***";
+  return (eng::utf8::Length(id) > 4 ? eng::utf8::Truncate(id, 4) : std::string()) + "***";
 }
 
 // Depth is bounded by the reader (ParseJson refuses deeper nesting), so the recursion is too.

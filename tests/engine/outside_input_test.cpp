@@ -96,6 +96,12 @@ TEST(OutsideFiles, LayoutsNestedTooDeepAreRefusedWithALine) {
   error.clear();
   EXPECT_NE(BuildNode(ok, loader, &error), nullptr) << error;
 
+  // A child whose name is not a text is refused with its path (reading it threw).
+  error.clear();
+  nlohmann::json badName = nlohmann::json::parse(R"({"name":"root","children":[{"name":5}]})");
+  EXPECT_EQ(BuildNode(badName, loader, &error), nullptr);
+  EXPECT_EQ(error, "root: node without a text \"name\"");
+
   // From a layout file: the reader's depth limit refuses it before anything is built.
   TempDir dir;
   fs::create_directories(dir / "layouts");

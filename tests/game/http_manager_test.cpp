@@ -382,6 +382,8 @@ TEST_F(HttpManagerTest, DeeplyNestedAnswersAreRefusedAndLoggedBySize) {
   // The masked form of an answer the reader takes.
   EXPECT_EQ(HttpManager::LoggedBody(R"({"data":{"id":"abcdefgh","x":[{"id":"zz"}]}})"),
             R"({"data":{"id":"abcd***","x":[{"id":"***"}]}})");
+  // Whole characters are kept, never half of one.
+  EXPECT_EQ(HttpManager::LoggedBody("{\"id\":\"a\xC3\xA9\xC3\xA9\xC3\xA9zz\"}"), "{\"id\":\"a\xC3\xA9\xC3\xA9\xC3\xA9***\"}");
 }
 
 TEST_F(HttpManagerTest, ARequestOutlivingTheManagerEndsQuietly) {

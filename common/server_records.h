@@ -58,14 +58,6 @@ struct LevelRankData {
   std::vector<LevelRanks> levelRanks;
 };
 
-struct WeekRankData {
-  int32_t countdown = 0;
-  std::vector<Data> topRanks;
-  std::vector<Data> myRanks;
-  int32_t lastRank = 0;
-  std::string lastWeek;
-};
-
 // Answer to account creation.
 struct PlayerDataJson : eng::EventRecord {
   Status status;
@@ -87,12 +79,6 @@ struct PlayerLevelJson : eng::EventRecord {
   bool hasData = false;
 };
 
-struct PlayerWeekRankJson : eng::EventRecord {
-  Status status;
-  WeekRankData data;
-  bool hasData = false;
-};
-
 // Parse an answer body. nullopt (and *error says why) when the text is not a JSON object.
 // Members of the wrong type are reported through *warnings ("data.level: expected number").
 std::optional<PlayerDataJson> ParsePlayerDataJson(const std::string& body, std::string* error,
@@ -101,7 +87,5 @@ std::optional<PlayerRankJson> ParsePlayerRankJson(const std::string& body, std::
                                                   std::vector<std::string>* warnings = nullptr);
 std::optional<PlayerLevelJson> ParsePlayerLevelJson(const std::string& body, std::string* error,
                                                     std::vector<std::string>* warnings = nullptr);
-std::optional<PlayerWeekRankJson> ParsePlayerWeekRankJson(const std::string& body, std::string* error,
-                                                          std::vector<std::string>* warnings = nullptr);
 
 }  // namespace prismora

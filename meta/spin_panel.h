@@ -100,7 +100,6 @@ class SpinPanel : public eng::Panel {
   void FillSlots();
   // The usable rows of the table (the first eight; problems logged once per open).
   const std::vector<CustomModelSpin>* Rows() const;
-  void ScheduleTick();
 
   std::shared_ptr<eng::PanelData> data_;
   eng::TimerHandle countdown_;

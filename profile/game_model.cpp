@@ -66,7 +66,6 @@ void GameModel::RegisterHandlers() {
   reg(EventId::AddCoin, &GameModel::AddCoin);
   reg(EventId::BuyProductSuccessed, &GameModel::BuyProductSuccessed);
   reg(EventId::UpdateRankData, &GameModel::UpdateRankData);
-  reg(EventId::UpdateWeekRankData, &GameModel::UpdateWeekRankData);
 }
 
 void GameModel::UnregisterHandlers() {
@@ -311,15 +310,6 @@ void GameModel::UpdateRankData(int eventId, const eng::EventArgs& args) {
   if (!answer || !answer->hasData) return;
   TopRanks = answer->data.topRanks;
   MyRanks = answer->data.myRanks;
-}
-
-void GameModel::UpdateWeekRankData(int eventId, const eng::EventArgs& args) {
-  if (eventId != EventId::UpdateWeekRankData || args.empty()) return;
-  auto* p = std::get_if<std::shared_ptr<eng::EventRecord>>(&args[0]);
-  if (!p || !*p) return;
-  auto week = std::dynamic_pointer_cast<PlayerWeekRankJson>(*p);
-  if (!week || !week->hasData) return;
-  weekRanks = week;
 }
 
 // ---- app lifecycle ----

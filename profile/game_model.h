@@ -23,7 +23,6 @@ class KeyValueStore;
 namespace prismora {
 
 struct Data;                // one ranking row / the created account (online/)
-struct PlayerWeekRankJson;  // weekly ranking answer (online/)
 
 class GameModel {
  public:
@@ -45,7 +44,6 @@ class GameModel {
   // Ranking caches from the last ranking answers (not saved).
   std::vector<Data> TopRanks;
   std::vector<Data> MyRanks;
-  std::shared_ptr<PlayerWeekRankJson> weekRanks;
 
   // The key-value store the record lives in (set by start-up before LoadData; not owned).
   void SetStore(eng::KeyValueStore* store) { store_ = store; }
@@ -79,7 +77,6 @@ class GameModel {
   void AddCoin(int eventId, const eng::EventArgs& args);
   void BuyProductSuccessed(int eventId, const eng::EventArgs& args);
   void UpdateRankData(int eventId, const eng::EventArgs& args);
-  void UpdateWeekRankData(int eventId, const eng::EventArgs& args);
 
   // App lifecycle: background (true) reports "level_out" and saves; quitting saves.
   void OnApplicationPause(bool pause);

@@ -301,11 +301,6 @@ TEST_F(PlayerRecordTest, AccountAndRankingAnswersFillTheRecordAndCaches) {
   app_->events().Send(EventId::UpdateRankData, {});
   app_->events().Send(EventId::UpdateRankData, {std::shared_ptr<eng::EventRecord>(std::make_shared<PlayerRankJson>())});
   EXPECT_EQ(m.TopRanks.size(), 3u);
-
-  auto week = std::make_shared<PlayerWeekRankJson>();
-  week->hasData = true;
-  app_->events().Send(EventId::UpdateWeekRankData, {std::shared_ptr<eng::EventRecord>(week)});
-  EXPECT_EQ(m.weekRanks, week);
 }
 
 TEST_F(PlayerRecordTest, SpinsRefillOncePerDayFromLevelTen) {

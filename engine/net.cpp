@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include "engine/log.h"
+#include "engine/strings.h"
 
 namespace eng {
 
@@ -35,13 +36,6 @@ bool IsToken(std::string_view s) {
 
 bool IsSafeHeaderValue(std::string_view s) {
     return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
 }
 
 void GlobalInit() {

@@ -25,6 +25,7 @@ namespace prismora {
 
 struct CustomModelSpin;
 struct PlayerData;
+struct RewardItem;
 
 class SpinPanel : public eng::Panel {
  public:
@@ -63,7 +64,7 @@ class SpinPanel : public eng::Panel {
   void Rotation(int spinId);
   void ShowReward(int spinId);
   void SetReward();
-  void SetRewards(const std::string& name, const std::string& count);
+  void SetRewards(const RewardItem& item);
   void ClickCliam();
   void RefreshTime();
   void RefreshCoin(int eventId, const eng::EventArgs& args);

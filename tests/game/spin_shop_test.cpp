@@ -351,7 +351,8 @@ TEST_F(SpinShopTest, ABadSpinTableIsLoggedAndATurnThatFindsNoSlotIsGivenBack) {
   EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "reward \"Coin,lots\" of slot 1 cannot be read"));
   spin->SpinCoinBtn->Click();
   Run(5.6f);
-  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "reward count \"lots\""));
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "reward \"Coin,lots\" of slot 1: \"Coin,lots\": count is not a decimal"));
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "nothing granted"));
   EXPECT_EQ(Record().Coin, 0);
   spin->Receive->Click();
   spin->CloseBtn->Click();

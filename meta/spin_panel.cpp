@@ -46,7 +46,10 @@ const char* KindSprite(const std::string& kind) {
 std::string PairText(const RewardItem& item) {
   const int n = item.Count;
   if (n < 0) return "";
-  const char* one = item.Name == "Coin" ? "coin" : item.Name == "Undo" ? "undo" : item.Name == "Tube" ? "extra tube" : nullptr;
+  const char* one = item.Name == "Coin"   ? "coin"
+                    : item.Name == "Undo" ? "undo"
+                    : item.Name == "Tube" ? "extra tube"
+                                          : nullptr;
   if (!one) return "";
   return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
 }

@@ -29,6 +29,7 @@
 #include "profile/daily_panels.h"
 #include "profile/game_model.h"
 #include "profile/sp_level_panels.h"
+#include "tests/temp_dir.h"
 
 namespace fs = std::filesystem;
 using prismora::GameManager;
@@ -124,9 +125,9 @@ int main(int argc, char** argv) {
     }
   }
   fs::create_directories(shots);
-  char tmpl[] = "/tmp/prismora-popupcheck-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const fs::path data = tmpl;
+  const testdirs::TempDir dir("popupcheck");  // removed on every way out
+  if (dir.path().empty()) return 1;
+  const fs::path data = dir.path();
   {
     eng::KeyValueStore store;
     if (!store.Open((data / "prismora.db").string()) || !store.SetString("PlayerData", PlayerRecord(6))) return 1;
@@ -226,8 +227,6 @@ int main(int argc, char** argv) {
     pm.CloseAll();
     prismora::StopGame();
   }
-  std::error_code ec;
-  fs::remove_all(data, ec);
   std::printf("popupcheck %s: %d fault(s); screenshots in %s\n", size.c_str(), faults, shots.c_str());
   return faults == 0 ? 0 : 1;
 }

@@ -98,7 +98,7 @@ void HomePanelNew::InitView() {
   ScrollView->flick_velocity = 50;
   ScrollView->on_page_changed.Add([this](int index) { OnSnapNearestChanged(index); });
   ScrollView->on_begin_drag.Add([this](const eng::PointerEvent&) { pagerDragged_ = true; });
-  ScrollView->on_end_drag.Add([this](const eng::PointerEvent&) { OnEndDrag(); });
+  ScrollView->on_end_drag.Add([this](const eng::PointerEvent&) { SettlePager(); });
   ScrollView->on_item_made.Add([this](int index, eng::Node* node) { OnPagePlaced(index, node); });
 }
 
@@ -197,7 +197,7 @@ void HomePanelNew::OnSnapNearestChanged(int index) {
   ShowPage(index);
 }
 
-void HomePanelNew::OnEndDrag() {
+void HomePanelNew::SettlePager() {
   // Only a drag the pager itself took part in settles it (an inner list's vertical drag ends
   // here too, and must not move the pages).
   if (!pagerDragged_ || !ScrollView) return;

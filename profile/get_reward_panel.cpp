@@ -54,7 +54,7 @@ void GetRewardPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
   handlers_.push_back(bus.Register(EventId::RefreshUserCoin, [this](int id, const eng::EventArgs& a) { RefreshCoin(id, a); }, token()));
 
   if (BtnGet) BtnGet->AddListener([this] { BtnGetClick(); });
-  if (CoinBtn) CoinBtn->AddListener([this] {
+  if (CoinBtn) CoinBtn->AddListener([] {
     if (auto* pm = eng::PanelManager::Current()) pm->Open("ShopPanel", nullptr, eng::PanelLayer::Popup);
   });
   if (BtnGetByAD) BtnGetByAD->AddListener([this] { BtnGetByADClick(); });

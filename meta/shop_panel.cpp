@@ -172,7 +172,7 @@ void ShopPanel::BuyProductSuccessed(int eventId, const eng::EventArgs& args) {
 
 void ShopPanel::RefreshUserCoin(int eventId, const eng::EventArgs&) {
   if (eventId != EventId::RefreshUserCoin) return;
-  eng::LogInfo("更新金币数量");
+  eng::LogInfo("ShopPanel: coin count refreshed");
   if (!CoinCount) return;
   const int64_t final = Record().Coin;
   countUp_.Cancel();

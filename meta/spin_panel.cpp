@@ -392,7 +392,7 @@ void SpinPanel::SpinADClick() {
 }
 
 void SpinPanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {
-  eng::LogInfo("收到消息");
+  eng::LogInfo("SpinPanel: advert outcome received");
   if (eventId != EventId::RewardAd || args.size() < 2) return;
   const bool* ok = eng::ArgBool(args, 0);
   const std::string* tag = eng::ArgText(args, 1);

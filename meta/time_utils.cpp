@@ -359,7 +359,7 @@ DateTime TimeUtils::FormattingGMT(const std::optional<std::string>& gmt, bool* o
   if (ok) *ok = false;
   auto failed = [](const std::string& why) {
     eng::LogError(why);
-    eng::LogError("时间转换错误...");
+    eng::LogError("network time: the date could not be converted");
     return MinValue;
   };
   if (!gmt) return failed("network time: the answer has no Date header");
@@ -385,8 +385,8 @@ DateTime TimeUtils::FormattingGMT(const std::optional<std::string>& gmt, bool* o
   if (!utc) return failed("network time: " + error);
   const DateTime universal = DateTime(utc->time_since_epoch());
   const DateTime local = ToLocal(*utc);
-  eng::LogError("start：" + Format(universal) + ",dayofyear:" + std::to_string(Fields(universal).dayOfYear));
-  eng::LogError("local：" + Format(local) + ",dayofyear:" + std::to_string(Fields(local).dayOfYear));
+  eng::LogError("network time UTC: " + Format(universal) + ", day of year " + std::to_string(Fields(universal).dayOfYear));
+  eng::LogError("network time local: " + Format(local) + ", day of year " + std::to_string(Fields(local).dayOfYear));
   if (ok) *ok = true;
   return local;
 }

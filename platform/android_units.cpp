@@ -90,9 +90,9 @@ bool AndroidUnits::ShowAD(const std::string& placement, bool isInter) {
     NativeLayer& native = Native();
     bool shown = native.showInterstitialOrRewardAd(placement);
     if (shown || !isInter) return shown;
-    eng::LogError("进行保底插屏");
+    eng::LogError("no advert for the placement; showing the fallback interstitial");
     if (!native.showInterstitialOrRewardAd(GameAdTagConst::floorInter)) return false;
-    eng::LogError("保底插屏成功");
+    eng::LogError("fallback interstitial shown");
     AdPlacementSlot() = placement;
     return true;
   } catch (const std::exception& e) {
@@ -161,7 +161,7 @@ void AndroidUnits::BuyProductByID(const std::string& productId, const std::strin
 
 void AndroidUnits::ShortVibrate() {
   if (!IsNative()) {
-    eng::LogInfo("点击震动按钮了");
+    eng::LogInfo("vibrate requested (no native layer: nothing vibrates)");
     return;
   }
   Guarded("ShortVibrate", [] { Native().StartShortVibrate(100, 100); });
@@ -211,7 +211,7 @@ std::string AndroidUnits::GetUUID() {
 
 void AndroidUnits::ShowToast(const std::string& toastMsg) {
   if (!IsNative()) {
-    eng::LogInfo("非Android平台点击showToast按钮了");
+    eng::LogInfo("toast requested (no native layer: nothing shown)");
     return;
   }
   if (toastMsg.empty()) return;

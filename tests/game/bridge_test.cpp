@@ -46,8 +46,8 @@ TEST_F(BridgeTest, OffDeviceEveryAdvertAndPurchaseSucceedsInsideTheCall) {
   AndroidUnits::ShowToast("hi");
   EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "DoBannerAd ,showOrHide = True"));
   EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "DoBannerAd ,showOrHide = False"));
-  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "点击震动按钮了"));
-  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "非Android平台点击showToast按钮了"));
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "vibrate requested (no native layer"));
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "toast requested (no native layer"));
   EXPECT_EQ(AndroidUnits::GetABTestValue("levelDifficulty", 2), 2);
   EXPECT_EQ(AndroidUnits::GetCountry(), "US");
   EXPECT_EQ(AndroidUnits::GetUUID(), "");
@@ -162,8 +162,8 @@ TEST_F(BridgeTest, FloorInterstitialAnswersForThePlacementItReplacedOnce) {
   auto& sim = Simulated(cfg);
   ASSERT_TRUE(AndroidUnits::ShowAD(GameAdTagConst::levelRestart, true));
   EXPECT_EQ((sim.record().adsRequested), (std::vector<std::string>{"levelRestart", "floorInter"}));
-  EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "进行保底插屏"));
-  EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "保底插屏成功"));
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "showing the fallback interstitial"));
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "fallback interstitial shown"));
   EXPECT_EQ(AndroidUnits::adPlacement(), "levelRestart");
 
   app().Advance(3.2f);
@@ -191,7 +191,7 @@ TEST_F(BridgeTest, RefusedFloorInterstitialReturnsFalseAndLeavesNoPlacement) {
   Simulated(cfg);
   EXPECT_FALSE(AndroidUnits::ShowAD(GameAdTagConst::levelRestart, true));
   EXPECT_EQ(AndroidUnits::adPlacement(), "");
-  EXPECT_FALSE(log_.Contains("保底插屏成功"));
+  EXPECT_FALSE(log_.Contains("fallback interstitial shown"));
   app().Advance(4.f);
   EXPECT_TRUE(Seen(EventId::RewardAd).empty());
 }

@@ -203,7 +203,7 @@ TEST_F(SPLevelTest, AdvertClaimPaysFiftyAndAFailedAdvertBringsTheButtonsBack) {
   app_->Advance(1.2f);
   EXPECT_TRUE(p->Bottom->active_self());
   EXPECT_EQ(Record().Coin, 100);
-  EXPECT_TRUE(log.Contains(eng::LogLevel::Info, "收到消息"));
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Info, "SPWinPanel: advert outcome received"));
 
   sim.config().rewarded = SimulatedNativeLayer::AdOutcome::Complete;
   Tap("SPWinPanel/Content/Bottom/ADClaim");

@@ -55,8 +55,8 @@ TEST(TimeUtilsParse, ReadDateWritesUniversalAndLocalLines) {
   ScopedTimeZone zone("XST-8");
   eng::LogCapture log;
   TimeUtils::FormattingGMT(std::string("Sun, 06 Nov 1994 08:49:37 GMT"));
-  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "start：1994-11-06 08:49:37,dayofyear:310"));
-  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "local：1994-11-06 16:49:37,dayofyear:310"));
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "network time UTC: 1994-11-06 08:49:37, day of year 310"));
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "network time local: 1994-11-06 16:49:37, day of year 310"));
 }
 
 TEST(TimeUtilsParse, UnreadableTextsGiveTheEarliestDate) {
@@ -80,7 +80,7 @@ TEST(TimeUtilsParse, UnreadableTextsGiveTheEarliestDate) {
     EXPECT_FALSE(ok) << text.value_or("(none)");
     EXPECT_EQ(t, TimeUtils::MinValue) << text.value_or("(none)");
     EXPECT_EQ(log.Count(eng::LogLevel::Error), 2) << text.value_or("(none)");
-    EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "时间转换错误...")) << text.value_or("(none)");
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "network time: the date could not be converted")) << text.value_or("(none)");
   }
   EXPECT_EQ(TimeUtils::Format(TimeUtils::MinValue), "0001-01-01 00:00:00");
 }

@@ -49,7 +49,7 @@ void WinPanel::Bind() {
   CSlider = dynamic_cast<eng::Slider*>(FindDeep("CSlider"));
   CSliderText = dynamic_cast<eng::Text*>(FindDeep("CSliderText"));
   Icon = dynamic_cast<eng::Image*>(FindDeep("Icon"));
-  Triabgle = dynamic_cast<eng::Image*>(FindDeep("Triabgle"));
+  MultiPointer = dynamic_cast<eng::Image*>(FindDeep("Triabgle"));
   CoinBtn = dynamic_cast<eng::Button*>(FindDeep("CoinBtn"));
   CoinCount = dynamic_cast<eng::Text*>(FindDeep("CoinCount"));
   Bottom = FindDeep("Bottom");
@@ -58,7 +58,7 @@ void WinPanel::Bind() {
   Continue = dynamic_cast<eng::Button*>(FindDeep("Continue"));
   Text = dynamic_cast<eng::Text*>(FindDeep("Text"));
   const char* missing = !Slider ? "Slider" : !SliderText ? "SliderText" : !CSlider ? "CSlider"
-                      : !CSliderText ? "CSliderText" : !Icon ? "Icon" : !Triabgle ? "Triabgle"
+                      : !CSliderText ? "CSliderText" : !Icon ? "Icon" : !MultiPointer ? "Triabgle"
                       : !CoinBtn ? "CoinBtn" : !CoinCount ? "CoinCount" : !Bottom ? "Bottom"
                       : !Reward ? "Reward" : !Mutiple ? "Mutiple" : !Continue ? "Continue"
                       : !GetCoin ? "GetCoin" : !CoinText ? "CoinText" : nullptr;
@@ -250,7 +250,7 @@ void WinPanel::BoxNext() {
 }
 
 void WinPanel::WatchPointer() {
-  float x = Triabgle ? Triabgle->position.x : std::numeric_limits<float>::quiet_NaN();
+  float x = MultiPointer ? MultiPointer->position.x : std::numeric_limits<float>::quiet_NaN();
   RewardMutiple = MultipleForPointer(x);
   if (Mutiple) Mutiple->SetText("Claim x" + std::to_string(RewardMutiple));
 }
@@ -262,7 +262,7 @@ void WinPanel::ClaimByAdvert() {
   if (!AndroidUnits::ShowAD(GameAdTagConst::multiCoin, false)) return;
   if (Reward) Reward->SetActive(false);
   if (Continue) Continue->SetActive(false);
-  if (Triabgle) Triabgle->animation().speed = 0;
+  if (MultiPointer) MultiPointer->animation().speed = 0;
 }
 
 void WinPanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {

@@ -67,7 +67,7 @@ class WinPanel : public eng::Panel {
   eng::Slider* CSlider = nullptr;
   eng::Text* CSliderText = nullptr;
   eng::Image* Icon = nullptr;
-  eng::Image* Triabgle = nullptr;
+  eng::Image* MultiPointer = nullptr;
   eng::Button* CoinBtn = nullptr;
   eng::Text* CoinCount = nullptr;
   eng::Node* Bottom = nullptr;

@@ -66,7 +66,7 @@ void WinPanel::Bind() {
 }
 
 void WinPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
-  RewardMutiple = 1;
+  RewardMultiple = 1;
   data_ = std::dynamic_pointer_cast<WinPanelData>(data);
   if (!data_) data_ = std::make_shared<WinPanelData>();
   Bind();
@@ -251,8 +251,8 @@ void WinPanel::BoxNext() {
 
 void WinPanel::WatchPointer() {
   float x = MultiPointer ? MultiPointer->position.x : std::numeric_limits<float>::quiet_NaN();
-  RewardMutiple = MultipleForPointer(x);
-  if (Mutiple) Mutiple->SetText("Claim x" + std::to_string(RewardMutiple));
+  RewardMultiple = MultipleForPointer(x);
+  if (Mutiple) Mutiple->SetText("Claim x" + std::to_string(RewardMultiple));
 }
 
 void WinPanel::ClaimByAdvert() {
@@ -271,7 +271,7 @@ void WinPanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {
   const std::string* tag = eng::ArgText(args, 1);
   if (!ok || !tag || *tag != GameAdTagConst::multiCoin) return;
   if (*ok) {
-    eng::EventBus::Instance().Send(EventId::AddCoin, {int32_t{RewardMutiple * GameConst::WinCoinCount}});
+    eng::EventBus::Instance().Send(EventId::AddCoin, {int32_t{RewardMultiple * GameConst::WinCoinCount}});
   } else if (Reward) {
     Reward->SetActive(true);
   }

@@ -3,7 +3,7 @@
 // It turns its halo, plays the win cue and the glow, fills the level chest bar by one win (the
 // eighth win opens the chest popup GetRewardPanel and takes 8 off PlayerData.WinCoinSlider) and
 // the bar towards the next collection item, and offers a coin reward whose multiplier is read
-// from a moving pointer: the claim by rewarded advert ("multiCoin") pays RewardMutiple x 10 coins
+// from a moving pointer: the claim by rewarded advert ("multiCoin") pays RewardMultiple x 10 coins
 // through EventId::AddCoin. Continue starts the next level below level 5, else opens the level
 // ranking popup. A replayed level (GameManager.IsNoRewardLevel) shows no bars and the buttons at
 // once.
@@ -51,7 +51,7 @@ class WinPanel : public eng::Panel {
   static int32_t MultipleForPointer(float x);
 
   // ---- state ----
-  int32_t RewardMutiple = 1;
+  int32_t RewardMultiple = 1;
   int32_t collectionLevel = -1;
   int32_t collectionId = -1;
   bool isShowCollectionGetPanel = false;

@@ -48,7 +48,7 @@ TEST_F(WinPanelTest, OrdinaryWinFillsOneChestStepAndTheCollectionBar) {
   AfterWinOf(4);  // CurrentLevel 5; next item: 3002 unlocking at 6
   Record().WinCoinSlider = 3;
   WinPanel* p = OpenWin();
-  EXPECT_GE(p->RewardMutiple, 2);  // the pointer is read at once
+  EXPECT_GE(p->RewardMultiple, 2);  // the pointer is read at once
   EXPECT_FALSE(p->Bottom->active_self());
   EXPECT_EQ(p->SliderText->text(), "3/8");
   EXPECT_EQ(p->collectionId, 3002);

@@ -9,7 +9,7 @@ enum EventId : int {
   UpdateLevelRankData = 105,  // the server's answer to a level upload
   RankRefresh = 107,          // the profile was changed
   Point = 108,                // the spin panel closed; refresh the spin button
-  BuyProductSuccessed = 110,  // a product was bought
+  BuyProductSucceeded = 110,  // a product was bought
   UpdateAudioSetting = 111,   // toggle the sound setting
   UpdateShakeSetting = 112,   // toggle the vibration setting
   ReviewResult = 113,         // the store review's outcome

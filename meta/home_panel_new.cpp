@@ -83,7 +83,7 @@ void HomePanelNew::InitView() {
   SetBannerRoom(!pd.NoADS && pd.CurrentLevel > 1);
   // Buying no-ads here takes the banner away at once, and its room with it.
   eng::EventBus::Instance().Register(
-      EventId::BuyProductSuccessed,
+      EventId::BuyProductSucceeded,
       [this](int, const eng::EventArgs&) {
         if (GameModel::Instance().PlayerData.NoADS) SetBannerRoom(false);
       },

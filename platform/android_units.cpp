@@ -153,7 +153,7 @@ void AndroidUnits::OpenReviewDialog() {
 
 void AndroidUnits::BuyProductByID(const std::string& productId, const std::string& productType) {
   if (!IsNative()) {
-    eng::EventBus::Instance().Send(EventId::BuyProductSuccessed, {productId});
+    eng::EventBus::Instance().Send(EventId::BuyProductSucceeded, {productId});
     return;
   }
   Guarded("BuyProductByID", [&] { Native().appPurchase(productId, productType); });

@@ -64,7 +64,7 @@ void GameModel::RegisterHandlers() {
   reg(EventId::UpdateAudioSetting, &GameModel::UpdateAudioSetting);
   reg(EventId::UpdateShakeSetting, &GameModel::UpdateShankSetting);
   reg(EventId::AddCoin, &GameModel::AddCoin);
-  reg(EventId::BuyProductSuccessed, &GameModel::BuyProductSuccessed);
+  reg(EventId::BuyProductSucceeded, &GameModel::BuyProductSucceeded);
   reg(EventId::UpdateRankData, &GameModel::UpdateRankData);
 }
 
@@ -264,11 +264,11 @@ void GameModel::AddCoin(int eventId, const eng::EventArgs& args) {
   SaveData();
 }
 
-void GameModel::BuyProductSuccessed(int eventId, const eng::EventArgs& args) {
-  if (eventId != EventId::BuyProductSuccessed) return;
+void GameModel::BuyProductSucceeded(int eventId, const eng::EventArgs& args) {
+  if (eventId != EventId::BuyProductSucceeded) return;
   const std::string* product = eng::ArgText(args, 0);
   if (!product) {
-    eng::LogWarning("GameModel.BuyProductSuccessed: expected a product id text; ignored");
+    eng::LogWarning("GameModel.BuyProductSucceeded: expected a product id text; ignored");
     return;
   }
   const LoadTable& tables = LoadTable::Instance();
@@ -292,7 +292,7 @@ void GameModel::BuyProductSuccessed(int eventId, const eng::EventArgs& args) {
     if (row) {
       eng::EventBus::Instance().Send(EventId::AddCoin, {static_cast<int32_t>(row->CoinCount)});
     } else {
-      eng::LogError("GameModel.BuyProductSuccessed: shop row " + std::to_string(p.shopRow) + " for \"" + *product +
+      eng::LogError("GameModel.BuyProductSucceeded: shop row " + std::to_string(p.shopRow) + " for \"" + *product +
                     "\" is missing; no coins delivered");
     }
     PlayerData.UndosLeft += p.props;
@@ -301,7 +301,7 @@ void GameModel::BuyProductSuccessed(int eventId, const eng::EventArgs& args) {
     SaveData();
     return;
   }
-  eng::LogWarning("GameModel.BuyProductSuccessed: unknown product id \"" + *product + "\"; nothing delivered");
+  eng::LogWarning("GameModel.BuyProductSucceeded: unknown product id \"" + *product + "\"; nothing delivered");
 }
 
 void GameModel::UpdateRankData(int eventId, const eng::EventArgs& args) {

@@ -75,7 +75,7 @@ class GameModel {
   void UpdateAudioSetting(int eventId, const eng::EventArgs& args);
   void UpdateShankSetting(int eventId, const eng::EventArgs& args);
   void AddCoin(int eventId, const eng::EventArgs& args);
-  void BuyProductSuccessed(int eventId, const eng::EventArgs& args);
+  void BuyProductSucceeded(int eventId, const eng::EventArgs& args);
   void UpdateRankData(int eventId, const eng::EventArgs& args);
 
   // App lifecycle: background (true) reports "level_out" and saves; quitting saves.

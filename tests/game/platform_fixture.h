@@ -51,7 +51,7 @@ class PlatformTest : public ::testing::Test {
     dataDir_ = tmp_->path();
     app_ = std::make_unique<eng::App>();
     RegisterAllPanels(app_->panels());
-    for (int id : {EventId::RewardAd, EventId::BuyProductSuccessed, EventId::ReviewResult, EventId::CreateAccount,
+    for (int id : {EventId::RewardAd, EventId::BuyProductSucceeded, EventId::ReviewResult, EventId::CreateAccount,
                    EventId::UpdateRankData, EventId::UpdateLevelRankData})
       eng::EventBus::Instance().Register(id, [this](int id, const eng::EventArgs& a) { seen_.push_back({id, a}); });
   }

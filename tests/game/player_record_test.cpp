@@ -245,7 +245,7 @@ TEST_F(PlayerRecordTest, PurchasesAreStoredWholeAsSoonAsTheyAreDelivered) {
   store().SetString(GameModel::kStoreKey, R"({"Id":"p1","Coin":10})");
   GameModel& m = Model();
   m.LoadData();
-  app_->events().Send(EventId::BuyProductSuccessed, {std::string("mega_pack")});
+  app_->events().Send(EventId::BuyProductSucceeded, {std::string("mega_pack")});
   EXPECT_EQ(m.PlayerData.Coin, 1510);
   EXPECT_EQ(m.PlayerData.UndosLeft, 10);
   EXPECT_EQ(m.PlayerData.BottleAddLeft, 7);
@@ -254,14 +254,14 @@ TEST_F(PlayerRecordTest, PurchasesAreStoredWholeAsSoonAsTheyAreDelivered) {
   EXPECT_EQ(stored["UndosLeft"], 10);
   EXPECT_EQ(stored["BottleAddLeft"], 7);
 
-  app_->events().Send(EventId::BuyProductSuccessed, {std::string("no_ads")});
+  app_->events().Send(EventId::BuyProductSucceeded, {std::string("no_ads")});
   EXPECT_TRUE(m.PlayerData.NoADS);
   EXPECT_EQ(ojson::parse(store().GetString(GameModel::kStoreKey))["NoADS"], true);
   EXPECT_EQ(m.PlayerData.Coin, 1510);
 
   eng::LogCapture log;
-  app_->events().Send(EventId::BuyProductSuccessed, {std::string("free_money")});
-  app_->events().Send(EventId::BuyProductSuccessed, {int32_t{4}});
+  app_->events().Send(EventId::BuyProductSucceeded, {std::string("free_money")});
+  app_->events().Send(EventId::BuyProductSucceeded, {int32_t{4}});
   EXPECT_EQ(m.PlayerData.Coin, 1510);
   EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "unknown product id \"free_money\""));
 }

@@ -62,7 +62,7 @@ void GameModel::RegisterHandlers() {
   };
   reg(EventId::CreateAccount, &GameModel::CreateAccount);
   reg(EventId::UpdateAudioSetting, &GameModel::UpdateAudioSetting);
-  reg(EventId::UpdateShakeSetting, &GameModel::UpdateShankSetting);
+  reg(EventId::UpdateShakeSetting, &GameModel::UpdateShakeSetting);
   reg(EventId::AddCoin, &GameModel::AddCoin);
   reg(EventId::BuyProductSucceeded, &GameModel::BuyProductSucceeded);
   reg(EventId::UpdateRankData, &GameModel::UpdateRankData);
@@ -244,7 +244,7 @@ void GameModel::UpdateAudioSetting(int eventId, const eng::EventArgs&) {
   PlayerData.OpenedAudio = !PlayerData.OpenedAudio;
 }
 
-void GameModel::UpdateShankSetting(int eventId, const eng::EventArgs&) {
+void GameModel::UpdateShakeSetting(int eventId, const eng::EventArgs&) {
   if (eventId != EventId::UpdateShakeSetting) return;
   PlayerData.OpenedShake = !PlayerData.OpenedShake;
 }

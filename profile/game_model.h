@@ -73,7 +73,7 @@ class GameModel {
   // EventBus handlers (registered in this order when the instance is made).
   void CreateAccount(int eventId, const eng::EventArgs& args);
   void UpdateAudioSetting(int eventId, const eng::EventArgs& args);
-  void UpdateShankSetting(int eventId, const eng::EventArgs& args);
+  void UpdateShakeSetting(int eventId, const eng::EventArgs& args);
   void AddCoin(int eventId, const eng::EventArgs& args);
   void BuyProductSucceeded(int eventId, const eng::EventArgs& args);
   void UpdateRankData(int eventId, const eng::EventArgs& args);

@@ -203,7 +203,7 @@ void SpinPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
   if (SpinADBtn) SpinADBtn->AddListener([this] { SpinADClick(); });
   if (SpinCoinBtn) SpinCoinBtn->AddListener([this] { SpinCoinClick(); });
   if (CoinBtn) CoinBtn->AddListener([this] { CoinBtnClick(); });
-  if (Receive) Receive->AddListener([this] { ClickCliam(); });
+  if (Receive) Receive->AddListener([this] { ClickClaim(); });
   if (CloseBtn) CloseBtn->AddListener([this] { CloseClick(); });
   if (CoinCount) CoinCount->SetText(std::to_string(Record().Coin));
   InitView();
@@ -227,7 +227,7 @@ void SpinPanel::Update(float) { FitAboveBanner(Find("Content"), this, 1440.f); }
 
 bool SpinPanel::OnBack() {
   if (Reward && Reward->active_self()) {
-    ClickCliam();
+    ClickClaim();
     return true;
   }
   CloseClick();
@@ -538,7 +538,7 @@ void SpinPanel::SetRewards(const RewardItem& item) {
     eng::LogWarning("SpinPanel: unknown reward kind \"" + kind + "\"; nothing granted");
 }
 
-void SpinPanel::ClickCliam() {
+void SpinPanel::ClickClaim() {
   if (Circle) Circle->rotation = 0;
   if (cloneItem && !cloneToken_.expired()) cloneItem->Destroy();
   cloneItem = nullptr;

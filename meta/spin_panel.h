@@ -65,7 +65,7 @@ class SpinPanel : public eng::Panel {
   void ShowReward(int spinId);
   void SetReward();
   void SetRewards(const RewardItem& item);
-  void ClickCliam();
+  void ClickClaim();
   void RefreshTime();
   void RefreshCoin(int eventId, const eng::EventArgs& args);
   void CoinBtnClick();

@@ -126,7 +126,7 @@ void HomePanelNew::ApplyStartPage(int page) {
   Tab->position.x = MarkerX(page);
   ScrollView->SnapTo(page, false);
   // Pages are made as they come into view: from here on, starting with the start page.
-  ScrollView->SetItemFactory([this](int index) { return OnRendeItem(index); });
+  ScrollView->SetItemFactory([this](int index) { return OnRenderItem(index); });
   lastPage_ = page;
   ChangeBtnRectSize(page);
   ShowPage(page);
@@ -134,7 +134,7 @@ void HomePanelNew::ApplyStartPage(int page) {
 
 // ------------------------------------------------------------------------------ pages
 
-eng::NodePtr HomePanelNew::OnRendeItem(int index) {
+eng::NodePtr HomePanelNew::OnRenderItem(int index) {
   if (index < 0 || index >= kPageCount) return nullptr;
   const std::string name = kPageTemplates[index];
   const std::string page = std::to_string(index);

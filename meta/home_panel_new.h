@@ -70,7 +70,7 @@ class HomePanelNew : public eng::Panel, public HomeHub {
   void InitView();
   void InitToggle();
   // Builds page `index` (null for an index outside 0..4).
-  eng::NodePtr OnRendeItem(int index);
+  eng::NodePtr OnRenderItem(int index);
   void OnSnapNearestChanged(int index);
   // The pager's drag ended: settle on the page the fling points to.
   void SettlePager();

@@ -107,7 +107,7 @@ class HeadPanel : public eng::Panel {
   void ChooseHead(int32_t avatar);
   void DrawHeadList();
   void ChangeClick();
-  void CliamBtnClick();
+  void ClaimBtnClick();
   void Update(float dt) override;
 
  protected:

@@ -71,7 +71,7 @@ void DailyChallengePanelItem::Bind() {
   DateList = find("DateList");
   Slider = dynamic_cast<eng::Slider*>(find("Slider"));
   MineCount = dynamic_cast<eng::Text*>(find("MineCount"));
-  CliamBtn = dynamic_cast<eng::Button*>(find("CliamBtn"));
+  ClaimBtn = dynamic_cast<eng::Button*>(find("CliamBtn"));
   CliamNo = find("CliamNo");
   NoInternet = find("NoInternet");
   LockLevel = find("LockLevel");
@@ -94,7 +94,7 @@ void DailyChallengePanelItem::Bind() {
 void DailyChallengePanelItem::OnPageCreated(HomeHub& hub) {
   hub_ = &hub;
   Bind();
-  if (CliamBtn) CliamBtn->AddListener([this] { PlayChallenge(); });
+  if (ClaimBtn) ClaimBtn->AddListener([this] { PlayChallenge(); });
   if (auto* retry = dynamic_cast<eng::Button*>(NoInternet ? NoInternet->FindDeep("Retry") : nullptr))
     retry->AddListener([this] {
       AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
@@ -228,7 +228,7 @@ void DailyChallengePanelItem::CheckSelectDay() {
     }
   }
   Show(CliamNo, SelectDay == -1);
-  Show(CliamBtn, SelectDay != -1);
+  Show(ClaimBtn, SelectDay != -1);
 }
 
 int DailyChallengePanelItem::GetDaysInCurrentMonth(DateTime dateTime) { return TimeUtils::DaysInMonth(dateTime); }

@@ -62,7 +62,7 @@ class DailyChallengePanelItem : public HomePageItem {
   eng::Node* DateList = nullptr;
   eng::Slider* Slider = nullptr;
   eng::Text* MineCount = nullptr;
-  eng::Button* CliamBtn = nullptr;
+  eng::Button* ClaimBtn = nullptr;
   eng::Node* CliamNo = nullptr;
   eng::Node* NoInternet = nullptr;
   eng::Node* LockLevel = nullptr;

@@ -53,7 +53,7 @@ TEST_F(DailyPageTest, CalendarOfTheNetworkMonth) {
       eng::Node* tomorrow = CellOf(page, c.today - c.first + 2);
       EXPECT_TRUE(On(tomorrow, "iconh") && !On(tomorrow, "icon") && !On(tomorrow, "today"));
     }
-    EXPECT_TRUE(page.CliamBtn->active_self());
+    EXPECT_TRUE(page.ClaimBtn->active_self());
     EXPECT_FALSE(page.CliamNo->active_self());
     Panels().Close(TestHome::kType);
     app_->Frame(1.f / 60.f);
@@ -87,7 +87,7 @@ TEST_F(DailyPageTest, EveryDayWonLeavesNothingToPlay) {
   auto& page = OpenPage(kMar7);
   EXPECT_EQ(page.SelectDay, -1);
   EXPECT_TRUE(page.CliamNo->active_in_hierarchy());
-  EXPECT_FALSE(page.CliamBtn->active_in_hierarchy());
+  EXPECT_FALSE(page.ClaimBtn->active_in_hierarchy());
   for (int m = 1; m <= 31; ++m) {
     CellOf(page, m)->Click();
     EXPECT_EQ(page.SelectDay, -1) << m;
@@ -101,7 +101,7 @@ TEST_F(DailyPageTest, EveryDayWonLeavesNothingToPlay) {
 TEST_F(DailyPageTest, PlayStartsTheChosenDayWithTheNetworkDate) {
   auto& page = OpenPage(kMar7);
   Tap(CellPath(page, 5));
-  Tap(page.CliamBtn->Path());
+  Tap(page.ClaimBtn->Path());
   EXPECT_FALSE(Panels().IsOpen(TestHome::kType));
   ASSERT_TRUE(Panels().IsOpen("GamePanel"));
   EXPECT_EQ(GameManager::Instance().DailySelectDay, 64);

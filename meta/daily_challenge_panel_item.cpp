@@ -72,7 +72,7 @@ void DailyChallengePanelItem::Bind() {
   Slider = dynamic_cast<eng::Slider*>(find("Slider"));
   MineCount = dynamic_cast<eng::Text*>(find("MineCount"));
   ClaimBtn = dynamic_cast<eng::Button*>(find("CliamBtn"));
-  CliamNo = find("CliamNo");
+  ClaimNo = find("CliamNo");
   NoInternet = find("NoInternet");
   LockLevel = find("LockLevel");
   InfoPanel = find("InfoPanel");
@@ -227,7 +227,7 @@ void DailyChallengePanelItem::CheckSelectDay() {
       break;
     }
   }
-  Show(CliamNo, SelectDay == -1);
+  Show(ClaimNo, SelectDay == -1);
   Show(ClaimBtn, SelectDay != -1);
 }
 

@@ -63,7 +63,7 @@ class DailyChallengePanelItem : public HomePageItem {
   eng::Slider* Slider = nullptr;
   eng::Text* MineCount = nullptr;
   eng::Button* ClaimBtn = nullptr;
-  eng::Node* CliamNo = nullptr;
+  eng::Node* ClaimNo = nullptr;
   eng::Node* NoInternet = nullptr;
   eng::Node* LockLevel = nullptr;
   eng::Node* InfoPanel = nullptr;

@@ -54,13 +54,13 @@ void WinPanel::Bind() {
   CoinCount = dynamic_cast<eng::Text*>(FindDeep("CoinCount"));
   Bottom = FindDeep("Bottom");
   Reward = dynamic_cast<eng::Button*>(FindDeep("Reward"));
-  Mutiple = dynamic_cast<eng::Text*>(FindDeep("Mutiple"));
+  MultipleText = dynamic_cast<eng::Text*>(FindDeep("Mutiple"));
   Continue = dynamic_cast<eng::Button*>(FindDeep("Continue"));
   Text = dynamic_cast<eng::Text*>(FindDeep("Text"));
   const char* missing = !Slider ? "Slider" : !SliderText ? "SliderText" : !CSlider ? "CSlider"
                       : !CSliderText ? "CSliderText" : !Icon ? "Icon" : !MultiPointer ? "Triabgle"
                       : !CoinBtn ? "CoinBtn" : !CoinCount ? "CoinCount" : !Bottom ? "Bottom"
-                      : !Reward ? "Reward" : !Mutiple ? "Mutiple" : !Continue ? "Continue"
+                      : !Reward ? "Reward" : !MultipleText ? "Mutiple" : !Continue ? "Continue"
                       : !GetCoin ? "GetCoin" : !CoinText ? "CoinText" : nullptr;
   if (missing) eng::LogError(std::string("WinPanel: layout lacks ") + missing);
 }
@@ -252,7 +252,7 @@ void WinPanel::BoxNext() {
 void WinPanel::WatchPointer() {
   float x = MultiPointer ? MultiPointer->position.x : std::numeric_limits<float>::quiet_NaN();
   RewardMultiple = MultipleForPointer(x);
-  if (Mutiple) Mutiple->SetText("Claim x" + std::to_string(RewardMultiple));
+  if (MultipleText) MultipleText->SetText("Claim x" + std::to_string(RewardMultiple));
 }
 
 void WinPanel::ClaimByAdvert() {

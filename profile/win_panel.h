@@ -72,7 +72,7 @@ class WinPanel : public eng::Panel {
   eng::Text* CoinCount = nullptr;
   eng::Node* Bottom = nullptr;
   eng::Button* Reward = nullptr;
-  eng::Text* Mutiple = nullptr;
+  eng::Text* MultipleText = nullptr;
   eng::Button* Continue = nullptr;
   eng::Text* Text = nullptr;
 

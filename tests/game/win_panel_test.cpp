@@ -138,7 +138,7 @@ TEST_F(WinPanelTest, PointerDecidesTheClaimedCoins) {
     WinPanel* p = OpenWin();
     app_->Advance(1.f);
     PointerAt(p, c.x);
-    EXPECT_EQ(p->Mutiple->text(), c.label);
+    EXPECT_EQ(p->MultipleText->text(), c.label);
     Tap("WinPanel/Content/Bottom/Reward");  // off-device: the advert succeeds inside the call
     EXPECT_EQ(Record().Coin, 100 + c.coins) << c.x;
     EXPECT_FALSE(p->Reward->active_self());

@@ -39,7 +39,7 @@ void GetRewardPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
   if (eng::Node* list = FindDeep("GoRewards"))
     for (const auto& c : list->children()) GoRewards.push_back(c.get());
   BtnGetByAD = dynamic_cast<eng::Button*>(FindDeep("BtnGetByAD"));
-  TxtADMutiple = dynamic_cast<eng::Text*>(FindDeep("TxtADMutiple"));
+  TxtADMultiple = dynamic_cast<eng::Text*>(FindDeep("TxtADMutiple"));
   BtnGet = dynamic_cast<eng::Button*>(FindDeep("BtnGet"));
   ImgLight = dynamic_cast<eng::Image*>(FindDeep("ImgLight"));
   BOX = FindDeep("BOX");

@@ -340,7 +340,7 @@ TEST_F(PlayerRecordTest, SoundAndVibrationFollowTheSettingsAtEveryCall) {
   audio.Shake();
   audio.ShortShake();
   int vibrations = 0;
-  for (const auto& line : log.lines()) vibrations += line.find("点击震动按钮了") != std::string::npos;
+  for (const auto& line : log.lines()) vibrations += line.find("vibrate requested (no native layer") != std::string::npos;
   EXPECT_EQ(vibrations, 2);
 }
 

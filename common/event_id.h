@@ -1,19 +1,15 @@
-// Event ids of the game's EventBus.
+// Event ids of the game's EventBus (the numbers of ids no longer sent stay unused).
 #pragma once
 
 namespace prismora {
 
 enum EventId : int {
-  RefeshTime = 101,           // declared; never sent
   CreateAccount = 102,        // the server's account answer
   UpdateRankData = 103,       // the server's ranking answer
-  UpdateWeekRankData = 104,   // declared; never sent
   UpdateLevelRankData = 105,  // the server's answer to a level upload
-  UpdateNickName = 106,       // declared; never sent
   RankRefresh = 107,          // the profile was changed
   Point = 108,                // the spin panel closed; refresh the spin button
-  WeekRankRefreshTime = 109,  // declared; never sent
-  BuyProductSuccessed = 110,  // a product was bought
+  BuyProductSucceeded = 110,  // a product was bought
   UpdateAudioSetting = 111,   // toggle the sound setting
   UpdateShakeSetting = 112,   // toggle the vibration setting
   ReviewResult = 113,         // the store review's outcome

@@ -181,24 +181,6 @@ std::optional<PlayerLevelJson> ParsePlayerLevelJson(const std::string& body, std
   return out;
 }
 
-std::optional<PlayerWeekRankJson> ParsePlayerWeekRankJson(const std::string& body, std::string* error,
-                                                          std::vector<std::string>* warnings) {
-  auto j = ParseObject(body, error);
-  if (!j) return std::nullopt;
-  Reader r{warnings};
-  PlayerWeekRankJson out;
-  r.ReadStatus(*j, &out.status);
-  if (const json* d = r.Object(*j, "data", "")) {
-    out.hasData = true;
-    r.Number(*d, "countdown", "data.", &out.data.countdown);
-    r.ReadRows(*d, "topRanks", "data.", &out.data.topRanks);
-    r.ReadRows(*d, "myRanks", "data.", &out.data.myRanks);
-    r.Number(*d, "lastRank", "data.", &out.data.lastRank);
-    r.Text(*d, "lastWeek", "data.", &out.data.lastWeek);
-  }
-  return out;
-}
-
 bool IsSendablePlayerId(std::string_view id) {
   if (id.empty() || id.size() > 64) return false;
   for (char c : id) {

@@ -59,14 +59,6 @@ struct LevelRankData {
   std::vector<LevelRanks> levelRanks;
 };
 
-struct WeekRankData {
-  int32_t countdown = 0;
-  std::vector<Data> topRanks;
-  std::vector<Data> myRanks;
-  int32_t lastRank = 0;
-  std::string lastWeek;
-};
-
 // Answer to account creation.
 struct PlayerDataJson : eng::EventRecord {
   Status status;
@@ -88,12 +80,6 @@ struct PlayerLevelJson : eng::EventRecord {
   bool hasData = false;
 };
 
-struct PlayerWeekRankJson : eng::EventRecord {
-  Status status;
-  WeekRankData data;
-  bool hasData = false;
-};
-
 // Whether an account id has the form the client can send back in X-Player: 1 to 64 ASCII
 // letters, digits, '-' or '_'.
 bool IsSendablePlayerId(std::string_view id);
@@ -106,7 +92,5 @@ std::optional<PlayerRankJson> ParsePlayerRankJson(const std::string& body, std::
                                                   std::vector<std::string>* warnings = nullptr);
 std::optional<PlayerLevelJson> ParsePlayerLevelJson(const std::string& body, std::string* error,
                                                     std::vector<std::string>* warnings = nullptr);
-std::optional<PlayerWeekRankJson> ParsePlayerWeekRankJson(const std::string& body, std::string* error,
-                                                          std::vector<std::string>* warnings = nullptr);
 
 }  // namespace prismora

@@ -2,8 +2,9 @@
 // "bottle"). Its name is its index on the board ("0", "1", ...).
 //
 // Layout of the template (reference units, y up; the root's pivot is the tube's bottom centre):
-//   bottleBtn  the tap area, 130 wide and capacity * 122 + 42 high, over the whole tube
-//   mPosObj    the slot container: slots "0".."7", slot i centred 91 + 122 * i above the bottom
+//   bottleBtn  the tap area, 130 wide and as high as the tube image, over the whole tube
+//   mPosObj    the slot container: slots "0".."7", slot i centred kSlotBase + kSlotPitch * i
+//              above the bottom (common/tube_geometry.h)
 //   Tx         particles played when the tube is finished
 // The tube art (TubeBG) is made from "GameTube_N" (N = PlayerData.TubeId % 1000) and drawn over
 // the slots, so the balls sit behind the glass.
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "common/tube_geometry.h"
 #include "engine/node.h"
 #include "engine/resources.h"
 #include "engine/widgets.h"
@@ -35,8 +37,8 @@ class BottleController : public eng::Node {
  public:
   static constexpr const char* kTemplate = "Bottle";
   static constexpr int kMaxBalls = 8;
-  static constexpr float kSlotPitch = 122;   // distance between slot centres
-  static constexpr float kSlotBase = 91;     // slot 0 centre above the tube bottom
+  static constexpr float kSlotPitch = tube_geometry::kSlotPitch;  // distance between slot centres
+  static constexpr float kSlotBase = tube_geometry::kSlotBase;    // slot 0 centre above the tube bottom
   static constexpr float kTapWidth = 130;
   static constexpr float kDoneEffectDelay = 0.3f;
 
@@ -90,8 +92,8 @@ class BottleController : public eng::Node {
   void BottleClick();
   // World position of the lift point.
   eng::Vec2 SelectWorld() const;
-  // Height of the visible tube image (capacity * 122 + 42).
-  static float ImageHeight(int capacity) { return capacity * kSlotPitch + 42; }
+  // Height of the visible tube image.
+  static float ImageHeight(int capacity) { return static_cast<float>(tube_geometry::ImageHeight(capacity)); }
 
  private:
   eng::ResourceLoader* loader_ = nullptr;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/tube_geometry.h"
 #include "engine/events.h"
 #include "engine/panels.h"
 #include "engine/tween.h"
@@ -46,7 +47,9 @@ struct BoardLayout {
   // Gap between two rows, before scaling.
   static constexpr float kRowGap = 40;
   // Height a tube of this capacity needs: image plus head room.
-  static float SlotHeight(int capacity) { return capacity * 122.f + 42.f + kHeadRoom; }
+  static float SlotHeight(int capacity) {
+    return static_cast<float>(tube_geometry::ImageHeight(capacity)) + kHeadRoom;
+  }
 
   float scale = 1;             // the tubes' scale
   bool twoRows = false;

@@ -65,7 +65,7 @@ float GameStart::ComputeChazhi(float width, float height) {
 int GameStart::DevicePerformanceLevel(const eng::DeviceInfo& d) {
   if (IsIntelVendor(d.graphicsVendor)) return 0;
   if (d.cpuCount <= 4) {
-    eng::LogInfo("SystemInfo.processorCount：" + std::to_string(d.cpuCount));
+    eng::LogInfo("SystemInfo.processorCount: " + std::to_string(d.cpuCount));
     return 0;
   }
   int g = d.graphicsMemoryMB, s = d.systemMemoryMB;

@@ -7,6 +7,7 @@
 #include "engine/json_read.h"
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "engine/strings.h"
 #include "platform/android_units.h"
 
 namespace prismora {
@@ -19,13 +20,7 @@ using json = nlohmann::json;
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
-}
+using eng::Trim;
 
 bool ParseDecimal(std::string_view s, int* out) {
   if (s.empty()) return false;

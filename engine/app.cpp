@@ -183,10 +183,14 @@ void App::Render() {
   }
 }
 
-double App::RestSeconds() const {
-  if (picture_changed_ || present_requested_ || tweens_->RunningCount() > 0) return 0;
+bool App::HooksBusy() const {
   for (const FrameHook& h : frame_hooks_)
-    if (h.busy && h.busy()) return 0;
+    if (h.busy && h.busy()) return true;
+  return false;
+}
+
+double App::RestSeconds() const {
+  if (picture_changed_ || present_requested_ || tweens_->RunningCount() > 0 || HooksBusy()) return 0;
   return std::min(scheduler_->NextDue(time_scale), kMaxRestWait);
 }
 

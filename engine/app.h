@@ -156,6 +156,8 @@ class App {
   // given, says whether the hook has work in flight: while it does, the loop does not rest.
   int AddFrameHook(std::function<void()> fn, std::function<bool()> busy = nullptr);
   void RemoveFrameHook(int id);
+  // Some frame hook has work in flight (a request, the hint's search).
+  bool HooksBusy() const;
   // Window went to the background (minimised/hidden: true) or came back (false).
   std::function<void(bool background)> on_background;
   // The window is being closed (before the loop ends).

@@ -16,22 +16,22 @@
 namespace eng {
 
 struct DeviceInfo {
-    static constexpr int kDefaultDisplayWidth = 1080;
-    static constexpr int kDefaultDisplayHeight = 1920;
-    static constexpr float kDefaultDisplayDpi = 420.0f;
+  static constexpr int kDefaultDisplayWidth = 1080;
+  static constexpr int kDefaultDisplayHeight = 1920;
+  static constexpr float kDefaultDisplayDpi = 420.0f;
 
-    int cpuCount = 1;
-    int systemMemoryMB = 0;
-    int displayWidth = kDefaultDisplayWidth;
-    int displayHeight = kDefaultDisplayHeight;
-    float displayDpi = kDefaultDisplayDpi;
-    std::string graphicsVendor = "unknown";
-    int graphicsMemoryMB = 0;
+  int cpuCount = 1;
+  int systemMemoryMB = 0;
+  int displayWidth = kDefaultDisplayWidth;
+  int displayHeight = kDefaultDisplayHeight;
+  float displayDpi = kDefaultDisplayDpi;
+  std::string graphicsVendor = "unknown";
+  int graphicsMemoryMB = 0;
 
-    bool knownDisplay = false;         // displayWidth/Height came from the platform
-    bool knownDpi = false;             // displayDpi came from the platform
-    bool knownGraphicsVendor = false;  // graphicsVendor came from a renderer
-    bool knownGraphicsMemory = false;  // graphicsMemoryMB came from the driver
+  bool knownDisplay = false;         // displayWidth/Height came from the platform
+  bool knownDpi = false;             // displayDpi came from the platform
+  bool knownGraphicsVendor = false;  // graphicsVendor came from a renderer
+  bool knownGraphicsMemory = false;  // graphicsMemoryMB came from the driver
 };
 
 DeviceInfo HeadlessDeviceInfo();

@@ -50,29 +50,29 @@ bool LogStderr();
 // Records every line logged while it is alive (several captures may be alive at once;
 // each sees every line). Lines are kept in their written form, "[level] text".
 class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
 
-    // All lines recorded so far, oldest first, e.g. "[error] settings: ...".
-    const std::vector<std::string>& lines() const { return lines_; }
-    // True when some recorded line contains `substring`.
-    bool Contains(std::string_view substring) const;
-    // True when some line of that level contains `substring`.
-    bool Contains(LogLevel level, std::string_view substring) const;
-    // Number of recorded lines of that level.
-    int Count(LogLevel level) const;
-    // Forgets what was recorded.
-    void Clear();
+  // All lines recorded so far, oldest first, e.g. "[error] settings: ...".
+  const std::vector<std::string>& lines() const { return lines_; }
+  // True when some recorded line contains `substring`.
+  bool Contains(std::string_view substring) const;
+  // True when some line of that level contains `substring`.
+  bool Contains(LogLevel level, std::string_view substring) const;
+  // Number of recorded lines of that level.
+  int Count(LogLevel level) const;
+  // Forgets what was recorded.
+  void Clear();
 
-private:
-    friend void Log(LogLevel, std::string_view);
-    void Record(LogLevel level, std::string line);
+ private:
+  friend void Log(LogLevel, std::string_view);
+  void Record(LogLevel level, std::string line);
 
-    std::vector<std::string> lines_;
-    std::vector<LogLevel> levels_;
+  std::vector<std::string> lines_;
+  std::vector<LogLevel> levels_;
 };
 
 }  // namespace eng

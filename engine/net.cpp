@@ -9,6 +9,7 @@
 
 #include "engine/log.h"
 #include "engine/net_internal.h"
+#include "engine/strings.h"
 
 namespace eng {
 

@@ -31,13 +31,6 @@ bool IsSafeHeaderValue(std::string_view s) {
     return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
-
 namespace {
 // Every live client, for PendingInAll (main thread only, like the clients themselves). Never
 // destroyed: clients owned by other static objects unregister during exit, in any order.

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "engine/net_internal.h"
+#include "engine/strings.h"
 
 namespace eng {
 

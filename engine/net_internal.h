@@ -17,7 +17,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // RFC 9110 token characters: what a method or a header name may consist of.
 bool IsToken(std::string_view s);
 bool IsSafeHeaderValue(std::string_view s);
-std::string_view Trim(std::string_view s);
 
 void RegisterClient(HttpClient* client);
 void UnregisterClient(HttpClient* client);

@@ -185,7 +185,8 @@ bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* er
       }
       case ScriptCommand::Kind::WaitNet: {
         // A request may start a frame after the answer before it (a routine waits a frame), so
-        // the network counts as quiet only after 30 frames without one.
+        // the network counts as quiet only after 30 frames without one. Work of other frame
+        // hooks (the hint's search on its worker) counts as well.
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<float>(c.seconds);
         int quiet = 0;
         while (quiet < 30 && !app.quitting()) {
@@ -195,7 +196,7 @@ bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* er
             break;
           }
           frame();
-          quiet = HttpClient::PendingInAll() == 0 ? quiet + 1 : 0;
+          quiet = HttpClient::PendingInAll() == 0 && !app.HooksBusy() ? quiet + 1 : 0;
           std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         break;

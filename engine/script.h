@@ -6,9 +6,10 @@
 //                   pointer down at (X1, Y1) (reference units from the top-left), a move every
 //                   frame along the straight line to (X2, Y2) for SECONDS, pointer up there
 //   wait SECONDS    run frames for that long (SECONDS of wait, waitnet and drag: 0 to 86400)
-//   waitnet SECONDS run frames, paced to real time, until no HTTP request has been in flight
-//                   for half a second of frames (at most SECONDS of real time): answers of a
-//                   real server arrive in real time, not in script time
+//   waitnet SECONDS run frames, paced to real time, until no HTTP request and no other frame
+//                   hook's work (the hint's search) has been in flight for half a second of
+//                   frames (at most SECONDS of real time): answers of a real server and of a
+//                   worker thread arrive in real time, not in script time
 //   shot FILE.png   screenshot
 //   dump FILE.json  the live node tree
 //   key NAME        escape | undo | enter | backspace (a key press)

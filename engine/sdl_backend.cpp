@@ -430,7 +430,7 @@ class SdlBackend : public Backend {
     if (SDL_GetRendererInfo(r, &info) == 0) name_ = info.name;
     // The platform keyboard (on-screen where there is one) follows the edited field.
     SDL_StopTextInput();
-    InputField::SetFocusHook([this](InputField* field) {
+    InputField::SetFocusHook([](InputField* field) {
       if (!field) {
         SDL_StopTextInput();
         return;

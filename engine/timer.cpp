@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/log.h"
+#include "engine/update_pass.h"
 
 namespace eng {
 
@@ -288,76 +289,69 @@ double Scheduler::NextDue(float time_scale) const {
 }
 
 void Scheduler::Update(float dt_game_f, float dt_real_f) {
-  const double dt_game = std::isfinite(dt_game_f) ? std::max(0.f, dt_game_f) : 0.0;
-  const double dt_real = std::isfinite(dt_real_f) ? std::max(0.f, dt_real_f) : 0.0;
-  const bool outer = !updating_;
-  updating_ = true;
-  const size_t n = entries_.size();
-  for (size_t i = 0; i < n; ++i) {
-    // Hold the entry: a callback may cancel it or add entries (which may reallocate entries_).
-    std::shared_ptr<TimerEntry> e = entries_[i];
-    if (e->dead) continue;
-    if (e->owner.expired()) {
-      e->dead = true;
-      e->DestroyFrames();
-      continue;
-    }
-    const double dt = e->real_time ? dt_real : dt_game;
-    switch (e->kind) {
-      case TimerEntry::Kind::Delay: {
-        e->elapsed += dt;
-        if (e->elapsed + kTimeEpsilon >= e->next_at) {
-          e->dead = true;
-          auto fn = std::move(e->fn);
-          SafeCall("delay", fn);
-        }
-        break;
-      }
-      case TimerEntry::Kind::Repeat: {
-        e->elapsed += dt;
-        const bool once_per_frame = e->interval <= 0;
-        while (e->Alive() && e->elapsed + kTimeEpsilon >= e->next_at) {
-          ++e->fired;
-          if (e->count >= 0 && e->fired >= e->count) e->dead = true;
-          auto fn = e->fn;  // a copy: the callback may cancel (and clear) the entry
-          if (fn) SafeCall("repeat", fn);
-          e->next_at += e->interval;
-          if (once_per_frame) break;
-        }
-        break;
-      }
-      case TimerEntry::Kind::Tick: {
-        e->acc += dt_game;
-        int steps = static_cast<int>(std::floor((e->acc + kTimeEpsilon) / e->step));
-        if (steps > kMaxFixedStepsPerFrame) {
-          e->acc = e->step * kMaxFixedStepsPerFrame;  // drop the rest of a long stall
-          steps = kMaxFixedStepsPerFrame;
-        }
-        if (steps > 0) {
-          auto fn = e->tick;  // a copy: the callback may cancel the entry
-          for (int k = 0; k < steps && e->Alive(); ++k) {
-            e->acc -= e->step;
-            SafeCall("fixed tick", [&] { fn(static_cast<float>(e->step)); });
-          }
-        }
-        if (e->acc < 0) e->acc = 0;
-        break;
-      }
-      case TimerEntry::Kind::Routine:
-        Drive(*e, dt_game, dt_real, false);
-        break;
-    }
-  }
-  if (outer) {
-    updating_ = false;
-    Compact();
-  }
+  const double dt_game = FrameStep(dt_game_f);
+  const double dt_real = FrameStep(dt_real_f);
+  // The entry is taken by value: a callback may cancel it or add entries (which may reallocate
+  // entries_).
+  UpdatePass(
+      entries_, updating_,
+      [&](std::shared_ptr<TimerEntry> e) { Step(*e, dt_game, dt_real); },
+      [](const std::shared_ptr<TimerEntry>& e) { return !e->Alive(); });
 }
 
-void Scheduler::Compact() {
-  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                [](const std::shared_ptr<TimerEntry>& e) { return !e->Alive(); }),
-                 entries_.end());
+void Scheduler::Step(TimerEntry& entry, double dt_game, double dt_real) {
+  TimerEntry* e = &entry;
+  if (e->dead) return;
+  if (e->owner.expired()) {
+    e->dead = true;
+    e->DestroyFrames();
+    return;
+  }
+  const double dt = e->real_time ? dt_real : dt_game;
+  switch (e->kind) {
+    case TimerEntry::Kind::Delay: {
+      e->elapsed += dt;
+      if (e->elapsed + kTimeEpsilon >= e->next_at) {
+        e->dead = true;
+        auto fn = std::move(e->fn);
+        SafeCall("delay", fn);
+      }
+      break;
+    }
+    case TimerEntry::Kind::Repeat: {
+      e->elapsed += dt;
+      const bool once_per_frame = e->interval <= 0;
+      while (e->Alive() && e->elapsed + kTimeEpsilon >= e->next_at) {
+        ++e->fired;
+        if (e->count >= 0 && e->fired >= e->count) e->dead = true;
+        auto fn = e->fn;  // a copy: the callback may cancel (and clear) the entry
+        if (fn) SafeCall("repeat", fn);
+        e->next_at += e->interval;
+        if (once_per_frame) break;
+      }
+      break;
+    }
+    case TimerEntry::Kind::Tick: {
+      e->acc += dt_game;
+      int steps = static_cast<int>(std::floor((e->acc + kTimeEpsilon) / e->step));
+      if (steps > kMaxFixedStepsPerFrame) {
+        e->acc = e->step * kMaxFixedStepsPerFrame;  // drop the rest of a long stall
+        steps = kMaxFixedStepsPerFrame;
+      }
+      if (steps > 0) {
+        auto fn = e->tick;  // a copy: the callback may cancel the entry
+        for (int k = 0; k < steps && e->Alive(); ++k) {
+          e->acc -= e->step;
+          SafeCall("fixed tick", [&] { fn(static_cast<float>(e->step)); });
+        }
+      }
+      if (e->acc < 0) e->acc = 0;
+      break;
+    }
+    case TimerEntry::Kind::Routine:
+      Drive(*e, dt_game, dt_real, false);
+      break;
+  }
 }
 
 // ---- shorthands ----

@@ -223,7 +223,8 @@ class Scheduler {
  private:
   void Drive(detail::TimerEntry& e, double dt_game, double dt_real, bool fresh);
   TimerHandle Add(std::shared_ptr<detail::TimerEntry> e);
-  void Compact();
+  // One entry's share of an update.
+  void Step(detail::TimerEntry& e, double dt_game, double dt_real);
 
   std::vector<std::shared_ptr<detail::TimerEntry>> entries_;
   bool updating_ = false;

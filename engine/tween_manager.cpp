@@ -7,6 +7,7 @@
 
 #include "engine/log.h"
 #include "engine/tween_internal.h"
+#include "engine/update_pass.h"
 
 namespace eng {
 
@@ -156,38 +157,29 @@ std::weak_ptr<Tween> TweenManager::Add(std::shared_ptr<Tween> t) {
 }
 
 void TweenManager::Update(float dt_game, float dt_real) {
-  const double g = std::isfinite(dt_game) ? std::max(0.f, dt_game) : 0.0;
-  const double r = std::isfinite(dt_real) ? std::max(0.f, dt_real) : 0.0;
-  const bool outer = !updating_;
-  updating_ = true;
-  const size_t n = tweens_.size();
-  for (size_t i = 0; i < n; ++i) {
-    // Entries are only removed below, so the tween outlives its own callbacks.
-    Tween* t = tweens_[i].get();
-    if (t->killed || t->completed || t->parent) continue;
-    if (t->owner.expired()) {
-      t->killed = true;
-      continue;
-    }
-    if (t->paused) continue;
-    t->elapsed += t->real_time ? r : g;
-    t->busy = true;
-    t->Goto(t->elapsed);
-    t->busy = false;
-    if (t->pending_complete) {
-      t->pending_complete = false;
-      KillTween(*t, true);
-    }
-  }
-  if (outer) {
-    updating_ = false;
-    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(),
-                                 [](const std::shared_ptr<Tween>& t) {
-                                   return t->killed || t->completed || t->parent ||
-                                          t->owner.expired();
-                                 }),
-                  tweens_.end());
-  }
+  const double g = FrameStep(dt_game);
+  const double r = FrameStep(dt_real);
+  UpdatePass(
+      tweens_, updating_,
+      [g, r](const std::shared_ptr<Tween>& entry) {
+        // Entries are only removed after the pass, so the tween outlives its own callbacks.
+        Tween* t = entry.get();
+        if (t->killed || t->completed || t->parent) return;
+        if (t->owner.expired()) {
+          t->killed = true;
+          return;
+        }
+        if (t->paused) return;
+        t->elapsed += t->real_time ? r : g;
+        t->busy = true;
+        t->Goto(t->elapsed);
+        t->busy = false;
+        if (t->pending_complete) {
+          t->pending_complete = false;
+          KillTween(*t, true);
+        }
+      },
+      [](const std::shared_ptr<Tween>& t) { return t->killed || t->completed || t->parent || t->owner.expired(); });
 }
 
 void TweenManager::KillAll(const OwnerToken& owner, bool complete) {

@@ -35,7 +35,7 @@ bool IdsMasked(const nlohmann::json& j) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace prismora;
-  const size_t which = fuzz::Pick(data, size, 4);
+  const size_t which = fuzz::Pick(data, size, 3);
   const std::string body = fuzz::Text(data, size);
   std::string error;
   std::vector<std::string> warnings;
@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (which) {
     case 0: ok = ParsePlayerDataJson(body, &error, &warnings).has_value(); break;
     case 1: ok = ParsePlayerRankJson(body, &error, &warnings).has_value(); break;
-    case 2: ok = ParsePlayerLevelJson(body, &error, &warnings).has_value(); break;
-    default: ok = ParsePlayerWeekRankJson(body, &error, &warnings).has_value(); break;
+    default: ok = ParsePlayerLevelJson(body, &error, &warnings).has_value(); break;
   }
   FUZZ_CHECK(ok || !error.empty());
 

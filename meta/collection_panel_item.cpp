@@ -256,7 +256,7 @@ void CollectionPanelItem::InitView() {
   totalNum = static_cast<int>(Items().size());
   if (!ScrollView) return;
   if (isFirstInit) {
-    ScrollView->SetCellProvider([this](eng::Node& cell, int index) { OnRendeItem(cell, index); });
+    ScrollView->SetCellProvider([this](eng::Node& cell, int index) { OnRenderItem(cell, index); });
     ScrollView->SetCount(totalNum);
     isFirstInit = false;
     return;
@@ -266,7 +266,7 @@ void CollectionPanelItem::InitView() {
   ScrollView->Refresh();
 }
 
-void CollectionPanelItem::OnRendeItem(eng::Node& cell, int index) {
+void CollectionPanelItem::OnRenderItem(eng::Node& cell, int index) {
   if (index < 0 || index > totalNum - 1) {
     eng::LogError("totalNum:" + std::to_string(totalNum) + ",index:" + std::to_string(index));
     cell.SetActive(false);

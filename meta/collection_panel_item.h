@@ -99,7 +99,7 @@ class CollectionPanelItem : public HomePageItem {
   void InitTopInfo(CollectionButtonType btnType);
   void InitView();
   // The grid's cell provider.
-  void OnRendeItem(eng::Node& cell, int index);
+  void OnRenderItem(eng::Node& cell, int index);
   void CoinBtnClick();
 
   // EventBus handlers.

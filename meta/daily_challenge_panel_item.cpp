@@ -8,6 +8,7 @@
 #include "common/panel_records.h"
 #include "core/game_manager.h"
 #include "core/game_start.h"
+#include "core/load_table.h"
 #include "engine/animation.h"
 #include "engine/app.h"
 #include "engine/log.h"
@@ -51,23 +52,6 @@ void SetNum(eng::Node* cell, const char* mark, const std::string& text) {
   if (auto* t = dynamic_cast<eng::Text*>(cell->Find(std::string(mark) + "/num"))) t->SetText(text);
 }
 
-std::vector<std::string> Split(const std::string& s, char sep) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (true) {
-    size_t at = s.find(sep, start);
-    parts.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) break;
-    start = at + 1;
-  }
-  return parts;
-}
-
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
 }  // namespace
 
 void RegisterDailyChallengePage() {
@@ -88,8 +72,8 @@ void DailyChallengePanelItem::Bind() {
   DateList = find("DateList");
   Slider = dynamic_cast<eng::Slider*>(find("Slider"));
   MineCount = dynamic_cast<eng::Text*>(find("MineCount"));
-  CliamBtn = dynamic_cast<eng::Button*>(find("CliamBtn"));
-  CliamNo = find("CliamNo");
+  ClaimBtn = dynamic_cast<eng::Button*>(find("CliamBtn"));
+  ClaimNo = find("CliamNo");
   NoInternet = find("NoInternet");
   LockLevel = find("LockLevel");
   InfoPanel = find("InfoPanel");
@@ -111,7 +95,7 @@ void DailyChallengePanelItem::Bind() {
 void DailyChallengePanelItem::OnPageCreated(HomeHub& hub) {
   hub_ = &hub;
   Bind();
-  if (CliamBtn) CliamBtn->AddListener([this] { PlayChallenge(); });
+  if (ClaimBtn) ClaimBtn->AddListener([this] { PlayChallenge(); });
   if (auto* retry = dynamic_cast<eng::Button*>(NoInternet ? NoInternet->FindDeep("Retry") : nullptr))
     retry->AddListener([this] {
       AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
@@ -178,7 +162,6 @@ eng::Routine DailyChallengePanelItem::FetchRoutine(std::shared_ptr<WebTimeResult
   CurrentDay = f.dayOfYear;
   NowMonthOneDayOfYear = f.dayOfYear - f.day + 1;
   GameStart::Instance().TimeNow = std::chrono::system_clock::time_point(TimeUtils::ToInstant(_webNowTime));
-  eng::LogInfo("Init.Instance.GetCurrentWeekOfYear:" + std::to_string(TimeUtils::GetCurrentWeekOfYear(_webNowTime)));
   InitView();
 }
 
@@ -245,8 +228,8 @@ void DailyChallengePanelItem::CheckSelectDay() {
       break;
     }
   }
-  Show(CliamNo, SelectDay == -1);
-  Show(CliamBtn, SelectDay != -1);
+  Show(ClaimNo, SelectDay == -1);
+  Show(ClaimBtn, SelectDay != -1);
 }
 
 int DailyChallengePanelItem::GetDaysInCurrentMonth(DateTime dateTime) { return TimeUtils::DaysInMonth(dateTime); }
@@ -412,25 +395,25 @@ void DailyChallengePanelItem::BoxClick(eng::Button* btn, const CustomChallengeRe
     else if (r.x + r.w > w - kScreenMargin) dx = w - kScreenMargin - (r.x + r.w);
     if (dx != 0) BoxsReward->SetWorldPosition(BoxsReward->WorldPosition() + eng::Vec2{dx, 0});
   }
-  const std::vector<std::string> parts = Split(data.Rewards, ';');
+  std::string faults;
+  const std::vector<RewardItem> items = ParseRewardText(data.Rewards, &faults);
+  if (!faults.empty()) eng::LogWarning("ChallengesPanel: box reward \"" + data.Rewards + "\": " + faults);
   int shown = 0;
-  for (int k = 0; k < BoxsReward->child_count(); ++k) shown += k < static_cast<int>(parts.size());
+  for (int k = 0; k < BoxsReward->child_count(); ++k) shown += k < static_cast<int>(items.size());
   for (int k = 0; k < BoxsReward->child_count(); ++k) {
     eng::Node* slot = BoxsReward->child(k);
-    if (k >= static_cast<int>(parts.size())) {
+    if (k >= static_cast<int>(items.size())) {
       slot->SetActive(false);
       continue;
     }
     slot->SetActive(true);
     slot->position.x = (static_cast<float>(k) - static_cast<float>(shown - 1) / 2.f) * kPreviewSlotStride;
-    const std::vector<std::string> pieces = Split(parts[static_cast<size_t>(k)], ',');
-    if (pieces.size() < 2) continue;
-    const std::string kind = Trim(pieces[0]);
-    int which = kind == "Coin" ? 0 : kind == "Tube" ? 1 : kind == "Undo" ? 2 : -1;
+    const RewardItem& item = items[static_cast<size_t>(k)];
+    int which = item.Name == "Coin" ? 0 : item.Name == "Tube" ? 1 : item.Name == "Undo" ? 2 : -1;
     auto* image = dynamic_cast<eng::Image*>(slot);
     if (image && which >= 0 && which < static_cast<int>(Rewards.size()) && Rewards[static_cast<size_t>(which)])
       image->SetSprite(Rewards[static_cast<size_t>(which)]->sprite());
-    if (auto* count = dynamic_cast<eng::Text*>(slot->Find("count"))) count->SetText(Trim(pieces[1]));
+    if (auto* count = dynamic_cast<eng::Text*>(slot->Find("count"))) count->SetText(std::to_string(item.Count));
   }
   eng::Delay(this, kPreviewSeconds, [this] {
     Show(BoxsReward, false);

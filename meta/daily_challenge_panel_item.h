@@ -62,8 +62,8 @@ class DailyChallengePanelItem : public HomePageItem {
   eng::Node* DateList = nullptr;
   eng::Slider* Slider = nullptr;
   eng::Text* MineCount = nullptr;
-  eng::Button* CliamBtn = nullptr;
-  eng::Node* CliamNo = nullptr;
+  eng::Button* ClaimBtn = nullptr;
+  eng::Node* ClaimNo = nullptr;
   eng::Node* NoInternet = nullptr;
   eng::Node* LockLevel = nullptr;
   eng::Node* InfoPanel = nullptr;

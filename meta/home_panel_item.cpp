@@ -55,7 +55,7 @@ void HomePanelItem::OnPageCreated(HomeHub& hub) {
   // 3. Handlers; they die with the page.
   eng::EventBus& bus = eng::EventBus::Instance();
   bus.Register(
-      EventId::BuyProductSuccessed, [this](int id, const eng::EventArgs& a) { BuyProductSuccessed(id, a); },
+      EventId::BuyProductSucceeded, [this](int id, const eng::EventArgs& a) { BuyProductSucceeded(id, a); },
       token());
   bus.Register(EventId::Point, [this](int id, const eng::EventArgs& a) { PointRefresh(id, a); }, token());
   // The coin balance at the top follows every change.
@@ -114,8 +114,8 @@ void HomePanelItem::PointRefresh(int eventId, const eng::EventArgs&) {
   InitSpin();
 }
 
-void HomePanelItem::BuyProductSuccessed(int eventId, const eng::EventArgs& args) {
-  if (eventId != EventId::BuyProductSuccessed) return;
+void HomePanelItem::BuyProductSucceeded(int eventId, const eng::EventArgs& args) {
+  if (eventId != EventId::BuyProductSucceeded) return;
   const std::string* product = eng::ArgText(args, 0);
   if (!product) return;
   const ShopData* noAds = LoadTable::Instance().Shop(4);

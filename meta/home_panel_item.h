@@ -42,7 +42,7 @@ class HomePanelItem : public HomePageItem {
   // panel closed (EventId::Point).
   void InitSpin();
   void PointRefresh(int eventId, const eng::EventArgs& args);
-  void BuyProductSuccessed(int eventId, const eng::EventArgs& args);
+  void BuyProductSucceeded(int eventId, const eng::EventArgs& args);
   void RefreshCoin();
 
   // Delays of the three ball-drop sounds after the logo sound.

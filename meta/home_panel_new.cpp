@@ -83,7 +83,7 @@ void HomePanelNew::InitView() {
   SetBannerRoom(!pd.NoADS && pd.CurrentLevel > 1);
   // Buying no-ads here takes the banner away at once, and its room with it.
   eng::EventBus::Instance().Register(
-      EventId::BuyProductSuccessed,
+      EventId::BuyProductSucceeded,
       [this](int, const eng::EventArgs&) {
         if (GameModel::Instance().PlayerData.NoADS) SetBannerRoom(false);
       },
@@ -98,7 +98,7 @@ void HomePanelNew::InitView() {
   ScrollView->flick_velocity = 50;
   ScrollView->on_page_changed.Add([this](int index) { OnSnapNearestChanged(index); });
   ScrollView->on_begin_drag.Add([this](const eng::PointerEvent&) { pagerDragged_ = true; });
-  ScrollView->on_end_drag.Add([this](const eng::PointerEvent&) { OnEndDrag(); });
+  ScrollView->on_end_drag.Add([this](const eng::PointerEvent&) { SettlePager(); });
   ScrollView->on_item_made.Add([this](int index, eng::Node* node) { OnPagePlaced(index, node); });
 }
 
@@ -126,7 +126,7 @@ void HomePanelNew::ApplyStartPage(int page) {
   Tab->position.x = MarkerX(page);
   ScrollView->SnapTo(page, false);
   // Pages are made as they come into view: from here on, starting with the start page.
-  ScrollView->SetItemFactory([this](int index) { return OnRendeItem(index); });
+  ScrollView->SetItemFactory([this](int index) { return OnRenderItem(index); });
   lastPage_ = page;
   ChangeBtnRectSize(page);
   ShowPage(page);
@@ -134,7 +134,7 @@ void HomePanelNew::ApplyStartPage(int page) {
 
 // ------------------------------------------------------------------------------ pages
 
-eng::NodePtr HomePanelNew::OnRendeItem(int index) {
+eng::NodePtr HomePanelNew::OnRenderItem(int index) {
   if (index < 0 || index >= kPageCount) return nullptr;
   const std::string name = kPageTemplates[index];
   const std::string page = std::to_string(index);
@@ -197,7 +197,7 @@ void HomePanelNew::OnSnapNearestChanged(int index) {
   ShowPage(index);
 }
 
-void HomePanelNew::OnEndDrag() {
+void HomePanelNew::SettlePager() {
   // Only a drag the pager itself took part in settles it (an inner list's vertical drag ends
   // here too, and must not move the pages).
   if (!pagerDragged_ || !ScrollView) return;

@@ -70,9 +70,10 @@ class HomePanelNew : public eng::Panel, public HomeHub {
   void InitView();
   void InitToggle();
   // Builds page `index` (null for an index outside 0..4).
-  eng::NodePtr OnRendeItem(int index);
+  eng::NodePtr OnRenderItem(int index);
   void OnSnapNearestChanged(int index);
-  void OnEndDrag();
+  // The pager's drag ended: settle on the page the fling points to.
+  void SettlePager();
   void ChangeBtnRectSize(int index);
   void ChangeTab(int index);
   // Hands sideways drags on an inner list over to the pager.

@@ -85,7 +85,7 @@ void ShopPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
   if (missing) eng::LogError(std::string("ShopPanel: layout lacks ") + missing);
 
   auto& bus = eng::EventBus::Instance();
-  bus.Register(EventId::BuyProductSuccessed, [this](int id, const eng::EventArgs& a) { BuyProductSuccessed(id, a); },
+  bus.Register(EventId::BuyProductSucceeded, [this](int id, const eng::EventArgs& a) { BuyProductSucceeded(id, a); },
                token());
   bus.Register(EventId::RefreshUserCoin, [this](int id, const eng::EventArgs& a) { RefreshUserCoin(id, a); }, token());
 
@@ -154,8 +154,8 @@ void ShopPanel::IAP(eng::Node* entry) {
   AndroidUnits::BuyProductByID(row->ProductId, "inapp");
 }
 
-void ShopPanel::BuyProductSuccessed(int eventId, const eng::EventArgs& args) {
-  if (eventId != EventId::BuyProductSuccessed) return;
+void ShopPanel::BuyProductSucceeded(int eventId, const eng::EventArgs& args) {
+  if (eventId != EventId::BuyProductSucceeded) return;
   const std::string* product = eng::ArgText(args, 0);
   if (!product) return;
   const std::string* noAds = NoAdsProductId();
@@ -172,7 +172,7 @@ void ShopPanel::BuyProductSuccessed(int eventId, const eng::EventArgs& args) {
 
 void ShopPanel::RefreshUserCoin(int eventId, const eng::EventArgs&) {
   if (eventId != EventId::RefreshUserCoin) return;
-  eng::LogInfo("更新金币数量");
+  eng::LogInfo("ShopPanel: coin count refreshed");
   if (!CoinCount) return;
   const int64_t final = Record().Coin;
   countUp_.Cancel();
@@ -204,7 +204,7 @@ void NoADSPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
   if (!Button || !CloseButton)
     eng::LogError(std::string("NoADSPanel: layout lacks ") + (!Button ? "Button" : "CloseButton"));
   eng::EventBus::Instance().Register(
-      EventId::BuyProductSuccessed, [this](int id, const eng::EventArgs& a) { BuyProductSuccessed(id, a); }, token());
+      EventId::BuyProductSucceeded, [this](int id, const eng::EventArgs& a) { BuyProductSucceeded(id, a); }, token());
   if (Button) Button->AddListener([this] { OnBuyButtonClick(); });
   if (CloseButton) CloseButton->AddListener([this] {
     AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
@@ -222,8 +222,8 @@ void NoADSPanel::OnBuyButtonClick() {
   AndroidUnits::BuyProductByID(*product, "inapp");
 }
 
-void NoADSPanel::BuyProductSuccessed(int eventId, const eng::EventArgs& args) {
-  if (eventId != EventId::BuyProductSuccessed) return;
+void NoADSPanel::BuyProductSucceeded(int eventId, const eng::EventArgs& args) {
+  if (eventId != EventId::BuyProductSucceeded) return;
   const std::string* product = eng::ArgText(args, 0);
   const std::string* noAds = NoAdsProductId();
   if (product && noAds && *product == *noAds) Close();

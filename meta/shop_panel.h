@@ -4,7 +4,7 @@
 // balance, which counts up. NoADSPanel: the no-ads offer on its own, closing once it is bought.
 //
 // Both are opened on the Popup layer without a record. The goods themselves are delivered by
-// GameModel::BuyProductSuccessed, which runs before these screens hear of the purchase.
+// GameModel::BuyProductSucceeded, which runs before these screens hear of the purchase.
 #pragma once
 
 #include <memory>
@@ -30,7 +30,7 @@ class ShopPanel : public eng::Panel {
   eng::Node* starObj = nullptr;  // the card last tapped (where the coin flight starts)
 
   void IAP(eng::Node* entry);
-  void BuyProductSuccessed(int eventId, const eng::EventArgs& args);
+  void BuyProductSucceeded(int eventId, const eng::EventArgs& args);
   void RefreshUserCoin(int eventId, const eng::EventArgs& args);
   // The no-ads card (child 3 of Content), or null.
   eng::Node* NoAdsEntry() const;
@@ -57,7 +57,7 @@ class NoADSPanel : public eng::Panel {
   eng::Button* CloseButton = nullptr;
 
   void OnBuyButtonClick();
-  void BuyProductSuccessed(int eventId, const eng::EventArgs& args);
+  void BuyProductSucceeded(int eventId, const eng::EventArgs& args);
 
  protected:
   void OnOpen(std::shared_ptr<eng::PanelData> data) override;

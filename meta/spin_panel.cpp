@@ -1,7 +1,6 @@
 #include "meta/spin_panel.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -24,34 +23,15 @@ namespace {
 
 PlayerData& Record() { return GameModel::Instance().PlayerData; }
 
-std::vector<std::string> Split(const std::string& text, char sep) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    size_t at = text.find(sep, start);
-    out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) break;
-    start = at + 1;
-  }
-  return out;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
-// A whole decimal int32, or false.
-bool ParseCount(const std::string& text, int32_t* out) {
-  std::string t = Trim(text);
-  if (t.empty()) return false;
-  const char* b = t.data();
-  const char* e = b + t.size();
-  if (*b == '+') ++b;
-  auto [p, ec] = std::from_chars(b, e, *out);
-  return ec == std::errc() && p == e;
+// The prize of a slot's reward text: every pair for the bonus slot, exactly one pair for the
+// others. Empty (and *faults says why) when a plain slot's text is not one readable pair; the bonus
+// slot keeps the pairs it can read and *faults lists the others.
+std::vector<RewardItem> SlotPrize(const std::string& text, bool bonus, std::string* faults) {
+  std::vector<RewardItem> items = ParseRewardText(text, faults);
+  if (bonus) return items;
+  if (items.size() == 1 && faults->empty()) return items;
+  if (faults->empty()) *faults = std::to_string(items.size()) + " pairs where one is expected";
+  return {};
 }
 
 // The picture a reward kind shows on the wheel.
@@ -62,12 +42,14 @@ const char* KindSprite(const std::string& kind) {
   return nullptr;
 }
 
-// "50 coins", "1 undo", "2 extra tubes", ... for one pair; empty when unreadable.
-std::string PairText(const std::string& name, const std::string& count) {
-  std::string kind = Trim(name);
-  int32_t n = 0;
-  if (!ParseCount(count, &n) || n < 0) return "";
-  const char* one = kind == "Coin" ? "coin" : kind == "Undo" ? "undo" : kind == "Tube" ? "extra tube" : nullptr;
+// "50 coins", "1 undo", "2 extra tubes", ... for one pair; empty for a negative count.
+std::string PairText(const RewardItem& item) {
+  const int n = item.Count;
+  if (n < 0) return "";
+  const char* one = item.Name == "Coin"   ? "coin"
+                    : item.Name == "Undo" ? "undo"
+                    : item.Name == "Tube" ? "extra tube"
+                                          : nullptr;
   if (!one) return "";
   return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
 }
@@ -221,7 +203,7 @@ void SpinPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
   if (SpinADBtn) SpinADBtn->AddListener([this] { SpinADClick(); });
   if (SpinCoinBtn) SpinCoinBtn->AddListener([this] { SpinCoinClick(); });
   if (CoinBtn) CoinBtn->AddListener([this] { CoinBtnClick(); });
-  if (Receive) Receive->AddListener([this] { ClickCliam(); });
+  if (Receive) Receive->AddListener([this] { ClickClaim(); });
   if (CloseBtn) CloseBtn->AddListener([this] { CloseClick(); });
   if (CoinCount) CoinCount->SetText(std::to_string(Record().Coin));
   InitView();
@@ -245,7 +227,7 @@ void SpinPanel::Update(float) { FitAboveBanner(Find("Content"), this, 1440.f); }
 
 bool SpinPanel::OnBack() {
   if (Reward && Reward->active_self()) {
-    ClickCliam();
+    ClickClaim();
     return true;
   }
   CloseClick();
@@ -310,16 +292,18 @@ void SpinPanel::FillSlots() {
       if (num) num->SetText("BONUS");
       continue;
     }
-    std::vector<std::string> pieces = Split(text, ',');
-    int32_t count = 0;
-    const char* sprite = pieces.size() >= 2 ? KindSprite(Trim(pieces[0])) : nullptr;
-    if (!sprite || !ParseCount(pieces[1], &count)) {
-      eng::LogError("SpinPanel: reward \"" + text + "\" of slot " + std::to_string(i + 1) + " cannot be read");
+    std::string faults;
+    const std::vector<RewardItem> prize = SlotPrize(text, false, &faults);
+    const char* sprite = prize.empty() ? nullptr : KindSprite(prize[0].Name);
+    if (!sprite) {
+      eng::LogError("SpinPanel: reward \"" + text + "\" of slot " + std::to_string(i + 1) + " cannot be read (" +
+                    faults + ")");
       if (num) num->SetText("?");
       continue;
     }
+    const int count = prize[0].Count;
     pic->SetSprite(loader().LoadSprite(sprite));
-    if (num) num->SetText(Trim(pieces[0]) == "Coin" ? std::to_string(count) : "x" + std::to_string(count));
+    if (num) num->SetText(prize[0].Name == "Coin" ? std::to_string(count) : "x" + std::to_string(count));
   }
 }
 
@@ -407,7 +391,7 @@ void SpinPanel::SpinADClick() {
 }
 
 void SpinPanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {
-  eng::LogInfo("收到消息");
+  eng::LogInfo("SpinPanel: advert outcome received");
   if (eventId != EventId::RewardAd || args.size() < 2) return;
   const bool* ok = eng::ArgBool(args, 0);
   const std::string* tag = eng::ArgText(args, 1);
@@ -513,11 +497,9 @@ std::string SpinPanel::PrizeText(int spinId) const {
   const auto* rows = Rows();
   if (!rows || spinId < 1 || spinId > static_cast<int>(rows->size())) return "";
   const std::string& text = (*rows)[spinId - 1].Reward;
-  std::string out;
-  std::vector<std::string> pairs = spinId == kBonusSlot ? Split(text, ';') : std::vector<std::string>{text};
-  for (const std::string& pair : pairs) {
-    std::vector<std::string> pieces = Split(pair, ',');
-    std::string part = pieces.size() >= 2 ? PairText(pieces[0], pieces[1]) : "";
+  std::string out, faults;
+  for (const RewardItem& item : SlotPrize(text, spinId == kBonusSlot, &faults)) {
+    std::string part = PairText(item);
     if (!part.empty()) out += (out.empty() ? "" : " + ") + part;
   }
   return out;
@@ -531,31 +513,20 @@ Goods SpinPanel::PrizeGoods() const {
     return goods;
   }
   const CustomModelSpin& row = (*rows)[result - 1];
-  if (result == kBonusSlot) {
-    for (const std::string& pair : Split(row.Reward, ';')) {
-      if (Trim(pair).empty()) continue;
-      std::vector<std::string> pieces = Split(pair, ',');
-      if (pieces.size() >= 2)
-        AddPrize(&goods, pieces[0], pieces[1]);
-      else
-        eng::LogError("SpinPanel: reward pair \"" + pair + "\" of slot 8 cannot be read; skipped");
-    }
-  } else {
-    std::vector<std::string> pieces = Split(row.Reward, ',');
-    if (pieces.size() >= 2)
-      AddPrize(&goods, pieces[0], pieces[1]);
-    else
-      eng::LogError("SpinPanel: reward \"" + row.Reward + "\" of slot " + std::to_string(result) +
-                    " cannot be read; nothing granted");
-  }
+  std::string faults;
+  const std::vector<RewardItem> prize = SlotPrize(row.Reward, result == kBonusSlot, &faults);
+  if (!faults.empty())
+    eng::LogError("SpinPanel: reward \"" + row.Reward + "\" of slot " + std::to_string(result) + ": " + faults +
+                  (result == kBonusSlot ? "; those pairs skipped" : "; nothing granted"));
+  for (const RewardItem& item : prize) AddPrize(&goods, item);
   return goods;
 }
 
-void SpinPanel::AddPrize(Goods* goods, const std::string& name, const std::string& count) {
-  std::string kind = Trim(name);
-  int32_t n = 0;
-  if (!ParseCount(count, &n) || n < 0) {
-    eng::LogError("SpinPanel: reward count \"" + count + "\" for " + kind + " is not a count; nothing granted");
+void SpinPanel::AddPrize(Goods* goods, const RewardItem& item) {
+  const std::string& kind = item.Name;
+  const int32_t n = item.Count;
+  if (n < 0) {
+    eng::LogError("SpinPanel: reward count " + std::to_string(n) + " for " + kind + " is negative; nothing granted");
     return;
   }
   // Pairs of one slot add up without wrapping (two "Tube,2147483647" stay at INT32_MAX).
@@ -569,7 +540,7 @@ void SpinPanel::AddPrize(Goods* goods, const std::string& name, const std::strin
     eng::LogWarning("SpinPanel: unknown reward kind \"" + kind + "\"; nothing granted");
 }
 
-void SpinPanel::ClickCliam() {
+void SpinPanel::ClickClaim() {
   if (Circle) Circle->rotation = 0;
   if (cloneItem && !cloneToken_.expired()) cloneItem->Destroy();
   cloneItem = nullptr;

@@ -27,6 +27,7 @@ namespace prismora {
 
 struct CustomModelSpin;
 struct PlayerData;
+struct RewardItem;
 
 class SpinPanel : public eng::Panel {
  public:
@@ -66,9 +67,9 @@ class SpinPanel : public eng::Panel {
   void ShowReward(int spinId);
   // The goods of slot `result` (nothing, logged, when its row cannot be read).
   Goods PrizeGoods() const;
-  // Adds one reward pair ("Coin", "100") to *goods; a count that is not one is logged and skipped.
-  static void AddPrize(Goods* goods, const std::string& name, const std::string& count);
-  void ClickCliam();
+  // Adds one reward pair to *goods; a negative count is logged and skipped.
+  static void AddPrize(Goods* goods, const RewardItem& item);
+  void ClickClaim();
   void RefreshTime();
   void RefreshCoin(int eventId, const eng::EventArgs& args);
   void CoinBtnClick();
@@ -104,7 +105,6 @@ class SpinPanel : public eng::Panel {
   void FillSlots();
   // The usable rows of the table (the first eight; problems logged once per open).
   const std::vector<CustomModelSpin>* Rows() const;
-  void ScheduleTick();
 
   std::shared_ptr<eng::PanelData> data_;
   eng::TimerHandle countdown_;

@@ -294,7 +294,6 @@ size_t TimeUtils::PendingForTests() { return Web()->client.Pending(); }
 void TimeUtils::ResetForTests() {
   Web().reset();
   _webNowTime = {};
-  daysUntilSunday1 = 0;
 }
 
 eng::Routine TimeUtils::GetWebTime(std::shared_ptr<WebTimeResult> result) {
@@ -360,7 +359,7 @@ DateTime TimeUtils::FormattingGMT(const std::optional<std::string>& gmt, bool* o
   if (ok) *ok = false;
   auto failed = [](const std::string& why) {
     eng::LogError(why);
-    eng::LogError("时间转换错误...");
+    eng::LogError("network time: the date could not be converted");
     return MinValue;
   };
   if (!gmt) return failed("network time: the answer has no Date header");
@@ -393,22 +392,6 @@ DateTime TimeUtils::FormattingGMT(const std::optional<std::string>& gmt, bool* o
 }
 
 // ---- calendar rules ----
-
-int TimeUtils::GetCurrentWeekOfYear(DateTime currentDate) {
-  const CivilTime f = Fields(currentDate);
-  const DateTime first = Make(f.year, 1, 1);
-  const int firstDow = Fields(first).dayOfWeek;
-  const DateTime anchor = first + ch::days((10 - firstDow) % 7);
-  return WholeDays(currentDate - anchor) / 7 + 1;
-}
-
-TimeSpan TimeUtils::CalculateRemainingTimeInWeek(DateTime currentDate) {
-  const int dow = Fields(currentDate).dayOfWeek;
-  const int d = dow == 0 ? 0 : 7 - dow;
-  daysUntilSunday1 = d;
-  const DateTime start = ch::floor<ch::days>(currentDate);
-  return (start + ch::days(d) + ch::hours(24)) - currentDate;
-}
 
 std::string TimeUtils::FormatLimitedCollectionTime(int time) {
   const long long t = time;

@@ -1,5 +1,5 @@
-// TimeUtils: network time from an HTTP Date header, the parser for that header, the week-of-year
-// rule and a few general date functions.
+// TimeUtils: network time from an HTTP Date header, the parser for that header and a few general
+// date functions.
 //
 // Date-times are civil times of the device's time zone (the TZ environment variable is
 // honoured), kept as std::chrono::local_time to the microsecond; arithmetic on them is plain
@@ -14,8 +14,6 @@
 //   FormattingGMT(text)  "Sun, 06 Nov 1994 08:49:37 GMT" (or a numeric offset "+08:00" when the
 //                        text holds "+0") -> local time; other texts go to the general parser;
 //                        MinValue (and two error lines) when it cannot be read.
-//   GetCurrentWeekOfYear weeks run Wednesday to Tuesday from the year's first Wednesday; the
-//                        days before it count as week 1.
 //
 // Every function runs on the main thread.
 #pragma once
@@ -63,8 +61,6 @@ class TimeUtils {
 
   // The last time obtained by GetWebTime (local time).
   static inline DateTime _webNowTime{};
-  // Written by CalculateRemainingTimeInWeek: days from the given date to the coming Sunday.
-  static inline int daysUntilSunday1 = 0;
 
   // ---- network time ----
   static void Configure(const eng::Settings& settings);
@@ -80,8 +76,6 @@ class TimeUtils {
   static DateTime FormattingGMT(const std::optional<std::string>& gmt, bool* ok = nullptr);
 
   // ---- calendar rules ----
-  static int GetCurrentWeekOfYear(DateTime currentDate);
-  static TimeSpan CalculateRemainingTimeInWeek(DateTime currentDate);
   static std::string FormatLimitedCollectionTime(int time);
 
   // ---- general date functions (now = the device's local clock, see SetClockForTests) ----

@@ -88,7 +88,7 @@ void HttpManager::Configure(const eng::Settings& settings) {
 }
 
 std::string HttpManager::Url() const {
-  bool debug = debugOverride_ >= 0 ? debugOverride_ != 0 : GameStart::Instance().isDebug;
+  bool debug = GameStart::Instance().isDebug;
   return debug ? settings_.testServerUrl : settings_.liveServerUrl;
 }
 

@@ -39,7 +39,6 @@ class HttpManager : public PlayerServer {
  public:
   static constexpr const char* createAddress = "/api/v1/player";
   static constexpr const char* requestRankAddress = "/api/v1/rank/player";
-  static constexpr const char* requestWeekAddress = "/api/v1/rank/week";
   static constexpr const char* kContentType = "application/json;charset=utf-8";
 
   // Body of the account request; members written in this order.
@@ -59,8 +58,6 @@ class HttpManager : public PlayerServer {
   const eng::Settings& settings() const { return settings_; }
   // Base URL of the player server (test or live by GameStart.isDebug).
   std::string Url() const;
-  // Debug flag override for tools and tests (unset: GameStart.isDebug).
-  void SetDebugForTests(int debug) { debugOverride_ = debug; }
   // Addresses other parts read.
   const std::string& NetworkTimeUrl() const { return settings_.networkTimeUrl; }
   const std::string& SupportMail() const { return settings_.supportMail; }
@@ -69,7 +66,6 @@ class HttpManager : public PlayerServer {
 
   // ---- requests ----
   void CreateAccount() override;
-  void InitPlayerAccount() { CreateAccount(); }
   void UpdateRank() override;
   void RequestPlayerData(const std::string& userId);
   void PutData(const std::string& userId, int32_t level, const std::string& nickName, int32_t head,
@@ -116,7 +112,6 @@ class HttpManager : public PlayerServer {
 
   eng::Settings settings_;
   eng::HttpClient client_;
-  int debugOverride_ = -1;
   int running_ = 0;
   bool resending_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -205,13 +205,13 @@ void HeadPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
   Change = dynamic_cast<eng::Button*>(FindDeep("Change"));
   UserIcon = dynamic_cast<eng::Image*>(FindDeep("UserIcon"));
   HeadList = FindDeep("HeadList");
-  CliamBtn = dynamic_cast<eng::Button*>(FindDeep("CliamBtn"));
-  if (!BtnClose || !InputField || !Change || !UserIcon || !HeadList || !CliamBtn)
+  ClaimBtn = dynamic_cast<eng::Button*>(FindDeep("CliamBtn"));
+  if (!BtnClose || !InputField || !Change || !UserIcon || !HeadList || !ClaimBtn)
     eng::LogError("HeadPanel: layout lacks one of BtnClose, InputField, Change, UserIcon, HeadList, CliamBtn");
 
   const auto& pd = GameModel::Instance().PlayerData;
   SelectHeadIndex = pd.UserIcon >= 1 && pd.UserIcon <= kAvatars ? pd.UserIcon : 1;
-  if (CliamBtn) CliamBtn->AddListener([this] { CliamBtnClick(); });
+  if (ClaimBtn) ClaimBtn->AddListener([this] { ClaimBtnClick(); });
   if (BtnClose) BtnClose->AddListener([this] { Close(); });
   if (HeadList) {
     for (int i = 0; i < kAvatars && i < HeadList->child_count(); ++i) {
@@ -258,7 +258,7 @@ void HeadPanel::ChangeClick() {
   if (InputField) InputField->SetText(Suggestion(SuggestionRng()));
 }
 
-void HeadPanel::CliamBtnClick() {
+void HeadPanel::ClaimBtnClick() {
   auto& model = GameModel::Instance();
   model.PlayerData.UserIcon = SelectHeadIndex;
   std::string name = InputField ? CleanNickname(InputField->text()) : std::string();

@@ -7,7 +7,7 @@
 //                   privacy pages (Services, Policy: their settings' addresses). Redraws name and
 //                   avatar on EventId::RankRefresh.
 //   HeadPanel       eight avatars, the nickname field (at most 24 characters, no control
-//                   characters) with a generated suggestion, Change for a new one; CliamBtn
+//                   characters) with a generated suggestion, Change for a new one; ClaimBtn
 //                   stores the avatar, and a non-empty name through GameModel::PutUserInfo,
 //                   then sends EventId::RankRefresh and closes.
 //   AppraisalPanel  1 to 5 stars (5 at first). Rate: 3 or fewer closes; 4 or 5 asks the native
@@ -94,7 +94,7 @@ class HeadPanel : public eng::Panel {
   eng::Button* Change = nullptr;
   eng::Image* UserIcon = nullptr;
   eng::Node* HeadList = nullptr;
-  eng::Button* CliamBtn = nullptr;
+  eng::Button* ClaimBtn = nullptr;
 
   // 3 to 6 random letters, two spaces and a first name.
   static std::string Suggestion(std::mt19937& rng);
@@ -107,7 +107,7 @@ class HeadPanel : public eng::Panel {
   void ChooseHead(int32_t avatar);
   void DrawHeadList();
   void ChangeClick();
-  void CliamBtnClick();
+  void ClaimBtnClick();
   void Update(float dt) override;
 
  protected:

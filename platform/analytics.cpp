@@ -35,7 +35,7 @@ void GameFireBaseReport::ReportEvent(const std::string& name, const std::vector<
                                      const std::vector<std::string>& paramType) {
   if (!SameLengths(name, paramName.size(), param.size(), paramType.size())) return;
   AndroidUnits::HostCallReport(name, paramName, param, paramType);
-  eng::LogInfo("上报事件,EventName = " + name);
+  eng::LogInfo("analytics event reported, EventName = " + name);
 }
 
 const std::deque<ReportedEvent>& GameFireBaseReport::Recent() { return Store(); }

@@ -3,7 +3,7 @@
 // An event on the wire is four values: the name, the parameter names, the values as text and the
 // type codes, the three arrays matched by position. GameFireBaseReport::ReportEvent hands it to
 // AndroidUnits::HostCallReport (off-device that only logs "HostCallReport") and then logs
-// "上报事件,EventName = <name>". The last events that reached HostCallReport are kept in memory.
+// "analytics event reported, EventName = <name>". The last events that reached HostCallReport are kept in memory.
 #pragma once
 
 #include <cstdint>

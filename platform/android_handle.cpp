@@ -116,7 +116,7 @@ void AndroidHandle::purchaseResult(const std::string& productId) {
     eng::LogError("purchaseResult: empty product id; ignored");
     return;
   }
-  eng::EventBus::Instance().Send(EventId::BuyProductSuccessed, {productId});
+  eng::EventBus::Instance().Send(EventId::BuyProductSucceeded, {productId});
 }
 
 void AndroidHandle::reviewResult(const std::string& result) {

@@ -4,7 +4,7 @@
 //
 //   getAdDisplayedResult(t)  "<tag>_<word>": RewardAd [word == "true", tag]; a "floorInter" result
 //                            goes to the placement it replaced (AndroidUnits::adPlacement) once.
-//   purchaseResult(id)       BuyProductSuccessed [id]
+//   purchaseResult(id)       BuyProductSucceeded [id]
 //   reviewResult(r)          ReviewResult [r]
 //   GoBackGroundGap(n)       n seconds in the background: n >= 60 after the first 8 s of the
 //                            receiver's life opens QuickBreakPanel and reports

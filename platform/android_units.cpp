@@ -153,7 +153,7 @@ void AndroidUnits::OpenReviewDialog() {
 
 void AndroidUnits::BuyProductByID(const std::string& productId, const std::string& productType) {
   if (!IsNative()) {
-    eng::EventBus::Instance().Send(EventId::BuyProductSuccessed, {productId});
+    eng::EventBus::Instance().Send(EventId::BuyProductSucceeded, {productId});
     return;
   }
   Guarded("BuyProductByID", [&] { Native().appPurchase(productId, productType); });
@@ -166,7 +166,7 @@ void AndroidUnits::AcknowledgePurchase(const std::string& productId) {
 
 void AndroidUnits::ShortVibrate() {
   if (!IsNative()) {
-    eng::LogInfo("点击震动按钮了");
+    eng::LogInfo("vibrate requested (no native layer: nothing vibrates)");
     return;
   }
   Guarded("ShortVibrate", [] { Native().StartShortVibrate(100, 100); });
@@ -216,7 +216,7 @@ std::string AndroidUnits::GetUUID() {
 
 void AndroidUnits::ShowToast(const std::string& toastMsg) {
   if (!IsNative()) {
-    eng::LogInfo("非Android平台点击showToast按钮了");
+    eng::LogInfo("toast requested (no native layer: nothing shown)");
     return;
   }
   if (toastMsg.empty()) return;

@@ -138,7 +138,7 @@ void GuideController::LoadProperties(const nlohmann::json& j, eng::ResourceLoade
 
 bool GuideController::Init() {
   if (rectMat.empty() || circleMat.empty()) {
-    eng::LogError("材质未赋值");
+    eng::LogError("GuideController: the overlay materials are not set");
     return false;
   }
   return true;

@@ -79,7 +79,7 @@ class GuideController : public eng::Node {
   eng::Node* target = nullptr;
   eng::Node* cameraCanvas = nullptr;
 
-  // Checks the materials (logs "材质未赋值" when one is missing); false then.
+  // Checks the materials (logs an error when one is missing); false then.
   bool Init();
   void Guide(eng::Node* canvas, eng::Node* target, GuideType guideType);
   // True: the overlay takes the touch (everywhere but inside the target).

@@ -64,11 +64,10 @@ void GameModel::RegisterHandlers() {
   };
   reg(EventId::CreateAccount, &GameModel::CreateAccount);
   reg(EventId::UpdateAudioSetting, &GameModel::UpdateAudioSetting);
-  reg(EventId::UpdateShakeSetting, &GameModel::UpdateShankSetting);
+  reg(EventId::UpdateShakeSetting, &GameModel::UpdateShakeSetting);
   reg(EventId::AddCoin, &GameModel::AddCoin);
-  reg(EventId::BuyProductSuccessed, &GameModel::BuyProductSuccessed);
+  reg(EventId::BuyProductSucceeded, &GameModel::BuyProductSucceeded);
   reg(EventId::UpdateRankData, &GameModel::UpdateRankData);
-  reg(EventId::UpdateWeekRankData, &GameModel::UpdateWeekRankData);
 }
 
 void GameModel::UnregisterHandlers() {
@@ -296,7 +295,7 @@ void GameModel::UpdateAudioSetting(int eventId, const eng::EventArgs&) {
   PlayerData.OpenedAudio = !PlayerData.OpenedAudio;
 }
 
-void GameModel::UpdateShankSetting(int eventId, const eng::EventArgs&) {
+void GameModel::UpdateShakeSetting(int eventId, const eng::EventArgs&) {
   if (eventId != EventId::UpdateShakeSetting) return;
   PlayerData.OpenedShake = !PlayerData.OpenedShake;
 }
@@ -313,11 +312,11 @@ void GameModel::AddCoin(int eventId, const eng::EventArgs& args) {
   Grant(Goods::Coins(*amount));
 }
 
-void GameModel::BuyProductSuccessed(int eventId, const eng::EventArgs& args) {
-  if (eventId != EventId::BuyProductSuccessed) return;
+void GameModel::BuyProductSucceeded(int eventId, const eng::EventArgs& args) {
+  if (eventId != EventId::BuyProductSucceeded) return;
   const std::string* product = eng::ArgText(args, 0);
   if (!product) {
-    eng::LogWarning("GameModel.BuyProductSuccessed: expected a product id text; ignored");
+    eng::LogWarning("GameModel.BuyProductSucceeded: expected a product id text; ignored");
     return;
   }
   const LoadTable& tables = LoadTable::Instance();
@@ -341,14 +340,14 @@ void GameModel::BuyProductSuccessed(int eventId, const eng::EventArgs& args) {
     if (const ShopData* row = tables.Shop(p.shopRow)) {
       goods.coins = static_cast<int32_t>(std::clamp<int64_t>(row->CoinCount, 0, std::numeric_limits<int32_t>::max()));
     } else {
-      eng::LogError("GameModel.BuyProductSuccessed: shop row " + std::to_string(p.shopRow) + " for \"" + *product +
+      eng::LogError("GameModel.BuyProductSucceeded: shop row " + std::to_string(p.shopRow) + " for \"" + *product +
                     "\" is missing; no coins delivered");
     }
     goods.undos = p.props;
     goods.tubes = p.props;
   }
   if (!known) {
-    eng::LogWarning("GameModel.BuyProductSuccessed: unknown product id \"" + *product + "\"; nothing delivered");
+    eng::LogWarning("GameModel.BuyProductSucceeded: unknown product id \"" + *product + "\"; nothing delivered");
     return;
   }
   // The whole delivery is one commit; the native layer hears that the purchase is done only
@@ -364,15 +363,6 @@ void GameModel::UpdateRankData(int eventId, const eng::EventArgs& args) {
   if (!answer || !answer->hasData) return;
   TopRanks = answer->data.topRanks;
   MyRanks = answer->data.myRanks;
-}
-
-void GameModel::UpdateWeekRankData(int eventId, const eng::EventArgs& args) {
-  if (eventId != EventId::UpdateWeekRankData || args.empty()) return;
-  auto* p = std::get_if<std::shared_ptr<eng::EventRecord>>(&args[0]);
-  if (!p || !*p) return;
-  auto week = std::dynamic_pointer_cast<PlayerWeekRankJson>(*p);
-  if (!week || !week->hasData) return;
-  weekRanks = week;
 }
 
 // ---- app lifecycle ----

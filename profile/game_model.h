@@ -29,7 +29,6 @@ class KeyValueStore;
 namespace prismora {
 
 struct Data;                // one ranking row / the created account (online/)
-struct PlayerWeekRankJson;  // weekly ranking answer (online/)
 
 class GameModel {
  public:
@@ -52,7 +51,6 @@ class GameModel {
   // Ranking caches from the last ranking answers (not saved).
   std::vector<Data> TopRanks;
   std::vector<Data> MyRanks;
-  std::shared_ptr<PlayerWeekRankJson> weekRanks;
 
   // The key-value store the record lives in (set by start-up before LoadData; not owned).
   void SetStore(eng::KeyValueStore* store) { store_ = store; }
@@ -86,11 +84,10 @@ class GameModel {
   // EventBus handlers (registered in this order when the instance is made).
   void CreateAccount(int eventId, const eng::EventArgs& args);
   void UpdateAudioSetting(int eventId, const eng::EventArgs& args);
-  void UpdateShankSetting(int eventId, const eng::EventArgs& args);
+  void UpdateShakeSetting(int eventId, const eng::EventArgs& args);
   void AddCoin(int eventId, const eng::EventArgs& args);
-  void BuyProductSuccessed(int eventId, const eng::EventArgs& args);
+  void BuyProductSucceeded(int eventId, const eng::EventArgs& args);
   void UpdateRankData(int eventId, const eng::EventArgs& args);
-  void UpdateWeekRankData(int eventId, const eng::EventArgs& args);
 
   // App lifecycle: background (true) reports "level_out" and saves; quitting saves.
   void OnApplicationPause(bool pause);

@@ -39,7 +39,7 @@ void GetRewardPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
   if (eng::Node* list = FindDeep("GoRewards"))
     for (const auto& c : list->children()) GoRewards.push_back(c.get());
   BtnGetByAD = dynamic_cast<eng::Button*>(FindDeep("BtnGetByAD"));
-  TxtADMutiple = dynamic_cast<eng::Text*>(FindDeep("TxtADMutiple"));
+  TxtADMultiple = dynamic_cast<eng::Text*>(FindDeep("TxtADMutiple"));
   BtnGet = dynamic_cast<eng::Button*>(FindDeep("BtnGet"));
   ImgLight = dynamic_cast<eng::Image*>(FindDeep("ImgLight"));
   BOX = FindDeep("BOX");
@@ -54,7 +54,7 @@ void GetRewardPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
   handlers_.push_back(bus.Register(EventId::RefreshUserCoin, [this](int id, const eng::EventArgs& a) { RefreshCoin(id, a); }, token()));
 
   if (BtnGet) BtnGet->AddListener([this] { BtnGetClick(); });
-  if (CoinBtn) CoinBtn->AddListener([this] {
+  if (CoinBtn) CoinBtn->AddListener([] {
     if (auto* pm = eng::PanelManager::Current()) pm->Open("ShopPanel", nullptr, eng::PanelLayer::Popup);
   });
   if (BtnGetByAD) BtnGetByAD->AddListener([this] { BtnGetByADClick(); });

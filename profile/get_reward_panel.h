@@ -41,7 +41,7 @@ class GetRewardPanel : public eng::Panel {
 
   std::vector<eng::Node*> GoRewards;
   eng::Button* BtnGetByAD = nullptr;
-  eng::Text* TxtADMutiple = nullptr;
+  eng::Text* TxtADMultiple = nullptr;
   eng::Button* BtnGet = nullptr;
   eng::Image* ImgLight = nullptr;
   eng::Node* BOX = nullptr;

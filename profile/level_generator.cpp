@@ -146,8 +146,8 @@ class Run {
       RemoveBalls(pool_, d, k);
       r = S - 1;
     } else if (C > static_cast<int>(doubled_.size())) {
-      eng::LogError(high_ ? "又错啦，压制同色数比第一行的同色数多啦！！！"
-                          : "cuo le ，ya zhi tong se  shu liang  bi di yi hang de tong se shu liang duo ");
+      eng::LogError(high_ ? "level generator (tall tubes): more held-down colours than the first row's colours"
+                          : "level generator: more held-down colours than the first row's colours");
       return StifleGeneral(S);
     } else {
       for (int i = 0; i < C; ++i) {
@@ -189,7 +189,9 @@ class Run {
     if (free == 0) return true;
     if ((n_ - 2 * T - D) + free > n_) {
       if (general_ran_)
-        eng::LogError("ya zhi shu liang tian cuo。>0shi, fei ya zhi de yanse+ di yi hang de yanse> yanse zong shu ");
+        eng::LogError(
+            "level generator: held-down count set wrong: the other colours and the first row's colours exceed the "
+            "colour count");
       for (int k = 0; k < free; ++k) {
         if (pool_.empty()) return GiveUp("bottom row filler");
         bottom_.push_back(TakeRandomPoolBall());

@@ -123,7 +123,7 @@ void SPWinPanel::ADClaimBtnClick() {
 }
 
 void SPWinPanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {
-  eng::LogInfo("收到消息");
+  eng::LogInfo("SPWinPanel: advert outcome received");
   if (eventId != EventId::RewardAd || args.size() < 2) return;
   const bool* ok = eng::ArgBool(args, 0);
   const std::string* tag = eng::ArgText(args, 1);

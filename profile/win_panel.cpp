@@ -50,24 +50,24 @@ void WinPanel::Bind() {
   CSlider = dynamic_cast<eng::Slider*>(FindDeep("CSlider"));
   CSliderText = dynamic_cast<eng::Text*>(FindDeep("CSliderText"));
   Icon = dynamic_cast<eng::Image*>(FindDeep("Icon"));
-  Triabgle = dynamic_cast<eng::Image*>(FindDeep("Triabgle"));
+  MultiPointer = dynamic_cast<eng::Image*>(FindDeep("Triabgle"));
   CoinBtn = dynamic_cast<eng::Button*>(FindDeep("CoinBtn"));
   CoinCount = dynamic_cast<eng::Text*>(FindDeep("CoinCount"));
   Bottom = FindDeep("Bottom");
   Reward = dynamic_cast<eng::Button*>(FindDeep("Reward"));
-  Mutiple = dynamic_cast<eng::Text*>(FindDeep("Mutiple"));
+  MultipleText = dynamic_cast<eng::Text*>(FindDeep("Mutiple"));
   Continue = dynamic_cast<eng::Button*>(FindDeep("Continue"));
   Text = dynamic_cast<eng::Text*>(FindDeep("Text"));
   const char* missing = !Slider ? "Slider" : !SliderText ? "SliderText" : !CSlider ? "CSlider"
-                      : !CSliderText ? "CSliderText" : !Icon ? "Icon" : !Triabgle ? "Triabgle"
+                      : !CSliderText ? "CSliderText" : !Icon ? "Icon" : !MultiPointer ? "Triabgle"
                       : !CoinBtn ? "CoinBtn" : !CoinCount ? "CoinCount" : !Bottom ? "Bottom"
-                      : !Reward ? "Reward" : !Mutiple ? "Mutiple" : !Continue ? "Continue"
+                      : !Reward ? "Reward" : !MultipleText ? "Mutiple" : !Continue ? "Continue"
                       : !GetCoin ? "GetCoin" : !CoinText ? "CoinText" : nullptr;
   if (missing) eng::LogError(std::string("WinPanel: layout lacks ") + missing);
 }
 
 void WinPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
-  RewardMutiple = 1;
+  RewardMultiple = 1;
   data_ = std::dynamic_pointer_cast<WinPanelData>(data);
   if (!data_) data_ = std::make_shared<WinPanelData>();
   Bind();
@@ -251,9 +251,9 @@ void WinPanel::BoxNext() {
 }
 
 void WinPanel::WatchPointer() {
-  float x = Triabgle ? Triabgle->position.x : std::numeric_limits<float>::quiet_NaN();
-  RewardMutiple = MultipleForPointer(x);
-  if (Mutiple) Mutiple->SetText("Claim x" + std::to_string(RewardMutiple));
+  float x = MultiPointer ? MultiPointer->position.x : std::numeric_limits<float>::quiet_NaN();
+  RewardMultiple = MultipleForPointer(x);
+  if (MultipleText) MultipleText->SetText("Claim x" + std::to_string(RewardMultiple));
 }
 
 void WinPanel::ClaimByAdvert() {
@@ -263,7 +263,7 @@ void WinPanel::ClaimByAdvert() {
   if (!AndroidUnits::ShowAD(GameAdTagConst::multiCoin, false)) return;
   if (Reward) Reward->SetActive(false);
   if (Continue) Continue->SetActive(false);
-  if (Triabgle) Triabgle->animation().speed = 0;
+  if (MultiPointer) MultiPointer->animation().speed = 0;
 }
 
 void WinPanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {
@@ -272,7 +272,7 @@ void WinPanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {
   const std::string* tag = eng::ArgText(args, 1);
   if (!ok || !tag || *tag != GameAdTagConst::multiCoin) return;
   if (*ok) {
-    GameModel::Instance().Grant(Goods::Coins(RewardMutiple * GameConst::WinCoinCount));
+    GameModel::Instance().Grant(Goods::Coins(RewardMultiple * GameConst::WinCoinCount));
   } else if (Reward) {
     Reward->SetActive(true);
   }

@@ -4,7 +4,7 @@
 // the win already committed (PlayerData.WinCoinSlider, counted by GameManager::GameWin; at 8 the
 // chest popup GetRewardPanel opens and empties the chest with its prize or the decline) and the
 // bar towards the next collection item, and offers a coin reward whose multiplier is read from a
-// moving pointer: the claim by rewarded advert ("multiCoin") grants RewardMutiple x 10 coins
+// moving pointer: the claim by rewarded advert ("multiCoin") grants RewardMultiple x 10 coins
 // (GameModel::Grant). Continue starts the next level below level 5, else opens the level
 // ranking popup. A replayed level (GameManager.IsNoRewardLevel) shows no bars and the buttons at
 // once.
@@ -52,7 +52,7 @@ class WinPanel : public eng::Panel {
   static int32_t MultipleForPointer(float x);
 
   // ---- state ----
-  int32_t RewardMutiple = 1;
+  int32_t RewardMultiple = 1;
   int32_t collectionLevel = -1;
   int32_t collectionId = -1;
   bool isShowCollectionGetPanel = false;
@@ -68,12 +68,12 @@ class WinPanel : public eng::Panel {
   eng::Slider* CSlider = nullptr;
   eng::Text* CSliderText = nullptr;
   eng::Image* Icon = nullptr;
-  eng::Image* Triabgle = nullptr;
+  eng::Image* MultiPointer = nullptr;
   eng::Button* CoinBtn = nullptr;
   eng::Text* CoinCount = nullptr;
   eng::Node* Bottom = nullptr;
   eng::Button* Reward = nullptr;
-  eng::Text* Mutiple = nullptr;
+  eng::Text* MultipleText = nullptr;
   eng::Button* Continue = nullptr;
   eng::Text* Text = nullptr;
 

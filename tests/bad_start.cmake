@@ -128,13 +128,13 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-find_program(SQLITE3_CLI sqlite3)
-if(SQLITE3_CLI)
+prismora_need(have sqlite3)
+if(have)
   foreach(case empty_script comment_script folder_script long_data_dir deep_data_dir no_tables bad_record
       empty_data_dir fifo_settings zero_settings huge_wait full_dump full_shot quiet_play)
     add_test(NAME bad_start_${case}
       COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:prismora> -DWORK=${CMAKE_BINARY_DIR} -DCASE=${case}
-        -DSQLITE3=${SQLITE3_CLI} -P ${CMAKE_CURRENT_SOURCE_DIR}/bad_start.cmake)
+        -DSQLITE3=${have_sqlite3} -P ${CMAKE_CURRENT_SOURCE_DIR}/bad_start.cmake)
     set_tests_properties(bad_start_${case} PROPERTIES TIMEOUT 60 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
   endforeach()
 endif()

@@ -11,7 +11,8 @@ file(MAKE_DIRECTORY ${_content_dir})
 
 add_test(NAME content_verify
   COMMAND $<TARGET_FILE:prismora-content> verify ${CMAKE_SOURCE_DIR}/assets/tables --threads 2)
-set_tests_properties(content_verify PROPERTIES TIMEOUT 120)
+# The sanitized build verifies about ten times slower than the normal one.
+set_tests_properties(content_verify PROPERTIES TIMEOUT 600 PROCESSORS 2)
 
 # Copies the tables into OUT, applies one change to TABLE row ROW (0-based) with string(JSON),
 # runs verify and expects exit code 1 and MATCH in its output.
@@ -72,7 +73,7 @@ function(prismora_content_broken name table row kind match)
             -DSRC=${CMAKE_SOURCE_DIR}/assets/tables -DOUT=${_content_dir}/${name}
             -DTABLE=${table} -DROW=${row} -DKIND=${kind} "-DMATCH=${match}"
             -P ${_content_dir}/broken.cmake)
-  set_tests_properties(content_broken_${name} PROPERTIES TIMEOUT 120)
+  set_tests_properties(content_broken_${name} PROPERTIES TIMEOUT 600 PROCESSORS 2)
 endfunction()
 
 prismora_content_broken(unsolvable Level 4 unsolvable

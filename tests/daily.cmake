@@ -1,4 +1,4 @@
-# The daily challenge round in the real (virtual) window, with network time from
+# The daily challenge round, headless, with network time from
 # prismora-timeserver on loopback (Sat, 07 Mar 2026 12:00:00 GMT, the game run with TZ=UTC0): the
 # challenge page, the day's level played to the win by tapping (moves from prismora-solve), the
 # daily win's claim, the won day's mark flying into the bar, and the first box opened.
@@ -74,46 +74,41 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-find_program(XVFB_RUN xvfb-run)
-find_program(SQLITE3_CLI sqlite3)
-if(XVFB_RUN AND SQLITE3_CLI AND TARGET prismora-solve AND TARGET prismora-timeserver)
+prismora_need(have sqlite3)
+if(have)
   set(_d ${CMAKE_BINARY_DIR}/daily-run)
-  add_test(NAME window_daily_prepare
+  add_test(NAME script_daily_prepare
     COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}
-      -DSOLVE=$<TARGET_FILE:prismora-solve> -DSQLITE3=${SQLITE3_CLI}
+      -DSOLVE=$<TARGET_FILE:prismora-solve> -DSQLITE3=${have_sqlite3}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/daily.cmake)
-  set_tests_properties(window_daily_prepare PROPERTIES FIXTURES_SETUP daily_prepared)
-  add_test(NAME window_daily_round
-    COMMAND $<TARGET_FILE:prismora-timeserver> --date "Sat, 07 Mar 2026 12:00:00 GMT"
+  set_tests_properties(script_daily_prepare PROPERTIES FIXTURES_SETUP daily_prepared)
+  prismora_script_run(NAME script_daily_round DATA ${_d}/data SETTINGS ${_d}/settings.json
+    SCRIPT ${_d}/daily_round.txt WORKDIR ${_d} ENV TZ=UTC0
+    WRAP $<TARGET_FILE:prismora-timeserver> --date "Sat, 07 Mar 2026 12:00:00 GMT"
       --settings-out ${_d}/settings.json --
-      ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy TZ=UTC0
-      ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-      $<TARGET_FILE:prismora> --data-dir ${_d}/data --settings ${_d}/settings.json --window 540x960
-      --script ${_d}/daily_round.txt)
-  set_tests_properties(window_daily_round PROPERTIES WORKING_DIRECTORY ${_d} TIMEOUT 300
-    FIXTURES_REQUIRED daily_prepared FIXTURES_SETUP daily_shots)
+    PREPARED daily_prepared SETUP daily_shots)
   set(_p HomePanelNew/ScrollView/Content/1/Center/InfoPanel)
-  add_test(NAME window_daily_page_check
+  add_test(NAME script_daily_page_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> ${_d}/daily_page.png ${_d}/daily_page.json
       "${_p}/DateRibbon/DateText=Mar.   2026" ${_p}/DateList/66/select ${_p}/DateList/66/today
       ${_p}/DateList/60/iconf ${_p}/DateList/67/iconh !${_p}/DateList/67/icon ${_p}/CliamBtn
       "${_p}/Goal/MineCount=2" !HomePanelNew/ScrollView/Content/1/Center/NoInternet)
-  add_test(NAME window_daily_level_check
+  add_test(NAME script_daily_level_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> ${_d}/daily_level.png ${_d}/daily_level.json
       "GamePanel/Top/DailyDate/Day=7" "GamePanel/Top/DailyDate/Month=Mar." "GamePanel/Top/DailyDate/Year=2026")
-  add_test(NAME window_daily_win_check
+  add_test(NAME script_daily_win_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> ${_d}/daily_win.png ${_d}/daily_win.json
       DailyWinPanel/Content/Bottom/ClaimBtn "DailyWinPanel/Content/CoinBtn/CoinCount=100")
-  add_test(NAME window_daily_arrival_check
+  add_test(NAME script_daily_arrival_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> ${_d}/daily_arrival.png ${_d}/daily_arrival.json
       ${_p}/Goal/MoveIcon ${_p}/DateList/66/iconf !DailyWinPanel)
-  add_test(NAME window_daily_boxes_check
+  add_test(NAME script_daily_boxes_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> ${_d}/daily_boxes.png ${_d}/daily_boxes.json
       "${_p}/Goal/MineCount=3" ${_p}/BoxsParent/box1/icon !${_p}/Goal/MoveIcon ${_p}/DateList/65/select)
-  add_test(NAME window_daily_box_open_check
+  add_test(NAME script_daily_box_open_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> ${_d}/daily_box_open.png ${_d}/daily_box_open.json
       OpenBoxPanel/Content/rewardsObj/5 !OpenBoxPanel/Content/rewardsObj/6 OpenBoxPanel/Content/Continue)
-  set_tests_properties(window_daily_page_check window_daily_level_check window_daily_win_check
-    window_daily_arrival_check window_daily_boxes_check window_daily_box_open_check PROPERTIES
+  set_tests_properties(script_daily_page_check script_daily_level_check script_daily_win_check
+    script_daily_arrival_check script_daily_boxes_check script_daily_box_open_check PROPERTIES
     WORKING_DIRECTORY ${_d} FIXTURES_REQUIRED daily_shots)
 endif()

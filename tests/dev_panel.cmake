@@ -1,4 +1,4 @@
-# The developer test panel in the real (virtual) window: with --debug its strip is on the level
+# The developer test panel, headless: with --debug its strip is on the level
 # screen and its jump and win buttons work; without it nothing of the panel exists.
 #
 # Included by tests/CMakeLists.txt it adds the tests; run with `cmake -P` it either prepares a
@@ -37,50 +37,41 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-find_program(XVFB_RUN xvfb-run)
-find_program(SQLITE3_CLI sqlite3)
-if(XVFB_RUN AND SQLITE3_CLI)
+prismora_need(have sqlite3)
+if(have)
   set(work ${CMAKE_BINARY_DIR}/dev-panel)
   file(MAKE_DIRECTORY ${work})
   foreach(mode debug release)
-    add_test(NAME window_dev_panel_${mode}_prepare
-      COMMAND ${CMAKE_COMMAND} -DWORK=${work} -DMODE=${mode} -DSQLITE3=${SQLITE3_CLI}
+    add_test(NAME script_dev_panel_${mode}_prepare
+      COMMAND ${CMAKE_COMMAND} -DWORK=${work} -DMODE=${mode} -DSQLITE3=${have_sqlite3}
         -P ${CMAKE_CURRENT_LIST_FILE})
-    set_tests_properties(window_dev_panel_${mode}_prepare PROPERTIES FIXTURES_SETUP dev_panel_${mode}_prepared)
+    set_tests_properties(script_dev_panel_${mode}_prepare PROPERTIES FIXTURES_SETUP dev_panel_${mode}_prepared)
   endforeach()
-  add_test(NAME window_dev_panel_debug
-    COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy
-      ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-      $<TARGET_FILE:prismora> --debug --data-dir ${work}/dev-data-debug --window 540x960
-      --script ${CMAKE_CURRENT_SOURCE_DIR}/scripts/dev_panel_debug.txt)
-  add_test(NAME window_dev_panel_release
-    COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy
-      ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-      $<TARGET_FILE:prismora> --data-dir ${work}/dev-data-release --window 540x960
-      --script ${CMAKE_CURRENT_SOURCE_DIR}/scripts/dev_panel_release.txt)
-  foreach(mode debug release)
-    set_tests_properties(window_dev_panel_${mode} PROPERTIES WORKING_DIRECTORY ${work} TIMEOUT 120
-      FIXTURES_REQUIRED dev_panel_${mode}_prepared FIXTURES_SETUP dev_panel_${mode}_ran)
-  endforeach()
-  add_test(NAME window_dev_panel_check_strip
+  prismora_script_run(NAME script_dev_panel_debug DATA ${work}/dev-data-debug ARGS --debug
+    WORKDIR ${work} TIMEOUT 120 SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/scripts/dev_panel_debug.txt
+    PREPARED dev_panel_debug_prepared SETUP dev_panel_debug_ran)
+  prismora_script_run(NAME script_dev_panel_release DATA ${work}/dev-data-release
+    WORKDIR ${work} TIMEOUT 120 SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/scripts/dev_panel_release.txt
+    PREPARED dev_panel_release_prepared SETUP dev_panel_release_ran)
+  add_test(NAME script_dev_panel_check_strip
     COMMAND $<TARGET_FILE:prismora-smokecheck> dev_level12.png dev_level12.json
       GamePanel/JumpLevel GamePanel/JumpLevel/Input_LevelID GamePanel/JumpLevel/TestBtn
       GamePanel/JumpLevel/JumpSPBtn GamePanel/JumpLevel/JumpBtn GamePanel/JumpLevel/TestWinBtn
       GamePanel/JumpLevel/GenBtn)
-  add_test(NAME window_dev_panel_check_jump
+  add_test(NAME script_dev_panel_check_jump
     COMMAND ${CMAKE_COMMAND} -DDUMP=dev_level13.json "-DPRESENT=\"LEVEL 13\"" -P ${CMAKE_CURRENT_LIST_FILE})
-  add_test(NAME window_dev_panel_check_form
+  add_test(NAME script_dev_panel_check_form
     COMMAND $<TARGET_FILE:prismora-smokecheck> dev_form.png dev_form.json
       GamePanel/Test/Frame GamePanel/Test/Frame/InputBottles GamePanel/Test/Frame/TestBtn)
-  add_test(NAME window_dev_panel_check_win
+  add_test(NAME script_dev_panel_check_win
     COMMAND $<TARGET_FILE:prismora-smokecheck> dev_win.png dev_win.json WinPanel)
-  add_test(NAME window_dev_panel_check_release
+  add_test(NAME script_dev_panel_check_release
     COMMAND ${CMAKE_COMMAND} -DDUMP=dev_release.json "-DPRESENT=\"GamePanel/JumpLevel\""
       "-DABSENT=JumpBtn;TestWinBtn;Input_LevelID;InputBottles;GenBtn" -P ${CMAKE_CURRENT_LIST_FILE})
   foreach(t strip jump form win)
-    set_tests_properties(window_dev_panel_check_${t} PROPERTIES WORKING_DIRECTORY ${work}
+    set_tests_properties(script_dev_panel_check_${t} PROPERTIES WORKING_DIRECTORY ${work}
       FIXTURES_REQUIRED dev_panel_debug_ran)
   endforeach()
-  set_tests_properties(window_dev_panel_check_release PROPERTIES WORKING_DIRECTORY ${work}
+  set_tests_properties(script_dev_panel_check_release PROPERTIES WORKING_DIRECTORY ${work}
     FIXTURES_REQUIRED dev_panel_release_ran)
 endif()

@@ -1,4 +1,4 @@
-# The hint button and the dead-end warning in the real (virtual) window. A player at level 1
+# The hint button and the dead-end warning, headless. A player at level 1
 # (tutorial done) wins a one-move level 1, continues to level 2 (props from level 2 on), a small
 # board whose move "1>3" leaves no way out: the notice shows, the undo takes it away, and a
 # bought hint pulses its tubes. The levels are a table of our own in an assets folder that links
@@ -32,31 +32,25 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-find_program(XVFB_RUN xvfb-run)
-find_program(SQLITE3_CLI sqlite3)
-if(XVFB_RUN AND SQLITE3_CLI)
-  add_test(NAME window_hint_prepare
-    COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR} -DSQLITE3=${SQLITE3_CLI}
+prismora_need(have sqlite3)
+if(have)
+  add_test(NAME script_hint_prepare
+    COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR} -DSQLITE3=${have_sqlite3}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/hint.cmake)
-  set_tests_properties(window_hint_prepare PROPERTIES FIXTURES_SETUP hint_prepared)
-  add_test(NAME window_hint_run
-    COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy
-      ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-      $<TARGET_FILE:prismora> --data-dir ${CMAKE_BINARY_DIR}/hint-run/data
-      --assets ${CMAKE_BINARY_DIR}/hint-run/assets --window 540x960
-      --script ${CMAKE_CURRENT_SOURCE_DIR}/scripts/hint_dead_end.txt)
-  set_tests_properties(window_hint_run PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/hint-run
-    TIMEOUT 120 FIXTURES_REQUIRED hint_prepared FIXTURES_SETUP hint_shots)
+  set_tests_properties(script_hint_prepare PROPERTIES FIXTURES_SETUP hint_prepared)
+  prismora_script_run(NAME script_hint_run DATA ${CMAKE_BINARY_DIR}/hint-run/data
+    ASSETS ${CMAKE_BINARY_DIR}/hint-run/assets WORKDIR ${CMAKE_BINARY_DIR}/hint-run TIMEOUT 120
+    SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/scripts/hint_dead_end.txt PREPARED hint_prepared SETUP hint_shots)
   set(_d ${CMAKE_BINARY_DIR}/hint-run)
-  add_test(NAME window_hint_dead_end_check
+  add_test(NAME script_hint_dead_end_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> ${_d}/hint_dead_end.png ${_d}/hint_dead_end.json
       "GamePanel/Top/DeadEndTip/Text=No way out from here - undo, or add a tube")
-  add_test(NAME window_hint_undone_check
+  add_test(NAME script_hint_undone_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> ${_d}/hint_undone.png ${_d}/hint_undone.json
       GamePanel/Bottom/HintBtn !GamePanel/Top/DeadEndTip)
-  add_test(NAME window_hint_pulse_check
+  add_test(NAME script_hint_pulse_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> ${_d}/hint_pulse.png ${_d}/hint_pulse.json
       !GamePanel/Top/DeadEndTip !GamePanel/HintTip)
-  set_tests_properties(window_hint_dead_end_check window_hint_undone_check window_hint_pulse_check
+  set_tests_properties(script_hint_dead_end_check script_hint_undone_check script_hint_pulse_check
     PROPERTIES FIXTURES_REQUIRED hint_shots)
 endif()

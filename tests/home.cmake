@@ -1,4 +1,4 @@
-# The hub in the real (virtual) window: a returning player swipes through the five pages with
+# The hub, headless: a returning player swipes through the five pages with
 # `drag`, taps every tab, replays a won level picked from the level grid, goes back home from
 # the level screen and continues the level from the home page; screenshots and dumps are checked.
 #
@@ -64,43 +64,37 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-find_program(XVFB_RUN xvfb-run)
-find_program(SQLITE3_CLI sqlite3)
-if(XVFB_RUN AND SQLITE3_CLI AND TARGET prismora-solve)
-  add_test(NAME window_home_prepare
+prismora_need(have sqlite3)
+if(have)
+  add_test(NAME script_home_prepare
     COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}
-      -DSOLVE=$<TARGET_FILE:prismora-solve> -DSQLITE3=${SQLITE3_CLI}
+      -DSOLVE=$<TARGET_FILE:prismora-solve> -DSQLITE3=${have_sqlite3}
       -P ${CMAKE_CURRENT_LIST_FILE})
-  set_tests_properties(window_home_prepare PROPERTIES FIXTURES_SETUP home_prepared)
-  add_test(NAME window_home_flow
-    COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy
-      ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-      $<TARGET_FILE:prismora> --data-dir ${CMAKE_BINARY_DIR}/home-data --window 540x960
-      --script ${CMAKE_BINARY_DIR}/home_flow.txt)
-  set_tests_properties(window_home_flow PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TIMEOUT 300
-    FIXTURES_REQUIRED home_prepared FIXTURES_SETUP home_shots)
+  set_tests_properties(script_home_prepare PROPERTIES FIXTURES_SETUP home_prepared)
+  prismora_script_run(NAME script_home_flow DATA ${CMAKE_BINARY_DIR}/home-data
+    SCRIPT ${CMAKE_BINARY_DIR}/home_flow.txt PREPARED home_prepared SETUP home_shots)
   set(page HomePanelNew/ScrollView/Content)
-  add_test(NAME window_home_start_check
+  add_test(NAME script_home_start_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> home_home.png home_home.json
       "${page}/2/Center/LevelBtn/LevelText=LEVEL 8" HomePanelNew/Tab_Bg1/BtnPanel/Home ${page}/2/Center/Side/SpinBtn)
-  add_test(NAME window_home_shop_check
+  add_test(NAME script_home_shop_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> home_shop.png home_shop.json ShopPanel)
-  add_test(NAME window_home_levels_check
+  add_test(NAME script_home_levels_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> home_levels.png home_levels.json
       "${page}/0/Center/Pager/PageText=1-25" "${page}/0/Center/LevelList/2/Step/StepNum=15"
       ${page}/0/Center/LevelList/8/Lock)
-  add_test(NAME window_home_back_check
+  add_test(NAME script_home_back_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> home_back.png home_back.json
       "${page}/2/Center/LevelBtn/LevelText=LEVEL 3")
-  add_test(NAME window_home_replay_check
+  add_test(NAME script_home_replay_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> home_replay_won.png home_replay_won.json
       WinPanel/Content/Bottom/Continue)
   # Where the swipes left the pager: the page in view starts at the screen's left edge.
-  add_test(NAME window_home_swiped_levels_check
+  add_test(NAME script_home_swiped_levels_check
     COMMAND ${CMAKE_COMMAND} -DDUMP=home_swiped_levels.json -DNODE=${page}/0 -DX=0 -P ${CMAKE_CURRENT_LIST_FILE})
-  add_test(NAME window_home_swiped_rank_check
+  add_test(NAME script_home_swiped_rank_check
     COMMAND ${CMAKE_COMMAND} -DDUMP=home_swiped_rank.json -DNODE=${page}/4 -DX=0 -P ${CMAKE_CURRENT_LIST_FILE})
-  set_tests_properties(window_home_start_check window_home_shop_check window_home_levels_check window_home_back_check
-    window_home_replay_check window_home_swiped_levels_check window_home_swiped_rank_check PROPERTIES
+  set_tests_properties(script_home_start_check script_home_shop_check script_home_levels_check script_home_back_check
+    script_home_replay_check script_home_swiped_levels_check script_home_swiped_rank_check PROPERTIES
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR} FIXTURES_REQUIRED home_shots)
 endif()

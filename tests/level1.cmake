@@ -1,4 +1,4 @@
-# Level 1 in the real (virtual) window, from a new record through the tutorial to the win, on
+# Level 1, headless, from a new record through the tutorial to the win, on
 # the board fixture tables (tests/game/fixtures/board) so the taps do not depend on the shipped
 # content. Screenshots before, during and after; the dumps show the overlay steps and the win.
 #
@@ -15,31 +15,24 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-find_program(XVFB_RUN xvfb-run)
-if(XVFB_RUN)
-  set(work ${CMAKE_BINARY_DIR}/level1)
-  add_test(NAME window_level1_prepare
-    COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DWORK=${work} -P ${CMAKE_CURRENT_LIST_FILE})
-  set_tests_properties(window_level1_prepare PROPERTIES FIXTURES_SETUP level1_prepared)
-  add_test(NAME window_level1
-    COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy
-      ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-      $<TARGET_FILE:prismora> --data-dir ${work}/level1-data --assets ${work}/level1-assets --window 540x960
-      --script ${CMAKE_CURRENT_SOURCE_DIR}/scripts/level1_tutorial.txt)
-  set_tests_properties(window_level1 PROPERTIES WORKING_DIRECTORY ${work} TIMEOUT 120
-    FIXTURES_REQUIRED level1_prepared FIXTURES_SETUP level1_ran)
-  add_test(NAME window_level1_check_before
-    COMMAND $<TARGET_FILE:prismora-smokecheck> level1_before.png level1_before.json
-      GamePanel/Center/AreaCenter/0 GuideUIPanel/Mask GuideUIPanel/Finger GuideUIPanel/GuideTexts/0)
-  add_test(NAME window_level1_check_guide
-    COMMAND $<TARGET_FILE:prismora-smokecheck> level1_guide1.png level1_guide1.json
-      GuideUIPanel/Mask GuideUIPanel/GuideTexts/1)
-  add_test(NAME window_level1_check_during
-    COMMAND $<TARGET_FILE:prismora-smokecheck> level1_during.png level1_guide2.json GuideUIPanel/GuideTexts/2)
-  add_test(NAME window_level1_check_after
-    COMMAND $<TARGET_FILE:prismora-smokecheck> level1_after.png level1_after.json WinPanel)
-  foreach(t before guide during after)
-    set_tests_properties(window_level1_check_${t} PROPERTIES WORKING_DIRECTORY ${work}
-      FIXTURES_REQUIRED level1_ran)
-  endforeach()
-endif()
+set(work ${CMAKE_BINARY_DIR}/level1)
+add_test(NAME script_level1_prepare
+  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DWORK=${work} -P ${CMAKE_CURRENT_LIST_FILE})
+set_tests_properties(script_level1_prepare PROPERTIES FIXTURES_SETUP level1_prepared)
+prismora_script_run(NAME script_level1 DATA ${work}/level1-data ASSETS ${work}/level1-assets
+  WORKDIR ${work} TIMEOUT 120 SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/scripts/level1_tutorial.txt
+  PREPARED level1_prepared SETUP level1_ran)
+add_test(NAME script_level1_check_before
+  COMMAND $<TARGET_FILE:prismora-smokecheck> level1_before.png level1_before.json
+    GamePanel/Center/AreaCenter/0 GuideUIPanel/Mask GuideUIPanel/Finger GuideUIPanel/GuideTexts/0)
+add_test(NAME script_level1_check_guide
+  COMMAND $<TARGET_FILE:prismora-smokecheck> level1_guide1.png level1_guide1.json
+    GuideUIPanel/Mask GuideUIPanel/GuideTexts/1)
+add_test(NAME script_level1_check_during
+  COMMAND $<TARGET_FILE:prismora-smokecheck> level1_during.png level1_guide2.json GuideUIPanel/GuideTexts/2)
+add_test(NAME script_level1_check_after
+  COMMAND $<TARGET_FILE:prismora-smokecheck> level1_after.png level1_after.json WinPanel)
+foreach(t before guide during after)
+  set_tests_properties(script_level1_check_${t} PROPERTIES WORKING_DIRECTORY ${work}
+    FIXTURES_REQUIRED level1_ran)
+endforeach()

@@ -49,30 +49,28 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-find_program(XVFB_RUN xvfb-run)
-find_program(SQLITE3_CLI sqlite3)
-if(XVFB_RUN AND SQLITE3_CLI AND TARGET prismora-solve AND TARGET prismora-onlinecheck)
+prismora_need(have sqlite3)
+if(have)
   add_test(NAME online_prepare
     COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}
-      -DSOLVE=$<TARGET_FILE:prismora-solve> -DSQLITE3=${SQLITE3_CLI}
+      -DSOLVE=$<TARGET_FILE:prismora-solve> -DSQLITE3=${have_sqlite3}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/online.cmake)
   set_tests_properties(online_prepare PROPERTIES FIXTURES_SETUP online_prepared)
   set(online_check $<TARGET_FILE:prismora-onlinecheck> --server $<TARGET_FILE:prismora-server>)
-  add_test(NAME online_headless_game
-    COMMAND ${online_check} --work ${CMAKE_BINARY_DIR}/online-headless --data ${CMAKE_BINARY_DIR}/online-headless/data
-      -- $<TARGET_FILE:prismora> --headless --data-dir ${CMAKE_BINARY_DIR}/online-headless/data --window 540x960
-      --script ${CMAKE_BINARY_DIR}/online-headless/flow.txt)
-  add_test(NAME online_window_game
-    COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy
-      ${online_check} --work ${CMAKE_BINARY_DIR}/online-window --data ${CMAKE_BINARY_DIR}/online-window/data
-      -- ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-      $<TARGET_FILE:prismora> --data-dir ${CMAKE_BINARY_DIR}/online-window/data --window 540x960
-      --script ${CMAKE_BINARY_DIR}/online-window/flow.txt)
-  set_tests_properties(online_headless_game online_window_game PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    TIMEOUT 300 FIXTURES_REQUIRED online_prepared)
-  set_tests_properties(online_headless_game PROPERTIES FIXTURES_SETUP online_headless_shots)
-  set_tests_properties(online_window_game PROPERTIES FIXTURES_SETUP online_window_shots)
+  # Headless, and once more in a real (virtual) window: the window run is one of the few smoke
+  # runs that keep the window path honest.
+  set(window_headless "")
+  set(window_window REAL_WINDOW)
   foreach(run headless window)
+    prismora_script_run(NAME online_${run}_game ${window_${run}} DATA ${CMAKE_BINARY_DIR}/online-${run}/data
+      SCRIPT ${CMAKE_BINARY_DIR}/online-${run}/flow.txt
+      WRAP ${online_check} --work ${CMAKE_BINARY_DIR}/online-${run} --data ${CMAKE_BINARY_DIR}/online-${run}/data --
+      PREPARED online_prepared SETUP online_${run}_shots)
+  endforeach()
+  foreach(run headless window)
+    if(NOT TEST online_${run}_game)
+      continue()
+    endif()
     # The popup shows the player's row and server rows beside it (seeded players won level 5).
     add_test(NAME online_${run}_levelrank_check
       COMMAND $<TARGET_FILE:prismora-smokecheck> online-${run}/levelrank.png online-${run}/levelrank.json
@@ -95,5 +93,10 @@ if(XVFB_RUN AND SQLITE3_CLI AND TARGET prismora-solve AND TARGET prismora-online
     set_tests_properties(online_${run}_levelrank_check online_${run}_rankpage_check online_${run}_settings_check
       online_${run}_profile_change_check PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       FIXTURES_REQUIRED online_${run}_shots)
+    if(run STREQUAL "window")
+      # Checks of a window run go with it (scripts/sanitize runs the window label on its own).
+      set_tests_properties(online_${run}_levelrank_check online_${run}_rankpage_check online_${run}_settings_check
+        online_${run}_profile_change_check PROPERTIES LABELS window)
+    endif()
   endforeach()
 endif()

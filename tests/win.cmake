@@ -1,4 +1,4 @@
-# The after-win screens in the real (virtual) window: a fresh player past the tutorial plays
+# The after-win screens, headless: a fresh player past the tutorial plays
 # levels 1 to 5 of the shipped table by tapping the tubes, takes the free background that level 3
 # reaches from the collection popup (level 4 is then played on it), closes the level-5 popup,
 # claims the level-5 reward by advert and continues to the level ranking popup; screenshots and
@@ -44,38 +44,32 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-find_program(XVFB_RUN xvfb-run)
-find_program(SQLITE3_CLI sqlite3)
-if(XVFB_RUN AND SQLITE3_CLI AND TARGET prismora-solve)
-  add_test(NAME window_win_prepare
+prismora_need(have sqlite3)
+if(have)
+  add_test(NAME script_win_prepare
     COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}
-      -DSOLVE=$<TARGET_FILE:prismora-solve> -DSQLITE3=${SQLITE3_CLI}
+      -DSOLVE=$<TARGET_FILE:prismora-solve> -DSQLITE3=${have_sqlite3}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/win.cmake)
-  set_tests_properties(window_win_prepare PROPERTIES FIXTURES_SETUP win_prepared)
-  add_test(NAME window_win_flow
-    COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy
-      ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-      $<TARGET_FILE:prismora> --data-dir ${CMAKE_BINARY_DIR}/win-data --window 540x960
-      --script ${CMAKE_BINARY_DIR}/win_flow.txt)
-  set_tests_properties(window_win_flow PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TIMEOUT 300
-    FIXTURES_REQUIRED win_prepared FIXTURES_SETUP win_shots)
-  add_test(NAME window_win_panel_check
+  set_tests_properties(script_win_prepare PROPERTIES FIXTURES_SETUP win_prepared)
+  prismora_script_run(NAME script_win_flow DATA ${CMAKE_BINARY_DIR}/win-data
+    SCRIPT ${CMAKE_BINARY_DIR}/win_flow.txt PREPARED win_prepared SETUP win_shots)
+  add_test(NAME script_win_panel_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> win_panel.png win_panel.json
       WinPanel/Content/Bottom/Reward WinPanel/Content/Bottom/Continue WinPanel/Content/MultiBar/Triabgle
       WinPanel/Content/CoinBtn/CoinCount)
-  add_test(NAME window_win_coins_check
+  add_test(NAME script_win_coins_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> win_coins.png win_coins.json MovePanel WinPanel/Content/CoinBtn)
-  add_test(NAME window_win_rank_check
+  add_test(NAME script_win_rank_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> win_rank.png win_rank.json
       LevelRanklPanel/Content/RankList/0 LevelRanklPanel/Content/Bottom/Continue)
-  add_test(NAME window_win_collection_check
+  add_test(NAME script_win_collection_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> win_collection_popup.png win_collection_popup.json
       CollectionGetPanel/Content/Buttons/NoADUseBtn CollectionGetPanel/Content/Buttons/ADUseBtn
       CollectionGetPanel/Content/CollectionIcon@ShowIcon/GameBG_2)
-  add_test(NAME window_win_collection_board_check
+  add_test(NAME script_win_collection_board_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> win_collection_board.png win_collection_board.json
       GamePanel/BG@BG/GameBG_2 GamePanel/Center/AreaCenter/*/mPosObj/*/*/ballColor@gameballs_1/*)
-  set_tests_properties(window_win_panel_check window_win_coins_check window_win_rank_check
-    window_win_collection_check window_win_collection_board_check PROPERTIES
+  set_tests_properties(script_win_panel_check script_win_coins_check script_win_rank_check
+    script_win_collection_check script_win_collection_board_check PROPERTIES
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR} FIXTURES_REQUIRED win_shots)
 endif()

@@ -2,6 +2,7 @@
 // and, for certificate checks, `openssl s_server` with a certificate made on the spot.
 #include "engine/net.h"
 #include "engine/log.h"
+#include "tests/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -344,10 +345,8 @@ class TlsServer {
 public:
     // Makes a self-signed certificate for the given subjectAltName and serves it.
     explicit TlsServer(const std::string& altName) {
-        char tmpl[] = "/tmp/prismora-tls-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        cert_ = (dir_ / "cert.pem").string();
-        std::string key = (dir_ / "key.pem").string();
+        cert_ = dir_.File("cert.pem");
+        std::string key = dir_.File("key.pem");
         std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=prismora-test"
                           " -addext subjectAltName=" + altName + " -keyout " + key + " -out " + cert_ +
                           " >/dev/null 2>&1";
@@ -379,7 +378,6 @@ public:
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
-        fs::remove_all(dir_);
     }
     bool Listening() const {
         int sock = socket(AF_INET, SOCK_STREAM, 0);
@@ -395,7 +393,7 @@ public:
     const std::string& Cert() const { return cert_; }
 
 private:
-    fs::path dir_;
+    testdirs::TempDir dir_{"tls"};  // removed after the server stopped
     std::string cert_;
     int port_ = 0;
     pid_t pid_ = -1;

@@ -1,5 +1,6 @@
 // Settings file: defaults, overrides, named complaints; data directory rules.
 #include "engine/settings.h"
+#include "tests/temp_dir.h"
 #include "engine/paths.h"
 #include "engine/log.h"
 
@@ -14,17 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
+struct TempDir : testdirs::TempDir {
+    TempDir() : testdirs::TempDir("settings"), path(testdirs::TempDir::path()) {}
     fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/prismora-settings-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string Write(const std::string& name, const std::string& text) const {
-        std::ofstream(path / name, std::ios::binary) << text;
-        return (path / name).string();
-    }
 };
 
 void ExpectDefaults(const eng::Settings& s) {

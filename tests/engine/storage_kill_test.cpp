@@ -1,6 +1,7 @@
 // A process killed with SIGKILL in the middle of saving never leaves a torn value.
 #include "engine/storage.h"
 #include "engine/log.h"
+#include "tests/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -43,9 +44,9 @@ std::string Record(long counter) {
 }
 
 TEST(KeyValueStoreKill, KilledWriterNeverLeavesATornValue) {
-    char tmpl[] = "/tmp/prismora-kill-XXXXXX";
-    fs::path dir = mkdtemp(tmpl);
-    std::string file = (dir / "store.db").string();
+    testdirs::TempDir dir("kill");
+    ASSERT_FALSE(dir.path().empty());
+    std::string file = dir.File("store.db");
 
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int> delayMs(1, 60);
@@ -83,7 +84,6 @@ TEST(KeyValueStoreKill, KilledWriterNeverLeavesATornValue) {
         EXPECT_GT(counter, lastSeen) << "round " << round;
         lastSeen = counter;
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // KeyValueStore: round trips, persistence across reopen, failures, damaged files.
 #include "engine/storage.h"
+#include "tests/temp_dir.h"
 #include "engine/log.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
+struct TempDir : testdirs::TempDir {
+    TempDir() : testdirs::TempDir("store"), path(testdirs::TempDir::path()) {}
     fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/prismora-store-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-    std::string File(const std::string& name) const { return (path / name).string(); }
 };
 
 std::string ReadFile(const std::string& file) {

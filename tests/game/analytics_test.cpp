@@ -25,7 +25,7 @@ TEST_F(AnalyticsTest, WinEventCarriesFiveParametersAtMatchingPositions) {
   const auto& lines = log_.lines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "[info] HostCallReport");
-  EXPECT_EQ(lines.back(), "[info] 上报事件,EventName = level_complete");
+  EXPECT_EQ(lines.back(), "[info] analytics event reported, EventName = level_complete");
   EXPECT_TRUE(seen_.empty());
 }
 

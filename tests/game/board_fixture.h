@@ -33,6 +33,7 @@
 #include "platform/guide_ui_panel.h"
 #include "profile/audio_manager.h"
 #include "profile/game_model.h"
+#include "tests/temp_dir.h"
 
 namespace prismora::testing {
 
@@ -53,13 +54,10 @@ class BoardTest : public ::testing::Test {
     eng::SetLogEnabled(true);
     eng::SetLogStderr(getenv("BOARD_TEST_LOG") != nullptr);
     ResetBoard();
-    char tmpl[] = "/tmp/prismora-board-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    fs::create_directories(root_ / "assets");
-    fs::copy(fs::path(PRISMORA_SOURCE_DIR) / "tests/game/fixtures/board", root_ / "assets" / "tables");
-    for (const char* sub : {"layouts", "sprites", "sounds", "fonts"})
-      fs::create_directory_symlink(fs::path(PRISMORA_SOURCE_DIR) / "assets" / sub, root_ / "assets" / sub);
+    tmp_ = std::make_unique<testdirs::TempDir>("board");
+    ASSERT_FALSE(tmp_->path().empty());
+    root_ = tmp_->path();
+    testdirs::MakeFixtureAssets(root_ / "assets", fs::path(PRISMORA_SOURCE_DIR) / "tests/game/fixtures/board");
     previousAssets_ = eng::AssetsDir();
     eng::SetAssetsDir((root_ / "assets").string());
     app_ = std::make_unique<eng::App>();
@@ -89,8 +87,7 @@ class BoardTest : public ::testing::Test {
     store_.reset();
     eng::SetAssetsDir(previousAssets_);
     eng::SetLogStderr(true);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    tmp_.reset();
   }
 
   PlayerData& pd() { return GameModel::Instance().PlayerData; }
@@ -175,6 +172,7 @@ class BoardTest : public ::testing::Test {
     return n;
   }
 
+  std::unique_ptr<testdirs::TempDir> tmp_;
   fs::path root_;
   std::string previousAssets_;
   std::unique_ptr<eng::App> app_;

@@ -36,7 +36,7 @@ TEST_F(BridgeTest, OffDeviceEveryAdvertAndPurchaseSucceedsInsideTheCall) {
   EXPECT_EQ(ads[2].text(1), "spin");
 
   AndroidUnits::BuyProductByID("noads", "inapp");
-  auto buys = Seen(EventId::BuyProductSuccessed);
+  auto buys = Seen(EventId::BuyProductSucceeded);
   ASSERT_EQ(buys.size(), 1u);
   EXPECT_EQ(buys[0].text(0), "noads");
 
@@ -46,8 +46,8 @@ TEST_F(BridgeTest, OffDeviceEveryAdvertAndPurchaseSucceedsInsideTheCall) {
   AndroidUnits::ShowToast("hi");
   EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "DoBannerAd ,showOrHide = True"));
   EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "DoBannerAd ,showOrHide = False"));
-  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "点击震动按钮了"));
-  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "非Android平台点击showToast按钮了"));
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "vibrate requested (no native layer"));
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "toast requested (no native layer"));
   EXPECT_EQ(AndroidUnits::GetABTestValue("levelDifficulty", 2), 2);
   EXPECT_EQ(AndroidUnits::GetCountry(), "US");
   EXPECT_EQ(AndroidUnits::GetUUID(), "");
@@ -193,7 +193,7 @@ TEST_F(BridgeTest, RefusedFloorInterstitialReturnsFalseAndLeavesNoPlacement) {
   Simulated(cfg);
   EXPECT_FALSE(AndroidUnits::ShowAD(GameAdTagConst::levelRestart, true));
   EXPECT_EQ(AndroidUnits::adPlacement(), "");
-  EXPECT_FALSE(log_.Contains("保底插屏成功"));
+  EXPECT_FALSE(log_.Contains("fallback interstitial shown"));
   app().Advance(4.f);
   EXPECT_TRUE(Seen(EventId::RewardAd).empty());
 }
@@ -271,18 +271,18 @@ TEST_F(BridgeTest, PurchasesAndReviewsAnswerThroughTheReceiver) {
   cfg.answerSeconds = 0.5f;
   auto& sim = Simulated(cfg);
   AndroidUnits::BuyProductByID("coins_100", "inapp");
-  EXPECT_TRUE(Seen(EventId::BuyProductSuccessed).empty());
+  EXPECT_TRUE(Seen(EventId::BuyProductSucceeded).empty());
   AndroidUnits::OpenReviewDialog();
   app().Advance(0.6f);
-  ASSERT_EQ(Seen(EventId::BuyProductSuccessed).size(), 1u);
-  EXPECT_EQ(Seen(EventId::BuyProductSuccessed)[0].text(0), "coins_100");
+  ASSERT_EQ(Seen(EventId::BuyProductSucceeded).size(), 1u);
+  EXPECT_EQ(Seen(EventId::BuyProductSucceeded)[0].text(0), "coins_100");
   ASSERT_EQ(Seen(EventId::ReviewResult).size(), 1u);
   EXPECT_EQ(Seen(EventId::ReviewResult)[0].text(0), "1");
 
   sim.config().purchasesSucceed = false;  // cancelled: no callback, nothing changes
   AndroidUnits::BuyProductByID("coins_500", "inapp");
   app().Advance(1.f);
-  EXPECT_EQ(Seen(EventId::BuyProductSuccessed).size(), 1u);
+  EXPECT_EQ(Seen(EventId::BuyProductSucceeded).size(), 1u);
   EXPECT_EQ(sim.record().purchases, (std::vector<std::string>{"coins_100", "coins_500"}));
 }
 

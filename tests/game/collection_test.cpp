@@ -652,7 +652,9 @@ TEST_F(CollectionBoardShotsTest, EveryThemeAndBackgroundDressesTheBoard) {
     SCOPED_TRACE(shot);
     EXPECT_EQ(board->BG->sprite()->name, "GameBG_" + std::to_string(bg % 1000));
     EXPECT_EQ(board->ThemeBG->active_self(), theme != 1001);
-    if (theme != 1001) EXPECT_EQ(board->ThemeBG->sprite()->name, "GameTheme_" + std::to_string(theme % 1000));
+    if (theme != 1001) {
+      EXPECT_EQ(board->ThemeBG->sprite()->name, "GameTheme_" + std::to_string(theme % 1000));
+    }
     EXPECT_EQ(BallGroups(board), std::set<std::string>{"gameballs_2"});
     EXPECT_EQ(TubeGroups(board), std::set<std::string>{"GameTube_3"});
     std::string err;

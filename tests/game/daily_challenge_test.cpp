@@ -53,8 +53,8 @@ TEST_F(DailyPageTest, CalendarOfTheNetworkMonth) {
       eng::Node* tomorrow = CellOf(page, c.today - c.first + 2);
       EXPECT_TRUE(On(tomorrow, "iconh") && !On(tomorrow, "icon") && !On(tomorrow, "today"));
     }
-    EXPECT_TRUE(page.CliamBtn->active_self());
-    EXPECT_FALSE(page.CliamNo->active_self());
+    EXPECT_TRUE(page.ClaimBtn->active_self());
+    EXPECT_FALSE(page.ClaimNo->active_self());
     Panels().Close(TestHome::kType);
     app_->Frame(1.f / 60.f);
   }
@@ -86,13 +86,13 @@ TEST_F(DailyPageTest, EveryDayWonLeavesNothingToPlay) {
   SetDays(60, 66, 1);
   auto& page = OpenPage(kMar7);
   EXPECT_EQ(page.SelectDay, -1);
-  EXPECT_TRUE(page.CliamNo->active_in_hierarchy());
-  EXPECT_FALSE(page.CliamBtn->active_in_hierarchy());
+  EXPECT_TRUE(page.ClaimNo->active_in_hierarchy());
+  EXPECT_FALSE(page.ClaimBtn->active_in_hierarchy());
   for (int m = 1; m <= 31; ++m) {
     CellOf(page, m)->Click();
     EXPECT_EQ(page.SelectDay, -1) << m;
   }
-  Tap(page.CliamNo->Path());
+  Tap(page.ClaimNo->Path());
   page.PlayChallenge();
   EXPECT_FALSE(Panels().IsOpen("GamePanel"));
   EXPECT_TRUE(Panels().IsOpen(TestHome::kType));
@@ -102,7 +102,7 @@ TEST_F(DailyPageTest, PlayStartsTheChosenDayWithTheNetworkDate) {
   auto& page = OpenPage(kMar7);
   Tap(CellPath(page, 5));
   eng::LogCapture log;
-  Tap(page.CliamBtn->Path());
+  Tap(page.ClaimBtn->Path());
   EXPECT_FALSE(Panels().IsOpen(TestHome::kType));
   ASSERT_TRUE(Panels().IsOpen("GamePanel"));
   EXPECT_EQ(GameManager::Instance().DailySelectDay, 64);

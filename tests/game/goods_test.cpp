@@ -85,7 +85,7 @@ TEST_F(GoodsTest, CountsStayAtInt32MaxInsteadOfWrapping) {
   m.PlayerData.Coin = INT32_MAX - 10;
   // A pack bought at the top: undos at INT32_MAX plus 5 wrapped to -2147483644 and were reset
   // to 0 at the next start.
-  eng::EventBus::Instance().Send(EventId::BuyProductSuccessed, {std::string("mega_pack")});
+  eng::EventBus::Instance().Send(EventId::BuyProductSucceeded, {std::string("mega_pack")});
   EXPECT_EQ(m.PlayerData.UndosLeft, INT32_MAX);
   EXPECT_EQ(m.PlayerData.BottleAddLeft, INT32_MAX);
   EXPECT_EQ(m.PlayerData.Coin, INT32_MAX);
@@ -95,8 +95,8 @@ TEST_F(GoodsTest, CountsStayAtInt32MaxInsteadOfWrapping) {
 
   // Reward texts and wheel prizes add up the same way, never past the top.
   Goods prize;
-  SpinPanel::AddPrize(&prize, "Tube", "2147483647");
-  SpinPanel::AddPrize(&prize, "Tube", "2147483647");
+  SpinPanel::AddPrize(&prize, RewardItem{"Tube", 2147483647});
+  SpinPanel::AddPrize(&prize, RewardItem{"Tube", 2147483647});
   EXPECT_EQ(prize.tubes, INT32_MAX);
   m.PlayerData.BottleAddLeft = 3;
   m.Grant(prize);

@@ -117,7 +117,7 @@ TEST_F(GuideTest, MissingMaterialsAreReported) {
   mask.rectMat = "rect";
   eng::LogCapture log;
   EXPECT_FALSE(mask.Init());
-  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "材质未赋值"));
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "the overlay materials are not set"));
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ TEST_F(HomeTest, BannerRoomOnlyWithoutNoAdsPastLevelOne) {
       noAds.Id = 4;
       noAds.ProductId = "no_ads";
       LoadTable::Instance().shopDatas[4] = noAds;
-      eng::EventBus::Instance().Send(EventId::BuyProductSuccessed, {std::string("no_ads")});
+      eng::EventBus::Instance().Send(EventId::BuyProductSucceeded, {std::string("no_ads")});
       EXPECT_FALSE(h->bannerRoom);
       EXPECT_NEAR(h->TabBg->WorldRect().y, 0, 0.01);
       EXPECT_NEAR(pager()->WorldRect().y, 200, 0.01);
@@ -532,16 +532,16 @@ TEST_F(HomeTest, HomePageButtonsOpenTheirPopupsAndTheNoAdsPurchaseHidesItsButton
     p->Close();
     app_->Advance(0.1f);
   }
-  eng::EventBus::Instance().Send(EventId::BuyProductSuccessed, {std::string("mega_pack")});
+  eng::EventBus::Instance().Send(EventId::BuyProductSucceeded, {std::string("mega_pack")});
   EXPECT_TRUE(page->NoADSBtn->active_self());
-  eng::EventBus::Instance().Send(EventId::BuyProductSuccessed, {std::string("no_ads")});
+  eng::EventBus::Instance().Send(EventId::BuyProductSucceeded, {std::string("no_ads")});
   EXPECT_TRUE(pd().NoADS);
   EXPECT_FALSE(page->NoADSBtn->active_self());
 
   // Gone with the page: a later purchase reaches no dead page.
   h->CloseHome();
   app_->Advance(0.1f);
-  eng::EventBus::Instance().Send(EventId::BuyProductSuccessed, {std::string("no_ads")});
+  eng::EventBus::Instance().Send(EventId::BuyProductSucceeded, {std::string("no_ads")});
 }
 
 TEST_F(HomeTest, HomePagePlaysTheLogoThenThreeBallDrops) {

@@ -93,7 +93,7 @@ TEST_F(LevelGeneratorTest, PlainDealShowsEveryColourOnTopWithoutTheStifleMessage
     ExpectWellFormed(*layers, 4, 4);
     EXPECT_EQ(Counts((*layers)[0]).size(), 4u);  // each of the four colours once on top
   }
-  EXPECT_FALSE(log_.Contains("ya zhi shu liang"));
+  EXPECT_FALSE(log_.Contains("held-down count set wrong"));
   EXPECT_EQ(log_.Count(eng::LogLevel::Error), 0);
 }
 
@@ -178,7 +178,7 @@ TEST_F(LevelGeneratorTest, SameColourStiflingBuriesDoubledPairsOrFallsBack) {
       if (k == 2 && bottom[c] == 2) ++pairs;
     EXPECT_EQ(pairs, 2);
   }
-  EXPECT_FALSE(log_.Contains(eng::LogLevel::Error, "cuo le"));
+  EXPECT_FALSE(log_.Contains(eng::LogLevel::Error, "level generator: more held-down colours"));
 
   // No doubled colours to stifle.
   ASSERT_TRUE(Gen({.bottles = 8, .stifle = 1, .stifleSame = true, .stifleSameCount = 1}));
@@ -186,9 +186,10 @@ TEST_F(LevelGeneratorTest, SameColourStiflingBuriesDoubledPairsOrFallsBack) {
   // More pairs asked than doubled colours: logged, general rule instead.
   ASSERT_TRUE(Gen({.bottles = 8, .doubleSame = 1, .stifle = 2, .stifleSame = true, .stifleSameCount = 2}));
   EXPECT_TRUE(log_.Contains(eng::LogLevel::Error,
-                            "cuo le ，ya zhi tong se  shu liang  bi di yi hang de tong se shu liang duo "));
+                            "level generator: more held-down colours than the first row's colours"));
   ASSERT_TRUE(Gen({.bottles = 8, .doubleSame = 1, .stifle = 2, .stifleSame = true, .stifleSameCount = 2, .height = 5}));
-  EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "又错啦，压制同色数比第一行的同色数多啦！！！"));
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Error,
+                            "level generator (tall tubes): more held-down colours than the first row's colours"));
 }
 
 TEST_F(LevelGeneratorTest, GeneralStiflingAndTheRestOfTheBottomRow) {
@@ -206,7 +207,7 @@ TEST_F(LevelGeneratorTest, GeneralStiflingAndTheRestOfTheBottomRow) {
   EXPECT_EQ(log_.Count(eng::LogLevel::Error), 0);
   // With more free places than colours off the top row, the stifle mistake is logged.
   ASSERT_TRUE(Gen({.bottles = 8, .stifle = 1}));
-  EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "ya zhi shu liang tian cuo"));
+  EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "held-down count set wrong"));
 }
 
 TEST_F(LevelGeneratorTest, AAPairsAndBottomTriples) {

@@ -25,6 +25,7 @@
 #include "platform/android_units.h"
 #include "platform/native_layer.h"
 #include "profile/game_model.h"
+#include "tests/temp_dir.h"
 
 namespace prismora::testing {
 
@@ -45,12 +46,12 @@ class PlatformTest : public ::testing::Test {
     eng::SetLogEnabled(true);
     eng::SetLogStderr(false);
     ResetPlatform();
-    char tmpl[] = "/tmp/prismora-platform-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dataDir_ = tmpl;
+    tmp_ = std::make_unique<testdirs::TempDir>("platform");
+    ASSERT_FALSE(tmp_->path().empty());
+    dataDir_ = tmp_->path();
     app_ = std::make_unique<eng::App>();
     RegisterAllPanels(app_->panels());
-    for (int id : {EventId::RewardAd, EventId::BuyProductSuccessed, EventId::ReviewResult, EventId::CreateAccount,
+    for (int id : {EventId::RewardAd, EventId::BuyProductSucceeded, EventId::ReviewResult, EventId::CreateAccount,
                    EventId::UpdateRankData, EventId::UpdateLevelRankData})
       eng::EventBus::Instance().Register(id, [this](int id, const eng::EventArgs& a) { seen_.push_back({id, a}); });
   }
@@ -59,8 +60,7 @@ class PlatformTest : public ::testing::Test {
     ResetPlatform();
     app_.reset();
     eng::SetLogStderr(true);
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir_, ec);
+    tmp_.reset();
   }
 
   std::vector<SeenEvent> Seen(int id) const {
@@ -80,6 +80,7 @@ class PlatformTest : public ::testing::Test {
 
   eng::App& app() { return *app_; }
 
+  std::unique_ptr<testdirs::TempDir> tmp_;
   std::filesystem::path dataDir_;
   std::unique_ptr<eng::App> app_;
   std::vector<SeenEvent> seen_;

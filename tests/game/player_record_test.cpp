@@ -245,7 +245,7 @@ TEST_F(PlayerRecordTest, PurchasesAreStoredWholeAsSoonAsTheyAreDelivered) {
   store().SetString(GameModel::kStoreKey, R"({"Id":"p1","Coin":10})");
   GameModel& m = Model();
   m.LoadData();
-  app_->events().Send(EventId::BuyProductSuccessed, {std::string("mega_pack")});
+  app_->events().Send(EventId::BuyProductSucceeded, {std::string("mega_pack")});
   EXPECT_EQ(m.PlayerData.Coin, 1510);
   EXPECT_EQ(m.PlayerData.UndosLeft, 10);
   EXPECT_EQ(m.PlayerData.BottleAddLeft, 7);
@@ -254,14 +254,14 @@ TEST_F(PlayerRecordTest, PurchasesAreStoredWholeAsSoonAsTheyAreDelivered) {
   EXPECT_EQ(stored["UndosLeft"], 10);
   EXPECT_EQ(stored["BottleAddLeft"], 7);
 
-  app_->events().Send(EventId::BuyProductSuccessed, {std::string("no_ads")});
+  app_->events().Send(EventId::BuyProductSucceeded, {std::string("no_ads")});
   EXPECT_TRUE(m.PlayerData.NoADS);
   EXPECT_EQ(ojson::parse(store().GetString(GameModel::kStoreKey))["NoADS"], true);
   EXPECT_EQ(m.PlayerData.Coin, 1510);
 
   eng::LogCapture log;
-  app_->events().Send(EventId::BuyProductSuccessed, {std::string("free_money")});
-  app_->events().Send(EventId::BuyProductSuccessed, {int32_t{4}});
+  app_->events().Send(EventId::BuyProductSucceeded, {std::string("free_money")});
+  app_->events().Send(EventId::BuyProductSucceeded, {int32_t{4}});
   EXPECT_EQ(m.PlayerData.Coin, 1510);
   EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "unknown product id \"free_money\""));
 }
@@ -301,11 +301,6 @@ TEST_F(PlayerRecordTest, AccountAndRankingAnswersFillTheRecordAndCaches) {
   app_->events().Send(EventId::UpdateRankData, {});
   app_->events().Send(EventId::UpdateRankData, {std::shared_ptr<eng::EventRecord>(std::make_shared<PlayerRankJson>())});
   EXPECT_EQ(m.TopRanks.size(), 3u);
-
-  auto week = std::make_shared<PlayerWeekRankJson>();
-  week->hasData = true;
-  app_->events().Send(EventId::UpdateWeekRankData, {std::shared_ptr<eng::EventRecord>(week)});
-  EXPECT_EQ(m.weekRanks, week);
 }
 
 TEST_F(PlayerRecordTest, SpinsRefillOncePerDayFromLevelTen) {
@@ -345,7 +340,7 @@ TEST_F(PlayerRecordTest, SoundAndVibrationFollowTheSettingsAtEveryCall) {
   audio.Shake();
   audio.ShortShake();
   int vibrations = 0;
-  for (const auto& line : log.lines()) vibrations += line.find("点击震动按钮了") != std::string::npos;
+  for (const auto& line : log.lines()) vibrations += line.find("vibrate requested (no native layer") != std::string::npos;
   EXPECT_EQ(vibrations, 2);
 }
 

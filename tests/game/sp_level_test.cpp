@@ -26,7 +26,9 @@ TEST_F(SPLevelTest, OfferFollowsEveryFifthLevelFromTenWhileTheTableReachesIt) {
     gm.LevelHeight = c.height;
     int32_t id = 0;
     EXPECT_EQ(LevelRanklPanel::SpecialLevelDue(&id), c.expected != 0) << c.won;
-    if (c.expected) EXPECT_EQ(id, c.expected);
+    if (c.expected) {
+      EXPECT_EQ(id, c.expected);
+    }
   }
 }
 
@@ -104,7 +106,9 @@ TEST_F(SPLevelTest, OfferPictureShowsATallTubeWithBallsBesideTheText) {
     for (int i = 0; i < b.count; ++i) {
       const eng::Rect r = rect(b.prefix + std::to_string(i));
       EXPECT_TRUE(inside(r, b.tube)) << b.prefix << i;
-      if (i > 0) EXPECT_FALSE(overlap(r, rect(b.prefix + std::to_string(i - 1)))) << b.prefix << i;
+      if (i > 0) {
+        EXPECT_FALSE(overlap(r, rect(b.prefix + std::to_string(i - 1)))) << b.prefix << i;
+      }
     }
   }
   const std::vector<std::string> parts = {"Picture", "Body", "Plate", "PlayBtn", "SkipBtn"};
@@ -199,7 +203,7 @@ TEST_F(SPLevelTest, AdvertClaimPaysFiftyAndAFailedAdvertBringsTheButtonsBack) {
   app_->Advance(1.2f);
   EXPECT_TRUE(p->Bottom->active_self());
   EXPECT_EQ(Record().Coin, 100);
-  EXPECT_TRUE(log.Contains(eng::LogLevel::Info, "收到消息"));
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Info, "SPWinPanel: advert outcome received"));
 
   sim.config().rewarded = SimulatedNativeLayer::AdOutcome::Complete;
   Tap("SPWinPanel/Content/Bottom/ADClaim");

@@ -356,7 +356,8 @@ TEST_F(SpinShopTest, ABadSpinTableIsLoggedAndATurnThatFindsNoSlotIsGivenBack) {
   EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "reward \"Coin,lots\" of slot 1 cannot be read"));
   spin->SpinCoinBtn->Click();
   Run(5.6f);
-  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "reward count \"lots\""));
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "reward \"Coin,lots\" of slot 1: \"Coin,lots\": count is not a decimal"));
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "nothing granted"));
   EXPECT_EQ(Record().Coin, 0);
   spin->Receive->Click();
   spin->CloseBtn->Click();
@@ -491,7 +492,7 @@ TEST_F(SpinShopTest, EveryProductDeliversItsGoodsAndTheWholeGrantIsStoredAtOnce)
     Record().BottleAddLeft = 2;
     Record().NoADS = false;
     Model().SaveData();
-    eng::EventBus::Instance().Send(EventId::BuyProductSuccessed, {std::string(c.product)});
+    eng::EventBus::Instance().Send(EventId::BuyProductSucceeded, {std::string(c.product)});
     nlohmann::json stored = Stored();
     EXPECT_EQ(Record().Coin, 100 + c.coins);
     EXPECT_EQ(stored["Coin"], 100 + c.coins);
@@ -500,7 +501,7 @@ TEST_F(SpinShopTest, EveryProductDeliversItsGoodsAndTheWholeGrantIsStoredAtOnce)
     EXPECT_EQ(stored["NoADS"], c.noAds);
   }
   // Not a text: nothing.
-  eng::EventBus::Instance().Send(EventId::BuyProductSuccessed, {int32_t{2}});
+  eng::EventBus::Instance().Send(EventId::BuyProductSucceeded, {int32_t{2}});
   EXPECT_EQ(Record().Coin, 100);
 }
 
@@ -515,9 +516,9 @@ TEST_F(SpinShopTest, GoodsGrantedJustBeforeAKillAreAllInStorage) {
     bool noAds;
   };
   std::vector<Case> cases = {
-      {"mega_pack", [] { eng::EventBus::Instance().Send(EventId::BuyProductSuccessed, {std::string("mega_pack")}); },
+      {"mega_pack", [] { eng::EventBus::Instance().Send(EventId::BuyProductSucceeded, {std::string("mega_pack")}); },
        1600, 10, 7, false},
-      {"no_ads", [] { eng::EventBus::Instance().Send(EventId::BuyProductSuccessed, {std::string("no_ads")}); }, 100,
+      {"no_ads", [] { eng::EventBus::Instance().Send(EventId::BuyProductSucceeded, {std::string("no_ads")}); }, 100,
        5, 2, true},
       {"bonus spin",
        [this] {

@@ -27,6 +27,7 @@
 #include "platform/android_units.h"
 #include "profile/audio_manager.h"
 #include "profile/game_model.h"
+#include "tests/temp_dir.h"
 
 namespace prismora::testing {
 
@@ -69,18 +70,13 @@ class SpineTest : public ::testing::Test {
     eng::SetLogEnabled(true);
     eng::SetLogStderr(false);
     ResetSpine();
-    char tmpl[] = "/tmp/prismora-spine-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    tmp_ = std::make_unique<testdirs::TempDir>("spine");
+    ASSERT_FALSE(tmp_->path().empty());
+    root_ = tmp_->path();
     dataDir_ = root_ / "data";
     assetsDir_ = root_ / "assets";
     fs::create_directories(dataDir_);
-    fs::create_directories(assetsDir_);
-    fs::copy(fs::path(PRISMORA_SOURCE_DIR) / "tests/game/fixtures/tables", assetsDir_ / "tables");
-    for (const char* sub : {"layouts", "sprites", "sounds", "fonts"}) {
-      fs::path real = fs::path(PRISMORA_SOURCE_DIR) / "assets" / sub;
-      if (fs::exists(real)) fs::create_directory_symlink(real, assetsDir_ / sub);
-    }
+    testdirs::MakeFixtureAssets(assetsDir_, fs::path(PRISMORA_SOURCE_DIR) / "tests/game/fixtures/tables");
     previousAssets_ = eng::AssetsDir();
     eng::SetAssetsDir(assetsDir_.string());
     app_ = std::make_unique<eng::App>();
@@ -93,8 +89,7 @@ class SpineTest : public ::testing::Test {
     eng::SetAssetsDir(previousAssets_);
     eng::SetLogEnabled(true);
     eng::SetLogStderr(true);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    tmp_.reset();
   }
 
   std::string dbFile() const { return (dataDir_ / "prismora.db").string(); }
@@ -150,6 +145,7 @@ class SpineTest : public ::testing::Test {
   }();
 
   int accountRequests_ = 0, rankRequests_ = 0;
+  std::unique_ptr<testdirs::TempDir> tmp_;
   fs::path root_, dataDir_, assetsDir_;
   std::string previousAssets_;
   std::unique_ptr<eng::App> app_;

@@ -167,7 +167,7 @@ TEST_F(StartupTest, PerformanceTierSetsFrameRateAndQuality) {
     d.systemMemoryMB = c.ramMB;
     eng::LogCapture log;
     EXPECT_EQ(GameStart::DevicePerformanceLevel(d), c.tier) << c.vendor << " " << c.cpus << " " << c.gpuMB << " " << c.ramMB;
-    EXPECT_EQ(log.Contains("SystemInfo.processorCount：4"), c.cpus == 4 && c.tier == 0 && c.vendor[0] == 'N');
+    EXPECT_EQ(log.Contains("SystemInfo.processorCount: 4"), c.cpus == 4 && c.tier == 0 && c.vendor[0] == 'N');
   }
 
   eng::DeviceInfo strong;

@@ -1,4 +1,4 @@
-// Time utilities: the HTTP date parser in several zones, the week and duration rules, the general
+// Time utilities: the HTTP date parser in several zones, the duration rules, the general
 // date functions on a fixed clock, and network time through the real HTTP client against a
 // loopback time server.
 #include "meta/time_utils.h"
@@ -82,7 +82,7 @@ TEST(TimeUtilsParse, UnreadableTextsGiveTheEarliestDate) {
     EXPECT_FALSE(ok) << text.value_or("(none)");
     EXPECT_EQ(t, TimeUtils::MinValue) << text.value_or("(none)");
     EXPECT_EQ(log.Count(eng::LogLevel::Error), 2) << text.value_or("(none)");
-    EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "时间转换错误...")) << text.value_or("(none)");
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "network time: the date could not be converted")) << text.value_or("(none)");
   }
   EXPECT_EQ(TimeUtils::Format(TimeUtils::MinValue), "0001-01-01 00:00:00");
 }
@@ -99,25 +99,6 @@ TEST(TimeUtilsParse, TextsWithoutGmtOrOffsetGoToTheGeneralParser) {
   EXPECT_EQ(TimeUtils::Str2DateTime("Sat, 7 Mar 2026 12:00:00 -0100"), At(2026, 3, 7, 21, 0));
   TimeUtils::Str2DateTime("2026-02-30", &ok);
   EXPECT_FALSE(ok);
-}
-
-TEST(TimeUtilsRules, WeekOfYearRunsFromTheFirstWednesday) {
-  const std::pair<DateTime, int> cases[] = {
-      {At(2024, 1, 1), 1},  {At(2024, 1, 2, 23, 59), 1}, {At(2024, 1, 3), 1},     {At(2024, 1, 9), 1},
-      {At(2024, 1, 10), 2}, {At(2024, 12, 31), 52},      {At(2025, 1, 1), 1},     // a Wednesday
-      {At(2026, 1, 6), 1},  {At(2026, 1, 7), 1},         {At(2026, 1, 14), 2},    // first Wed 7 Jan
-  };
-  for (const auto& [date, week] : cases)
-    EXPECT_EQ(TimeUtils::GetCurrentWeekOfYear(date), week) << TimeUtils::Format(date);
-}
-
-TEST(TimeUtilsRules, RemainingTimeRunsToTheEndOfTheComingSunday) {
-  EXPECT_EQ(TimeUtils::CalculateRemainingTimeInWeek(At(2024, 1, 7, 18)), std::chrono::hours(6));  // Sunday
-  EXPECT_EQ(TimeUtils::daysUntilSunday1, 0);
-  EXPECT_EQ(TimeUtils::CalculateRemainingTimeInWeek(At(2024, 1, 8)), std::chrono::days(7));  // Monday
-  EXPECT_EQ(TimeUtils::daysUntilSunday1, 6);
-  EXPECT_EQ(TimeUtils::CalculateRemainingTimeInWeek(At(2024, 1, 13, 23, 30)), std::chrono::minutes(24 * 60 + 30));
-  EXPECT_EQ(TimeUtils::daysUntilSunday1, 1);
 }
 
 TEST(TimeUtilsRules, DurationTexts) {

@@ -22,8 +22,8 @@ class WinPanelTest : public AfterWinTest {
   }
   // Freezes the pointer at x and lets one fixed tick read it.
   void PointerAt(WinPanel* p, float x) {
-    p->Triabgle->animation().Stop(false);
-    p->Triabgle->position.x = x;
+    p->MultiPointer->animation().Stop(false);
+    p->MultiPointer->position.x = x;
     app_->Advance(0.05f);
   }
   int OpenCount(const char* type) {
@@ -48,7 +48,7 @@ TEST_F(WinPanelTest, OrdinaryWinFillsOneChestStepAndTheCollectionBar) {
   AfterWinOf(4);  // CurrentLevel 5; next item: 3002 unlocking at 6
   Record().WinCoinSlider = 4;  // the win committed its step: the bar shows it arriving
   WinPanel* p = OpenWin();
-  EXPECT_GE(p->RewardMutiple, 2);  // the pointer is read at once
+  EXPECT_GE(p->RewardMultiple, 2);  // the pointer is read at once
   EXPECT_FALSE(p->Bottom->active_self());
   EXPECT_EQ(p->SliderText->text(), "3/8");
   EXPECT_EQ(p->collectionId, 3002);
@@ -139,7 +139,7 @@ TEST_F(WinPanelTest, PointerDecidesTheClaimedCoins) {
     WinPanel* p = OpenWin();
     app_->Advance(1.f);
     PointerAt(p, c.x);
-    EXPECT_EQ(p->Mutiple->text(), c.label);
+    EXPECT_EQ(p->MultipleText->text(), c.label);
     Tap("WinPanel/Content/Bottom/Reward");  // off-device: the advert succeeds inside the call
     EXPECT_EQ(Record().Coin, 100 + c.coins) << c.x;
     EXPECT_FALSE(p->Reward->active_self());
@@ -167,7 +167,7 @@ TEST_F(WinPanelTest, SimulatedAdvertsPayLaterFailOrAreRefused) {
   // Completes after playing for a while: the multiplier of the tap is paid then.
   Tap("WinPanel/Content/Bottom/Reward");
   EXPECT_FALSE(p->Reward->active_self());
-  EXPECT_FLOAT_EQ(p->Triabgle->animation().speed, 0.f);
+  EXPECT_FLOAT_EQ(p->MultiPointer->animation().speed, 0.f);
   app_->Advance(0.5f);
   EXPECT_EQ(Record().Coin, 100);
   app_->Advance(0.7f);
@@ -179,15 +179,15 @@ TEST_F(WinPanelTest, SimulatedAdvertsPayLaterFailOrAreRefused) {
   p = OpenWin();
   app_->Advance(1.f);
   PointerAt(p, 100);
-  p->Triabgle->animation().Play(WinPanel::kPointerClip);
+  p->MultiPointer->animation().Play(WinPanel::kPointerClip);
   app_->Advance(0.02f);
-  float x = p->Triabgle->position.x;
+  float x = p->MultiPointer->position.x;
   Tap("WinPanel/Content/Bottom/Reward");
   app_->Advance(1.3f);
   EXPECT_EQ(Record().Coin, 150);
   EXPECT_TRUE(p->Reward->active_self());
   EXPECT_TRUE(p->Continue->active_self());
-  EXPECT_NEAR(p->Triabgle->position.x, x, 15);
+  EXPECT_NEAR(p->MultiPointer->position.x, x, 15);
 
   // Refused: nothing changes, no result will come.
   sim.config().rewarded = SimulatedNativeLayer::AdOutcome::Refuse;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/window_state.h"
+#include "tests/temp_dir.h"
 #include "engine/log.h"
 
 namespace prismora {
@@ -16,9 +17,9 @@ namespace fs = std::filesystem;
 
 TEST(WindowState, RoundTripAndDamagedFiles) {
   eng::SetLogStderr(false);
-  char tmpl[] = "/tmp/prismora-window-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string file = (fs::path(tmpl) / "window.json").string();
+  testdirs::TempDir dir("window");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string file = dir.File("window.json");
   EXPECT_FALSE(LoadWindowState(file)) << "no file yet";
 
   ASSERT_TRUE(SaveWindowState(file, {1280, 720, true}));
@@ -40,8 +41,6 @@ TEST(WindowState, RoundTripAndDamagedFiles) {
   ASSERT_TRUE(s);
   EXPECT_FALSE(s->fullscreen) << "fullscreen may be left out";
   eng::SetLogStderr(true);
-  std::error_code ec;
-  fs::remove_all(tmpl, ec);
 }
 
 // window.json from outside: only a small regular file is read (a FIFO would block start-up,

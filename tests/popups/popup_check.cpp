@@ -1,10 +1,12 @@
 // prismora-popupcheck: opens every popup of the win flow, the prop dialogs and the special-level
-// dialogs over a level screen in a real window of the given size, takes a screenshot of each and
+// dialogs over a level screen in a window of the given size, takes a screenshot of each and
 // checks the live tree's dump: every active button and text of the popup lies inside the canvas,
 // no button overlaps another, and no button or text overlaps the level screen's top bar (its
-// back and replay buttons and its level and step plates).
+// back and replay buttons and its level and step plates). --headless does the same without a
+// window (the screenshots come from the software renderer).
 //
 //   xvfb-run -a build/prismora-popupcheck --window 1920x1080 --shots DIR
+//   build/prismora-popupcheck --headless --window 540x960 --shots DIR
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include "profile/daily_panels.h"
 #include "profile/game_model.h"
 #include "profile/sp_level_panels.h"
+#include "tests/temp_dir.h"
 
 namespace fs = std::filesystem;
 using prismora::GameManager;
@@ -103,6 +106,7 @@ std::string PlayerRecord(int level) {
 
 int main(int argc, char** argv) {
   int w = 540, h = 960;
+  bool headless = false;
   std::string shots = ".";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -113,15 +117,17 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--shots" && i + 1 < argc) {
       shots = argv[++i];
+    } else if (a == "--headless") {
+      headless = true;
     } else {
-      std::fprintf(stderr, "usage: prismora-popupcheck [--window WxH] [--shots DIR]\n");
+      std::fprintf(stderr, "usage: prismora-popupcheck [--window WxH] [--shots DIR] [--headless]\n");
       return 2;
     }
   }
   fs::create_directories(shots);
-  char tmpl[] = "/tmp/prismora-popupcheck-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const fs::path data = tmpl;
+  const testdirs::TempDir dir("popupcheck");  // removed on every way out
+  if (dir.path().empty()) return 1;
+  const fs::path data = dir.path();
   {
     eng::KeyValueStore store;
     if (!store.Open((data / "prismora.db").string()) || !store.SetString("PlayerData", PlayerRecord(6))) return 1;
@@ -131,12 +137,12 @@ int main(int argc, char** argv) {
   int faults = 0;
   {
     eng::AppOptions ao;
-    ao.headless = false;
+    ao.headless = headless;
     ao.audio = false;
     ao.window_width = w;
     ao.window_height = h;
     eng::App app(ao);
-    if (app.headless()) {
+    if (!headless && app.headless()) {
       std::fprintf(stderr, "popupcheck: needs a display (run it under xvfb-run -a)\n");
       return 1;
     }
@@ -221,8 +227,6 @@ int main(int argc, char** argv) {
     pm.CloseAll();
     prismora::StopGame();
   }
-  std::error_code ec;
-  fs::remove_all(data, ec);
   std::printf("popupcheck %s: %d fault(s); screenshots in %s\n", size.c_str(), faults, shots.c_str());
   return faults == 0 ? 0 : 1;
 }

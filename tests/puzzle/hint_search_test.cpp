@@ -166,10 +166,17 @@ TEST(HintSearch, WorkerAnswersOnlyTheNewestPosition) {
     EXPECT_TRUE(newer.can_move(*a->first)) << format_move(*a->first);
     EXPECT_FALSE(hs.Take().has_value());  // each answer is taken once
   }
-  // Cancel leaves nothing to take.
+  // Cancel leaves nothing to take, even once the worker has finished the cancelled search: the
+  // worker runs one search at a time, so the answer to a position posted after the cancel comes
+  // only after that search ended, and it is that position's answer that is handed out.
   hs.Post(records[3].board, -1);
   hs.Cancel();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(hs.Take().has_value());
+  EXPECT_FALSE(hs.busy());
+  const auto id_after = hs.Post(records[4].board, -1);
+  const auto a = wait_answer(hs);
+  ASSERT_TRUE(a.has_value()) << "no answer after the cancel";
+  EXPECT_EQ(a->id, id_after);
   EXPECT_FALSE(hs.Take().has_value());
   EXPECT_FALSE(hs.busy());
 }

@@ -183,12 +183,10 @@ namespace {
 // colours that have a bottom run in a tube able to finish.
 int runs_bound(const Board& b) {
   int runs = 0;
-  unsigned based = 0, colours = 0;
+  unsigned based = 0;
   for (const Tube& t : b.tubes()) {
-    for (int i = 0; i < t.count; ++i) {
-      colours |= 1u << t.balls[i].colour;
+    for (int i = 0; i < t.count; ++i)
       if (i == 0 || t.balls[i].colour != t.balls[i - 1].colour) ++runs;
-    }
     if (t.count && t.capacity >= std::max(kMinFinishCapacity, b.level_height()))
       based |= 1u << t.balls[0].colour;
   }

@@ -367,7 +367,16 @@ TEST_P(StoreConformance, KillNineDuringWritesLosesNothingThatWasAnswered) {
       }
     });
   }
-  std::this_thread::sleep_for(700ms);
+  // Kill while the writers are busy, once more than five accounts were answered.
+  const auto give_up = std::chrono::steady_clock::now() + 30s;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (answered.size() > 5) break;
+    }
+    if (std::chrono::steady_clock::now() > give_up) break;
+    std::this_thread::sleep_for(5ms);
+  }
   server_.Kill9();
   stop = true;
   for (auto& w : writers) w.join();

@@ -8,8 +8,11 @@
 #include <string>
 
 #include "art.h"
+#include "common/tube_geometry.h"
 
 namespace art {
+
+namespace tg = prismora::tube_geometry;
 
 namespace {
 
@@ -513,7 +516,7 @@ void gen_scenes(Output& out) {
       cairo_translate(cr, 62 + i * 50, 90);
       cairo_scale(cr, 0.26, 0.26);
       double H = tube_height(4);
-      for (int b = 0; b < 3 + (i % 2); ++b) draw_ball(cr, 1, (i * 3 + b * 5) % 12, 70, H - 91 - 122 * b, 53);
+      for (int b = 0; b < 3 + (i % 2); ++b) draw_ball(cr, 1, (i * 3 + b * 5) % 12, 70, H - tg::kSlotBase - tg::kSlotPitch * b, 53);
       draw_tube(cr, 1, 4, 0, H);
       cairo_restore(cr);
     }

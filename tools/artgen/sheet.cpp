@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "art.h"
+#include "common/tube_geometry.h"
 
 namespace art {
+
+namespace tg = prismora::tube_geometry;
 
 namespace {
 
@@ -86,14 +89,14 @@ int board_sheet(const fs::path& assets, const fs::path& file) {
     for (int i = 0; i < cap - (seed % 2); ++i) {
       cairo_surface_t* b = load(sp / ("gameballs_" + std::to_string(ballset)) /
                                 ("ball" + std::to_string((seed * 5 + i * 7) % 12 + 1) + ".png"));
-      blit(cr, b, x + 14, ybottom - 91 - 122 * i - 56);
+      blit(cr, b, x + 14, ybottom - tg::kSlotBase - tg::kSlotPitch * i - 56);
       if (b) cairo_surface_destroy(b);
     }
-    int th = cap * 122 + 42;
+    int th = tube_height(cap);
     blit(cr, t, x, ybottom - th);
     if (t) cairo_surface_destroy(t);
   };
-  double yb = y0 + 8 * 122 + 42 + 20;
+  double yb = y0 + tube_height(8) + 20;
   for (int cap = 1; cap <= 8; ++cap) tube_with_balls(1, cap, 1, 10 + (cap - 1) * 150, yb, cap);
   for (int s = 2; s <= kTubeSets; ++s)
     tube_with_balls(s, 6, s, 1210 + (s - 2) * 155, yb, s + 3);
@@ -190,11 +193,11 @@ int mock_sheet(const fs::path& assets, const fs::path& file, int first) {
         for (int i = 0; i < n; ++i) {
           int k = (row * 23 + t * 7 + i * 5) % 12;
           cairo_surface_t* b = load(sp / ("gameballs_" + std::to_string(bs)) / ("ball" + std::to_string(k + 1) + ".png"));
-          blit(cr, b, x + 14, yb - 91 - 122 * i - 56);
+          blit(cr, b, x + 14, yb - tg::kSlotBase - tg::kSlotPitch * i - 56);
           if (b) cairo_surface_destroy(b);
           if (i < n - 1 && row == 1 && t < 2) {
             cairo_surface_t* u = load(sp / "Game" / "unknown.png");
-            blit(cr, u, x + 14, yb - 91 - 122 * i - 56);
+            blit(cr, u, x + 14, yb - tg::kSlotBase - tg::kSlotPitch * i - 56);
             if (u) cairo_surface_destroy(u);
           }
           if (row == 0 && t == 4 && i == 0) {

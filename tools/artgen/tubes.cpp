@@ -1,19 +1,23 @@
 // Tube sets "GameTube_1".."GameTube_6": 8 tube images per set (capacity 1..8), their templates
 // assets/layouts/GameTube_N.json and their collection previews.
 //
-// Geometry (reference units = pixels): image 140 wide, capacity * 122 + 42 high; ball slot i has its
-// centre 91 + 122 * i above the bottom. The tube image is drawn over the balls, so the glass body
+// Geometry (reference units = pixels, common/tube_geometry.h): image 140 wide, capacity * 122 + 42
+// high; ball slot i has its centre 91 + 122 * i above the bottom. The tube image is drawn over the
+// balls, so the glass body
 // stays mostly transparent.
 #include <cmath>
 #include <string>
 
 #include "art.h"
+#include "common/tube_geometry.h"
 
 namespace art {
 
 namespace {
 
-constexpr int kWidth = 140;
+constexpr int kWidth = prismora::tube_geometry::kImageWidth;
+constexpr int kPitch = prismora::tube_geometry::kSlotPitch;  // between two slot centres
+constexpr int kBase = prismora::tube_geometry::kSlotBase;    // slot 0 above the bottom
 constexpr double kBodyL = 6, kBodyR = 134;  // outer glass edges
 constexpr double kCx = 70;
 
@@ -52,7 +56,7 @@ const TubeStyle kStyles[kTubeSets] = {
 void body_path(cairo_t* cr, const TubeStyle& st, double x0, double H, double inset) {
   double l = x0 + kBodyL + inset, r = x0 + kBodyR - inset;
   double top = 10;
-  double cy = H - 91;  // centre of the bottom ball
+  double cy = H - prismora::tube_geometry::kSlotBase;  // centre of the bottom ball
   double rad = (r - l) / 2;
   cairo_new_path(cr);
   cairo_move_to(cr, l, top);
@@ -84,7 +88,7 @@ void body_path(cairo_t* cr, const TubeStyle& st, double x0, double H, double ins
 
 }  // namespace
 
-int tube_height(int capacity) { return capacity * 122 + 42; }
+int tube_height(int capacity) { return prismora::tube_geometry::ImageHeight(capacity); }
 
 void draw_tube(cairo_t* cr, int tube_set, int capacity, double x0, double y_bottom) {
   const TubeStyle& st = kStyles[(tube_set - 1) % kTubeSets];
@@ -162,7 +166,7 @@ void draw_tube(cairo_t* cr, int tube_set, int capacity, double x0, double y_bott
 
   if (st.marks) {  // measuring marks on the right
     for (int i = 0; i < capacity; ++i) {
-      double y = H - 91 - 122 * i - 61;
+      double y = H - kBase - kPitch * i - 61;
       if (y < 30) continue;
       set(cr, st.edge, 0.55);
       cairo_set_line_width(cr, 2.5);
@@ -188,7 +192,7 @@ void draw_tube(cairo_t* cr, int tube_set, int capacity, double x0, double y_bott
 
   if (tube_set == 6) {  // crystal sparkles
     for (int i = 0; i < capacity; ++i) {
-      double y = H - 91 - 122 * i + 30;
+      double y = H - kBase - kPitch * i + 30;
       star_path(cr, x0 + (i % 2 ? 118 : 22), y, 8, 2, 4, 0);
       set(cr, {1, 1, 1}, 0.8);
       cairo_fill(cr);
@@ -258,7 +262,7 @@ void gen_tubes(Output& out) {
       cairo_scale(cr, 0.52, 0.52);
       double H = tube_height(4);
       for (int i = 0; i < 4; ++i)
-        if (fill[t][i] >= 0) draw_ball(cr, 1, fill[t][i], kCx, H - 91 - 122 * i, 53);
+        if (fill[t][i] >= 0) draw_ball(cr, 1, fill[t][i], kCx, H - kBase - kPitch * i, 53);
       draw_tube(cr, ts, 4, 0, H);
       cairo_restore(cr);
     }

@@ -1129,55 +1129,6 @@ void gen_ui(Output& out) {
     out.sprite("UI", "cell_bg", cell, "Collection cell background", Slice{40, 40, 40, 40});
   }
 
-  {  // lucky spin wheel with 8 slots (slot 1 at the top, clockwise)
-    Surface s(720, 720);
-    cairo_t* c = s.cr();
-    double cx = 360, cy = 360, r = 340;
-    soft_disc(c, cx, cy + 8, r + 14, {0, 0, 0}, 0.35);
-    cairo_new_path(c);
-    cairo_arc(c, cx, cy, r + 10, 0, 2 * kPi);
-    set(c, hex(0xE8A012));
-    cairo_fill(c);
-    const uint32_t cols[8] = {0xF0524A, 0xFFD75A, 0x3E9BF0, 0xFFFFFF,
-                              0x35C26A, 0xFFD75A, 0x9B6BE8, 0xFFFFFF};
-    for (int i = 0; i < 8; ++i) {
-      double a0 = -kPi / 2 - kPi / 8 + i * kPi / 4;
-      cairo_new_path(c);
-      cairo_move_to(c, cx, cy);
-      cairo_arc(c, cx, cy, r - 12, a0, a0 + kPi / 4);
-      cairo_close_path(c);
-      set(c, hex(cols[i]));
-      cairo_fill_preserve(c);
-      set(c, hex(0xC4860A));
-      cairo_set_line_width(c, 4);
-      cairo_stroke(c);
-    }
-    for (int i = 0; i < 16; ++i) {
-      double a = i * kPi / 8;
-      cairo_new_path(c);
-      cairo_arc(c, cx + std::cos(a) * (r - 2), cy + std::sin(a) * (r - 2), 9, 0, 2 * kPi);
-      set(c, hex(0xFFF6D0));
-      cairo_fill(c);
-    }
-    out.sprite("UI", "spin_wheel", s,
-               "Lucky spin wheel: 8 slots, slot 1 centred at the top, then clockwise");
-    Surface hub(160, 160);
-    round_face(hub.cr(), 80, 77, 160, hex(0xFFD75A), hex(0xF5A114), hex(0xB86A06));
-    out.sprite("UI", "spin_hub", hub, "Centre button of the spin wheel");
-    Surface ptr(100, 130);
-    cairo_new_path(ptr.cr());
-    cairo_move_to(ptr.cr(), 50, 124);
-    cairo_line_to(ptr.cr(), 12, 40);
-    cairo_arc(ptr.cr(), 50, 42, 38, kPi, 2 * kPi);
-    cairo_close_path(ptr.cr());
-    set(ptr.cr(), hex(0xF0524A));
-    cairo_fill_preserve(ptr.cr());
-    set(ptr.cr(), {1, 1, 1});
-    cairo_set_line_width(ptr.cr(), 5);
-    cairo_stroke(ptr.cr());
-    out.sprite("UI", "spin_pointer", ptr, "Spin wheel pointer (tip at the bottom)");
-  }
-
   {  // daily calendar cells
     struct Day {
       const char* name;

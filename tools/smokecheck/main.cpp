@@ -14,18 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/image_file.h"
+#include "engine/strings.h"
 
 namespace {
-std::vector<std::string> Split(const std::string& s) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (size_t i = 0; i <= s.size(); ++i)
-    if (i == s.size() || s[i] == '/') {
-      out.push_back(s.substr(start, i - start));
-      start = i + 1;
-    }
-  return out;
-}
+std::vector<std::string> Split(const std::string& s) { return eng::Split(s, '/'); }
 
 bool Matches(const std::vector<std::string>& pattern, const std::string& text) {
   std::vector<std::string> parts = Split(text);

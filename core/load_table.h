@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/ordered_map.h"
+#include "core/puzzle/level_record.h"
 
 namespace prismora {
 
@@ -72,6 +73,14 @@ struct CustomChallengeReward {
   int Num = 0;
   std::string Rewards;  // reward text
 };
+
+// A record's members as the puzzle's one parser takes them.
+puzzle::LevelFields FieldsOf(const LevelData& d);
+puzzle::LevelFields FieldsOf(const DailyLevelData& d);
+// The record as the puzzle reads it, by the one rule for a playable record
+// (puzzle::make_record); nullopt and *error naming the fault when it cannot be played.
+std::optional<puzzle::LevelRecord> PlayableRecord(const LevelData& d, std::string* error);
+std::optional<puzzle::LevelRecord> PlayableRecord(const DailyLevelData& d, std::string* error);
 
 // One pair of a reward text: "Coin", "Tube" or "Undo" and a count.
 struct RewardItem {

@@ -221,7 +221,7 @@ void GamePanel::StartBanner() {
     eng::Delay(this, kBannerTime, [this] {
       Show(StartBg, false);
       PlayerData& pd = Record();
-      if (data && data->mCurrentLevelData && data->mCurrentLevelData->BottleHeight > 4 && !pd.OpenSpTip) {
+      if (data && data->mCurrentLevelData && GameManager::Instance().game.special() && !pd.OpenSpTip) {
         eng::PanelManager* pm = eng::PanelManager::Current();
         // Marked as seen only once it was really shown.
         if (pm && pm->Open(LevelEndPanels::SPTipPanel, nullptr, eng::PanelLayer::Popup)) pd.OpenSpTip = true;

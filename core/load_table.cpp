@@ -234,9 +234,6 @@ std::unique_ptr<LoadTable>& Slot() {
   return instance;
 }
 
-// The loader of the current LoadData run (one for the whole run), or a short-lived one.
-eng::ResourceLoader* g_runLoader = nullptr;
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -271,7 +268,7 @@ void LoadTable::Fail(const std::string& table, const std::string& what) {
 template <class T, class Read, class Check>
 std::optional<std::vector<T>> LoadTable::LoadRows(const std::string& name, Read read, Check check) {
   eng::ResourceLoader local;
-  eng::ResourceLoader& loader = g_runLoader ? *g_runLoader : local;
+  eng::ResourceLoader& loader = runLoader_ ? *runLoader_ : local;
   std::string path = "tables/" + name + ".json";
   std::optional<std::string> text = readText ? readText(path) : loader.LoadText(path);
   if (!text) {
@@ -325,7 +322,7 @@ std::string AnyRecord(const T&) {
 bool LoadTable::LoadData() {
   errors_.clear();
   eng::ResourceLoader loader;
-  g_runLoader = &loader;
+  runLoader_ = &loader;
   bool ok = true;
   ok &= LoadLevel();
   ok &= LoadShopData();
@@ -334,7 +331,7 @@ bool LoadTable::LoadData() {
   ok &= LoadCollectionData();
   ok &= LoadDailyLevelData();
   ok &= LoadChallengeReward();
-  g_runLoader = nullptr;
+  runLoader_ = nullptr;
   loader.Release();
   return ok && errors_.empty();
 }

@@ -20,6 +20,10 @@
 #include "common/ordered_map.h"
 #include "core/puzzle/level_record.h"
 
+namespace eng {
+class ResourceLoader;
+}
+
 namespace prismora {
 
 // One numbered or special level.
@@ -156,6 +160,8 @@ class LoadTable {
   std::optional<std::vector<T>> LoadRows(const std::string& name, Read read, Check check);
   void Fail(const std::string& table, const std::string& what);
   std::vector<std::string> errors_;
+  // The loader of the current LoadData run (one for the whole run); none: each table its own.
+  eng::ResourceLoader* runLoader_ = nullptr;
 };
 
 }  // namespace prismora

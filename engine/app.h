@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/hooks.h"
 #include "engine/draw.h"
 #include "engine/events.h"
 #include "engine/node.h"
@@ -156,10 +157,11 @@ class App {
   // given, says whether the hook has work in flight: while it does, the loop does not rest.
   int AddFrameHook(std::function<void()> fn, std::function<bool()> busy = nullptr);
   void RemoveFrameHook(int id);
-  // Window went to the background (minimised/hidden: true) or came back (false).
-  std::function<void(bool background)> on_background;
-  // The window is being closed (before the loop ends).
-  std::function<void()> on_quit;
+  // Window went to the background (minimised/hidden: true) or came back (false). Join with
+  // on_background.Add(fn) and keep the connection as long as the callback should run.
+  HookList<bool> on_background;
+  // The window is being closed (before the loop ends); joined the same way.
+  HookList<> on_quit;
 
   // ---- output ----
   // Writes a PNG of the next presented frame (renders now when headless). False on failure.

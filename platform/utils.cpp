@@ -80,6 +80,11 @@ bool Inside(const fs::path& p, const fs::path& dir) {
 const int64_t HostHelper::unixStartTime = 62135596800000LL;
 
 void HostHelper::SetPersistentDataPath(std::string dir) { DataPathSlot() = std::move(dir); }
+void HostHelper::ResetForTests() {
+  DataPathSlot() = eng::DefaultDataDir();
+  ClipboardSlot().clear();
+  OpenedUrlSlot().clear();
+}
 const std::string& HostHelper::PersistentDataPath() { return DataPathSlot(); }
 
 // ---- files ----

@@ -22,6 +22,8 @@ class HostHelper {
   // The app's persistent data folder (default: the engine's default data dir).
   static void SetPersistentDataPath(std::string dir);
   static const std::string& PersistentDataPath();
+  // The data folder, the last clipboard text and the last opened address back to their start.
+  static void ResetForTests();
 
   // ---- files ----
   // Inside the persistent data folder: whether the file exists; any other path: true.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/events.h"
+#include "engine/hooks.h"
 #include "engine/panels.h"
 #include "engine/widgets.h"
 
@@ -63,6 +64,7 @@ class GetRewardPanel : public eng::Panel {
   // Shows the win panel again and lets it continue.
   void BackToWinPanel();
   std::vector<eng::EventBus::HandlerId> handlers_;
+  eng::HookConnection backgroundHook_;  // in the app's on_background while open
 };
 
 }  // namespace prismora

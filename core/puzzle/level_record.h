@@ -2,13 +2,14 @@
 //
 // Sections
 //   1. LevelRecord           what a record says, with the board it starts
-//   2. Parsing               LevelData / DailyLevelData objects, a record file's text
-//   3. Rows layout           layers (Rows[0] on top) to tubes (bottom to top) and back
+//   2. Parsing               the one rule for a playable record (make_record, shared by the
+//                            game's tables and the tools), the JSON forms, a record file's text
+//   3. Rows layout           layers (Rows[0] on top) to tubes (bottom to top)
 //
 // Contracts: nothing here throws or asserts on bad input; every failure returns nullopt and a
 // message naming the fault ("Rows[2][1]: colour 14 outside 0..11", "colour 3 has 5 balls,
-// expected 4"). A parsed record is well formed: every colour used has exactly LevelHeight balls
-// and no tube holds more than its capacity.
+// expected 4"). A record from make_record can be played: no tube holds more than its capacity;
+// one from the JSON parsers can also be won: every colour used has exactly LevelHeight balls.
 
 #pragma once
 

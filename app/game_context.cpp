@@ -1,5 +1,7 @@
 #include "app/game_context.h"
 
+#include <memory>
+
 #include "core/game_manager.h"
 #include "core/game_start.h"
 #include "core/load_table.h"
@@ -11,10 +13,24 @@
 #include "profile/audio_manager.h"
 #include "profile/game_model.h"
 #include "profile/level_generator.h"
+#include "platform/utils.h"
+#include "engine/events.h"
 
 namespace prismora {
 
 namespace {
+
+// The game's event bus while no app has installed its own (tests without a window, tools).
+std::unique_ptr<eng::EventBus>& Bus() {
+  static std::unique_ptr<eng::EventBus> bus;
+  return bus;
+}
+
+void MakeBus() {
+  if (Bus()) return;
+  Bus() = std::make_unique<eng::EventBus>();
+  eng::EventBus::SetDefault(Bus().get());
+}
 
 void Wire() {
   PlayerServer::SetProvider([]() -> PlayerServer& { return HttpManager::Instance(); });
@@ -26,6 +42,7 @@ void Wire() {
 }  // namespace
 
 void GameContext::Create() {
+  MakeBus();
   Wire();
   AndroidHandle::Instance();
   AudioManager::Instance();
@@ -49,6 +66,11 @@ void GameContext::Reset() {
   AndroidHandle::ResetForTests();
   AndroidUnits::ResetForTests();
   GameFireBaseReport::ClearRecent();
+  HostHelper::ResetForTests();
+  // A fresh bus: handlers registered on the old one by instances made without an app are gone.
+  eng::EventBus::SetDefault(nullptr);
+  Bus().reset();
+  MakeBus();
   Wire();
 }
 

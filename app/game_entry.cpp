@@ -27,6 +27,15 @@ std::unique_ptr<eng::KeyValueStore>& Store() {
   return store;
 }
 
+// The running game's place in the app's background and quit hooks (left at StopGame).
+struct AppHooks {
+  eng::HookConnection background, quit;
+};
+AppHooks& Hooks() {
+  static AppHooks hooks;
+  return hooks;
+}
+
 }  // namespace
 
 bool StartGame(eng::App& app, const LaunchOptions& opts) {
@@ -43,16 +52,12 @@ bool StartGame(eng::App& app, const LaunchOptions& opts) {
   }
 
   // Save points of the app's life: going to the background and quitting.
-  auto previousBackground = app.on_background;
-  app.on_background = [previousBackground](bool background) {
+  Hooks().background = app.on_background.Add([](bool background) {
     if (Store() && GameModel::Exists()) GameModel::Instance().OnApplicationPause(background);
-    if (previousBackground) previousBackground(background);
-  };
-  auto previousQuit = app.on_quit;
-  app.on_quit = [previousQuit] {
+  });
+  Hooks().quit = app.on_quit.Add([] {
     if (Store() && GameModel::Exists()) GameModel::Instance().OnApplicationQuit();
-    if (previousQuit) previousQuit();
-  };
+  });
 
   HttpManager::Instance().Configure(opts.settings);
   TimeUtils::Configure(opts.settings);
@@ -73,6 +78,8 @@ bool StartGame(eng::App& app, const LaunchOptions& opts) {
 void StopGame() {
   auto& store = Store();
   if (!store) return;  // not started, or already stopped
+  Hooks().background.Reset();
+  Hooks().quit.Reset();
   if (GameModel::Exists()) {
     GameModel::Instance().OnApplicationQuit();
     GameModel::Instance().SetStore(nullptr);

@@ -165,7 +165,7 @@ int Run(int argc, char** argv) {
     ao.window_height = win_h;
     ao.vsync = script.empty();
     eng::App app(ao);
-    app.on_quit = [] { prismora::StopGame(); };
+    eng::HookConnection stopOnQuit = app.on_quit.Add([] { prismora::StopGame(); });
     if (remember_window && !app.headless()) {
       if (saved_window && saved_window->fullscreen) app.SetFullscreen(true);
       app.on_window_state = [&app, window_file] {

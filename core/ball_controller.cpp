@@ -53,9 +53,9 @@ void BallController::SetColor(const eng::SpriteRef& color, int cIndex, int unkno
   bool overlay = unknownType > 0;
   if (unKnown) unKnown->SetActive(overlay);
   GameManager& gm = GameManager::Instance();
-  badge_ = gm.mCurrentLevelData && gm.LevelHeight > 4 && cIndex == 0;
+  badge_ = gm.game.step_badges() && cIndex == 0;
   if (stepLimit) stepLimit->SetActive(badge_);
-  if (stepCount) stepCount->SetText(std::to_string(gm.StepLimit));
+  if (stepCount) stepCount->SetText(std::to_string(gm.game.moves_left()));
   if ((overlay || badge_) && ballColor) ballColor->SetActive(false);
 }
 

@@ -128,21 +128,11 @@ eng::Vec2 BottleController::SelectWorld() const {
   return LocalToWorld({0, ImageHeight(TopPosIndex) + 90 - pivot.y * RectSize().y});
 }
 
-void BottleController::SpawnBalls(const std::vector<int>& ballColors) {
+void BottleController::SpawnBalls(const puzzle::Tube& tube, puzzle::CoverKind cover) {
   GameManager& gm = GameManager::Instance();
-  const int count = static_cast<int>(ballColors.size());
-  for (int i = 0; i < count; ++i) {
-    if (ballsAmount >= kMaxBalls || ballsAmount >= TopPosIndex) {
-      eng::LogError("tube " + name() + ": more balls than its capacity " + std::to_string(TopPosIndex) +
-                    "; the rest are left out");
-      return;
-    }
-    int colour = ballColors[i];
-    if (colour < 0 || colour > 11) {
-      eng::LogError("tube " + name() + ": colour " + std::to_string(colour) + " is not 0..11; ball left out");
-      continue;
-    }
-    if (!loader_) return;
+  if (!loader_) return;
+  for (int i = 0; i < tube.count && ballsAmount < kMaxBalls; ++i) {
+    const puzzle::Ball& b = tube.balls[i];
     std::unique_ptr<eng::Node> node = loader_->Instantiate(BallController::kTemplate);
     auto* ball = dynamic_cast<BallController*>(node.get());
     if (!ball) {
@@ -154,15 +144,19 @@ void BottleController::SpawnBalls(const std::vector<int>& ballColors) {
     slot->AddChild(std::move(node));
     ball->SetLocalPosition({0, 0});
     ball->Bind();
+    // The overlay kind follows the board: hidden balls are revealed for good, mystery balls
+    // show while lifted.
     int kind = 0;
-    const puzzle::CoverKind cover = gm.CoverKindNow();
-    if (cover == puzzle::CoverKind::Hidden && i < count - 1) kind = 1;
-    else if (cover == puzzle::CoverKind::Mystery) kind = 2;
+    if (cover == puzzle::CoverKind::Mystery) kind = 2;
+    else if (cover == puzzle::CoverKind::Hidden && b.covered) kind = 1;
     UnknowType = kind;
-    ball->SetColor(gm.NormalImagePallet[colour], colour, kind);
+    ball->SetColor(gm.NormalImagePallet[b.colour], b.colour, kind);
+    ball->isMoved = b.moved;
+    ball->ShowCovered(b.covered);
     balls[ballsAmount] = ball;
     ++ballsAmount;
   }
+  isDone = tube.finished;
 }
 
 void BottleController::SelectBall() {

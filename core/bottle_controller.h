@@ -9,7 +9,7 @@
 // The tube art (TubeBG) is made from "GameTube_N" (N = PlayerData.TubeId % 1000) and drawn over
 // the slots, so the balls sit behind the glass.
 //
-// The rules live in the play state's puzzle::Board (GameManager::board): a tube only mirrors its
+// The rules live in the play state's value (GameManager::game): a tube only mirrors its
 // model tube (which ball nodes it holds, their overlays, isDone) and animates. Its contents
 // change at once; tweens follow.
 #pragma once
@@ -25,9 +25,7 @@
 #include "engine/widgets.h"
 #include "engine/widgets_extra.h"
 
-namespace prismora::puzzle {
-struct Tube;
-}
+#include "core/puzzle/board.h"
 
 namespace prismora {
 
@@ -67,7 +65,8 @@ class BottleController : public eng::Node {
   bool Bind(eng::ResourceLoader& loader);
   void SetTubeBG();
   void SetBottleInfo(int bottleType);
-  void SpawnBalls(const std::vector<int>& ballColors);
+  // Makes the ball nodes of a model tube (colours, overlays, finished flag as the value holds them).
+  void SpawnBalls(const puzzle::Tube& tube, puzzle::CoverKind cover);
   // Lifts the top ball (a mystery ball shows while lifted).
   void SelectBall();
   // Puts the lifted ball back down, showing its overlay as the model says.

@@ -158,10 +158,9 @@ bool DevTestPanel::HasLevelRecord(const char* action) const {
 
 void DevTestPanel::Rebuild() {
   GameManager& gm = GameManager::Instance();
-  // A new board: the old undo entries point at tubes that are gone, and a win of the previous
-  // board must not keep this one from being won.
-  gm.undoDatas.clear();
-  gm.FirstBottle = nullptr;
+  // A new board of the same attempt: the counters stay, the history and selection start afresh,
+  // and a win of the previous board must not keep this one from being won.
+  gm.BuildGame(true);
   gm.isWin = false;
   gm.gamePause = false;
   panel_->RefreshLevel();
@@ -195,7 +194,6 @@ void DevTestPanel::TestLevel() {
       GameManager& gm = GameManager::Instance();
       Record().CurrentLevel = *k;
       gm.mCurrentLevelData = rec;
-      gm.LevelHeight = rec->BottleHeight;
       Rebuild();
       return;
     }
@@ -251,7 +249,6 @@ void DevTestPanel::GenerateLevel() {
   rec.LevelType = *levelType;
   rec.BottleCount = static_cast<int>(rows->front().size()) + 2;
   rec.Rows = std::move(*rows);
-  gm.LevelHeight = h;
   Rebuild();
   if (Test) Test->SetActive(false);  // show the new board
 }
@@ -262,7 +259,7 @@ void DevTestPanel::TestWinLevel() {
     eng::LogWarning("TestWinLevel: the level is already won");
     return;
   }
-  gm.Step = 100;
+  gm.game.set_steps(100);
   gm.GameWin();
 }
 
@@ -279,9 +276,7 @@ void DevTestPanel::JumpBtnClick() {
   GameManager& gm = GameManager::Instance();
   pd.CurrentLevel = next;
   gm.mCurrentLevelData = rec;
-  // The finished-tube rule follows the board's height (after a special level it was 5..8).
-  gm.LevelHeight = rec->BottleHeight;
-  Rebuild();
+  Rebuild();  // the finished-tube rule follows the new board's height
 }
 
 void DevTestPanel::JumpSPBtnClick() {

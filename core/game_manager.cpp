@@ -129,7 +129,7 @@ void GameManager::NoMoveCheck() {
 }
 
 void GameManager::ReportLevelStart() {
-  ReportLevel(LevelHeight < 5 ? FireBaseAnalyticConst::LevelStart : FireBaseAnalyticConst::SPLevelStart,
+  ReportLevel(!game.special() ? FireBaseAnalyticConst::LevelStart : FireBaseAnalyticConst::SPLevelStart,
               GameModel::Instance().PlayerData.CurrentLevel);
 }
 
@@ -137,10 +137,29 @@ void GameManager::ResetAttempt() {
   ReplayCount = 0;
   TubeCount = 0;
   GameTime = 0;
-  Step = 0;
-  undoDatas.clear();
-  FirstBottle = nullptr;
-  SecondBottle = nullptr;
+}
+
+bool GameManager::BuildGame(bool keepCounters) {
+  std::string error;
+  std::optional<puzzle::LevelRecord> rec;
+  std::vector<std::string> leftOut;
+  if (mCurrentLevelData) {
+    rec = puzzle::make_record_leaving_out(FieldsOf(*mCurrentLevelData), &leftOut, &error);
+  } else if (auto daily = LoadTable::Instance().DailyLevel(DailySelectDay)) {
+    rec = puzzle::make_record_leaving_out(FieldsOf(*daily), &leftOut, &error);
+  } else {
+    error = "the daily level of day " + std::to_string(DailySelectDay) + " is not in the table";
+  }
+  for (const std::string& note : leftOut) eng::LogError("level board: " + note);
+  const puzzle::Game old = game;
+  if (rec) {
+    game = puzzle::Game(*rec);
+  } else {
+    eng::LogError("level board cannot be played: " + error + "; no board built");
+    game = puzzle::Game();
+  }
+  if (keepCounters) game.keep_counters(old);
+  return rec.has_value();
 }
 
 // ---- level start ---------------------------------------------------------------------------
@@ -185,11 +204,10 @@ void GameManager::StartLevel(bool refresh, int SPId, int selectLevel) {
     return;
   }
   mCurrentLevelData = record;
-  LevelHeight = record->BottleHeight;
   if (fresh) {
     isWin = false;
     ResetAttempt();
-    StepLimit = record->StepLimit;
+    BuildGame(false);
   }
   // A resumed attempt keeps its own flag: a replay continued from the home screen stays a replay.
   if (fresh) IsNoRewardLevel = selectLevel < pd.CurrentLevel;
@@ -213,15 +231,12 @@ void GameManager::StartDailyLevel(bool refresh, int selectLevel) {
   EnsureClock();
   mCurrentLevelData = nullptr;
   DailySelectDay = selectLevel;
-  undoDatas.clear();
-  FirstBottle = nullptr;
   if (refresh) {
     isWin = false;
-    ReplayCount = TubeCount = GameTime = Step = 0;
+    ReplayCount = TubeCount = GameTime = 0;
   }
   gamePause = false;
-  LevelHeight = (selectLevel % 2 != 0) ? 4 : 5;
-  StepLimit = -1;
+  BuildGame(!refresh);
   IsNoRewardLevel = false;
   eng::PanelManager* pm = Panels();
   if (!pm) {
@@ -230,7 +245,7 @@ void GameManager::StartDailyLevel(bool refresh, int selectLevel) {
   }
   GamePanel* panel = Panel();
   if (!panel) pm->Open<GamePanel>(std::make_shared<GamePanelData>(nullptr, selectLevel), eng::PanelLayer::Base);
-  else if (refresh) panel->RefreshDailyLevel(selectLevel);
+  else panel->RefreshDailyLevel(selectLevel);  // the screen shows the value just built
 }
 
 void GameManager::RefreshLevel() {
@@ -238,13 +253,13 @@ void GameManager::RefreshLevel() {
     // The board just won is played again (Retry on the ranking popup): it can be won again,
     // and that win counts as a replay of an earlier level (no second advance or reward).
     isWin = false;
-    if (mCurrentLevelData && LevelHeight == 4 &&
+    if (mCurrentLevelData && !game.special() &&
         mCurrentLevelData->Id < GameModel::Instance().PlayerData.CurrentLevel)
       IsNoRewardLevel = true;
   }
-  if (mCurrentLevelData) StepLimit = mCurrentLevelData->StepLimit;
   gamePause = false;
   ResetAttempt();
+  BuildGame(false);
   ReportLevelStart();
 }
 
@@ -265,29 +280,20 @@ void GameManager::OnUpdateLevelRankData(int eventId, const eng::EventArgs& args)
 
 // ---- moves ---------------------------------------------------------------------------------
 
-puzzle::CoverKind GameManager::CoverKindNow() const {
-  if (mCurrentLevelData && mCurrentLevelData->LevelType == 1) return puzzle::CoverKind::Hidden;
-  if (!mCurrentLevelData && LevelHeight == 4) return puzzle::CoverKind::Mystery;
-  return puzzle::CoverKind::None;
-}
-
 int GameManager::TubeIndex(const BottleController* tube) const {
   GamePanel* p = Panel();
   if (!p || !tube) return -1;
   for (size_t i = 0; i < p->bottleControllers.size(); ++i)
-    if (p->bottleControllers[i] == tube) return i < static_cast<size_t>(board.tube_count()) ? static_cast<int>(i) : -1;
+    if (p->bottleControllers[i] == tube)
+      return i < static_cast<size_t>(game.board().tube_count()) ? static_cast<int>(i) : -1;
   return -1;
 }
 
-namespace {
-bool TopCovered(const puzzle::Tube& tube) { return tube.count > 0 && tube.balls[tube.count - 1].covered; }
-}  // namespace
-
-void GameManager::FinishMirror(BottleController* tube, int index, bool checkWin) {
-  if (!tube->Mirror(board.tube(index))) return;
-  tube->PlayDoneEffect();
-  if (checkWin)
-    if (GamePanel* panel = Panel()) panel->VerifyIfLevelIsDone();
+void GameManager::Finished(const puzzle::Outcome& o) {
+  GamePanel* panel = Panel();
+  for (int t : o.finished)
+    if (BottleController* tube = panel ? panel->Bottle(t) : nullptr) tube->PlayDoneEffect();
+  if (o.won && panel) panel->VerifyIfLevelIsDone();
 }
 
 void GameManager::BottleChoose(BottleController* bottle) {
@@ -297,66 +303,56 @@ void GameManager::BottleChoose(BottleController* bottle) {
     eng::LogWarning("tap on tube " + bottle->name() + ", which the board does not hold; ignored");
     return;
   }
-  BottleController* S = FirstBottle.get();
-  const int s = TubeIndex(S);
-  if (!S || s < 0) {
-    FirstBottle = nullptr;
-    if (board.tube(t).count > 0 && !bottle->AnyBallIsMoving()) {
-      FirstBottle = bottle;
+  GamePanel* panel = Panel();
+  // A tube whose balls are still moving cannot be lifted (the value has no clock).
+  if (game.selected() < 0 && bottle->AnyBallIsMoving()) return;
+  const puzzle::Outcome o = game.apply(puzzle::Action::tap(t));
+  auto covered = [this](int i) {
+    const puzzle::Tube& tube = game.board().tube(i);
+    return tube.count > 0 && tube.balls[tube.count - 1].covered;
+  };
+  using K = puzzle::Outcome::Kind;
+  switch (o.kind) {
+    case K::Selected:
       bottle->SelectBall();
-    }
-    return;
-  }
-  if (S == bottle) {
-    board.put_back(t);
-    bottle->UnselectBall(TopCovered(board.tube(t)));
-    ++Step;
-    --StepLimit;
-    if (GamePanel* p = Panel()) p->ShowStep();
-    FirstBottle = nullptr;
-  } else {
-    BottleController* T = bottle;
-    SecondBottle = T;
-    const puzzle::Move m{s, t};
-    const int n = board.move(m);
-    if (n == 0) {
-      // Not a move: the selection goes to the tapped tube.
-      board.put_back(s);
-      S->UnselectBall(TopCovered(board.tube(s)));
-      FirstBottle = T;
-      T->SelectBall();
-    } else {
-      UndoDatas entry;
-      std::vector<BallController*> run = S->TakeTopBalls(n);
-      for (BallController* b : run) entry.LastPopBalls.emplace_back(b);
-      ++Step;
-      --StepLimit;
+      return;  // a lift is no step
+    case K::PutBack:
+      bottle->UnselectBall(covered(t));
+      if (panel) panel->ShowStep();
+      break;
+    case K::SelectionMoved:
+      if (BottleController* S = panel ? panel->Bottle(o.put_back) : nullptr) S->UnselectBall(covered(o.put_back));
+      bottle->SelectBall();
+      break;
+    case K::Moved: {
+      BottleController* S = panel ? panel->Bottle(o.move.from) : nullptr;
+      if (!S) break;
+      std::vector<BallController*> run = S->TakeTopBalls(o.balls);
       const eng::Vec2 lift = S->SelectWorld();
       const int moved = static_cast<int>(run.size());
       for (int i = 0; i < moved; ++i) {
         eng::Vec2 d = run[i]->WorldPosition() - lift;
         std::optional<eng::Vec2> firstPos;
         if (d.x * d.x + d.y * d.y >= 1e-10f) firstPos = lift;
-        T->ReceiveBall(run[i], firstPos, i == moved - 1, i);
+        bottle->ReceiveBall(run[i], firstPos, i == moved - 1, i);
       }
-      S->Mirror(board.tube(s));
+      S->Mirror(game.board().tube(o.move.from));
       NoMoveCheck();
-      FinishMirror(T, t, true);
-      entry.LastPopBottle = S;
-      entry.LastPushBottle = T;
-      if (GamePanel* p = Panel()) p->ShowStep();
-      undoDatas.push_back(std::move(entry));
-      FirstBottle = nullptr;
+      bottle->Mirror(game.board().tube(t));
+      Finished(o);
+      if (panel) panel->ShowStep();
+      break;
     }
-    SecondBottle = nullptr;
+    default:
+      return;  // Ignored: nothing lifted, nothing counted
   }
-  CheckGameLose();
+  CheckGameLose(o);
 }
 
-void GameManager::CheckGameLose() {
-  if (LevelHeight < 5 || isWin) return;
-  eng::EventBus::Instance().Send(EventId::StepRefresh, {static_cast<int32_t>(StepLimit)});
-  if (StepLimit != 0) return;
+void GameManager::CheckGameLose(const puzzle::Outcome& o) {
+  if (!o.step_check || isWin) return;
+  eng::EventBus::Instance().Send(EventId::StepRefresh, {static_cast<int32_t>(game.moves_left())});
+  if (!o.lost) return;
   GameModel::Instance().SaveData();  // a lost level ends too: a save point
   int32_t spId = mCurrentLevelData ? mCurrentLevelData->Id : 0;
   eng::Delay(DelayOwner(), kDialogDelay, [this, spId] {
@@ -372,48 +368,34 @@ void GameManager::OnClickUndo() {
     if (eng::PanelManager* pm = Panels()) pm->Open(UndoAddPanel::kType, nullptr, eng::PanelLayer::Popup);
     return;
   }
-  if (undoDatas.empty()) return;
-  UndoDatas& top = undoDatas.back();
-  BottleController* T = top.LastPushBottle.get();
-  BottleController* S = top.LastPopBottle.get();
-  if (!T || !S) {
-    // The board was rebuilt under this entry: nothing to undo.
-    undoDatas.pop_back();
-    return;
-  }
-  const int s = TubeIndex(S), t = TubeIndex(T);
-  if (s < 0 || t < 0) {
-    // The tubes are no longer the board's: nothing to undo.
-    undoDatas.pop_back();
-    return;
-  }
-  if (T->AnyBallIsMoving() || board.tube(t).count == 0) return;
-  if (BottleController* sel = FirstBottle.get(); sel && sel != T) {
-    if (const int si = TubeIndex(sel); si >= 0) {
-      board.put_back(si);
-      sel->UnselectBall(TopCovered(board.tube(si)));
+  GamePanel* panel = Panel();
+  if (game.history().empty() || !panel) return;
+  const puzzle::Move last = game.history().back().move;
+  BottleController* T = panel->Bottle(last.to);
+  BottleController* S = panel->Bottle(last.from);
+  // The balls of the last move must have landed first (the value has no clock).
+  if (!T || !S || T->AnyBallIsMoving()) return;
+  const puzzle::Outcome o = game.apply(puzzle::Action::undo());
+  if (o.kind == puzzle::Outcome::Kind::NothingToUndo) return;
+  if (o.put_back >= 0)
+    if (BottleController* sel = panel->Bottle(o.put_back)) {
+      const puzzle::Tube& tube = game.board().tube(o.put_back);
+      sel->UnselectBall(tube.count > 0 && tube.balls[tube.count - 1].covered);
     }
-  }
-  UndoDatas entry = std::move(top);
-  undoDatas.pop_back();
-  const int n = static_cast<int>(entry.LastPopBalls.size());
-  if (!board.undo({s, t}, n)) {
-    eng::LogError("undo of " + std::to_string(n) + " balls from tube " + std::to_string(t) + " to " +
-                  std::to_string(s) + " refused by the board; nothing undone");
-    FirstBottle = nullptr;
+  if (o.kind != puzzle::Outcome::Kind::Undone) {
+    eng::LogError(o.error + "; nothing undone");
     return;
   }
-  while (!entry.LastPopBalls.empty()) {
-    BallController* ball = entry.LastPopBalls.back().get();
-    entry.LastPopBalls.pop_back();
+  for (int i = 0; i < o.balls; ++i) {
+    BallController* ball = T->TopBall();
     T->SetBallsAmount();
     S->ReceiveBallNoAni(ball);
   }
-  T->Mirror(board.tube(t));
+  T->Mirror(game.board().tube(last.to));
   NoMoveCheck();
-  FinishMirror(S, s, true);
+  S->Mirror(game.board().tube(last.from));
+  Finished(o);
   AudioManager::Instance().PlaySound(AudioConst::Undo);
-  FirstBottle = nullptr;
   GameFireBaseReport::ReportEvent(FireBaseAnalyticConst::UseUndo, {FireBaseAnalyticConst::level},
                                   std::vector<std::string>{std::to_string(pd.CurrentLevel)},
                                   {EventParamType::Int});
@@ -421,6 +403,8 @@ void GameManager::OnClickUndo() {
   undo.undos = 1;
   GameModel::Instance().Spend(undo);
 }
+
+puzzle::Outcome GameManager::AddTube() { return game.apply(puzzle::Action::add_tube()); }
 
 // ---- level end -----------------------------------------------------------------------------
 
@@ -437,6 +421,7 @@ void GameManager::GameWin() {
   }
   const LevelData& rec = *mCurrentLevelData;
   if (IsNoRewardLevel) {
+    const int Step = game.steps();
     GameModel::Instance().Commit([&](PlayerData& p) {
       const int32_t* best = p.Steps.get(rec.Id);
       if (!best || Step < *best) p.Steps[rec.Id] = Step;
@@ -450,12 +435,13 @@ void GameManager::GameWin() {
   }
   if (rec.Id == 1)
     if (eng::PanelManager* pm = Panels()) pm->Close(GuideUIPanel::kType);
+  const int Step = game.steps();
   std::time_t now = GameModel::Instance().now ? GameModel::Instance().now() : std::time(nullptr);
   // The win, the level chest step its panel shows, and the wheel opening at level 10 are one
   // commit: a kill on the win panel or in the next level keeps all of them.
   GameModel::Instance().Commit([&](PlayerData& p) {
     if (rec.Id == 1) p.GuideId = 1;
-    if (LevelHeight == 4) {
+    if (!game.special()) {
       p.Steps[rec.Id] = Step;
       p.CurrentLevel = PlayerData::SaturatingAdd(p.CurrentLevel, 1);
       if (p.CurrentLevel == 10) {
@@ -469,10 +455,10 @@ void GameManager::GameWin() {
     }
     // The win panel (WinAD) shows the chest for numbered levels, and for special ones before the
     // interstitials start.
-    if (LevelHeight == 4 || p.CurrentLevel <= GameConst::InterstitialUnlockLevel - 1)
+    if (!game.special() || p.CurrentLevel <= GameConst::InterstitialUnlockLevel - 1)
       p.WinCoinSlider = std::min(PlayerData::SaturatingAdd(p.WinCoinSlider, 1), PlayerData::kChestCeiling);
   });
-  if (LevelHeight == 4) {
+  if (!game.special()) {
     rankData = nullptr;
     if (PlayerServer* server = PlayerServer::Get("PutData"))
       server->PutData(pd.Id, pd.CurrentLevel, pd.NickName, pd.UserIcon, Step);
@@ -493,7 +479,7 @@ void GameManager::GameWin() {
   }
   gamePause = true;
   GameFireBaseReport::ReportEvent(
-      LevelHeight < 5 ? FireBaseAnalyticConst::LevelComplete : FireBaseAnalyticConst::SPLevelComplete,
+      !game.special() ? FireBaseAnalyticConst::LevelComplete : FireBaseAnalyticConst::SPLevelComplete,
       {FireBaseAnalyticConst::level, FireBaseAnalyticConst::restart, FireBaseAnalyticConst::addtube,
        FireBaseAnalyticConst::duration, FireBaseAnalyticConst::step},
       std::vector<int32_t>{pd.CurrentLevel - 1, ReplayCount, TubeCount, GameTime, Step},
@@ -513,7 +499,7 @@ void GameManager::WinAD() {
       return;
     }
     AndroidUnits::ShowAD(GameAdTagConst::levelWin, true);
-    if (LevelHeight != 4) {
+    if (game.special()) {
       if (pm) pm->Open(LevelEndPanels::SPWinPanel, nullptr, eng::PanelLayer::Popup);
       return;
     }

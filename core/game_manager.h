@@ -1,17 +1,13 @@
 // GameManager: the play state of the level being played.
 //
-// Sections
-//   NodeRef      a reference to a board object that reads as none once the object is destroyed
-//   UndoDatas    one undo entry per move
-//   GameManager  the level being played, attempt counters, palette and theme colours, the play
-//                clock; level start (numbered, special, daily), taps on tubes, undo, the step
-//                limit, the win and what follows it
-//
-// The board's contents change at the tap: BottleChoose applies the tap to the play state's
-// puzzle::Board (the one rule book: what moves, what a covered ball stops, what finishes, when
-// the level is won), then moves the balls' references between tubes to mirror it; the tubes'
-// tweens only move the pictures afterwards. Delayed steps (the win and lose
-// dialogs 0.7 s later) belong to the open level screen, so nothing opens over a closed board.
+// The level itself is one value, `game` (puzzle::Game: board, lifted tube, steps, moves left,
+// extra tube, move history), built from the level record by the one parser whenever a level
+// starts. A tap, undo or extra-tube use is applied to it first; the outcome it returns says what
+// happened, and the tubes and balls only animate that. Around the value this class keeps what
+// the level screens and the player record need: the record, attempt counters, the play clock,
+// palette and theme colours, level start (numbered, special, daily), the win and the loss.
+// Delayed steps (the win and lose dialogs 0.7 s later) belong to the open level screen, so
+// nothing opens over a closed board.
 #pragma once
 
 #include <array>
@@ -25,7 +21,7 @@
 #include "engine/math.h"
 #include "engine/node.h"
 #include "engine/resources.h"
-#include "core/puzzle/board.h"
+#include "core/puzzle/game.h"
 #include "engine/timer.h"
 #include "profile/level_flow.h"
 
@@ -36,33 +32,6 @@ struct PlayerLevelJson;
 class BottleController;
 class BallController;
 class GamePanel;
-
-// ---- NodeRef ---------------------------------------------------------------------------------
-
-// A board object that may be destroyed by a rebuild: get() is null once it is gone.
-template <class T>
-class NodeRef {
- public:
-  NodeRef() = default;
-  NodeRef(T* p) : ptr_(p), tok_(p ? p->token() : eng::OwnerToken{}) {}  // NOLINT
-  T* get() const { return ptr_ && !tok_.expired() ? ptr_ : nullptr; }
-  T* operator->() const { return get(); }
-  explicit operator bool() const { return get() != nullptr; }
-  bool operator==(const T* p) const { return get() == p; }
-
- private:
-  T* ptr_ = nullptr;
-  eng::OwnerToken tok_;
-};
-
-// ---- UndoDatas -------------------------------------------------------------------------------
-
-struct UndoDatas {
-  NodeRef<BottleController> LastPopBottle;   // the tube the balls left
-  NodeRef<BottleController> LastPushBottle;  // the tube the balls went to
-  // The balls moved, pushed in the order they were taken (top ball first); back() is the top.
-  std::vector<NodeRef<BallController>> LastPopBalls;
-};
 
 // ---- GameManager -----------------------------------------------------------------------------
 
@@ -78,27 +47,20 @@ class GameManager : public LevelFlow {
 
   // ---- LevelFlow ----
   bool NoRewardLevel() const override { return IsNoRewardLevel; }
-  int CurrentLevelHeight() const override { return LevelHeight; }
+  bool SpecialLevel() const override { return game.special(); }
   std::shared_ptr<LevelData> CurrentLevelData() const override { return mCurrentLevelData; }
   GameManager(const GameManager&) = delete;
   GameManager& operator=(const GameManager&) = delete;
 
   // ---- play state ----
-  // The board on screen as the rule book sees it: built by the level screen from the tubes it
-  // spawned; every tap, undo and extra tube is applied here first and the tubes mirror it.
-  puzzle::Board board;
-  NodeRef<BottleController> FirstBottle;   // the selected tube (its top ball is lifted)
-  NodeRef<BottleController> SecondBottle;  // the target, only during a tap
+  // The level in play: every tap, undo and extra tube is applied here; the screen shows it.
+  puzzle::Game game;
   bool gamePause = false;                  // the play clock does not count
   bool IsNoRewardLevel = false;            // replaying a numbered level below CurrentLevel
   std::shared_ptr<LevelData> mCurrentLevelData;  // none: a daily level
-  int LevelHeight = 4;                     // balls per colour of a finished tube; > 4: special
-  int StepLimit = -1;                      // moves left; -1 in the table: no limit
-  std::vector<UndoDatas> undoDatas;        // a stack: back() is the last move
   int ReplayCount = 0;
   int TubeCount = 0;                       // extra-tube uses in this attempt
   int GameTime = 0;                        // seconds played in this attempt (not paused)
-  int Step = 0;                            // moves made in this attempt
   std::map<int, eng::Color> ThemeColor;    // background colour by ThemeId % 1000
   std::array<eng::SpriteRef, 12> NormalImagePallet;  // ball sprite by colour 0..11
   int DailySelectDay = -1;                 // day of the year of the daily level; -1 otherwise
@@ -117,16 +79,18 @@ class GameManager : public LevelFlow {
   void SetCollectionInfo();
   // The open level screen's no-move check (after every move, undo and extra tube).
   void NoMoveCheck();
-  // Which balls of the level being started are covered: Hidden for LevelType 1, Mystery for a
-  // daily level of height 4, else None.
-  puzzle::CoverKind CoverKindNow() const;
+  // Builds `game` from the current record (mCurrentLevelData, or the daily level of
+  // DailySelectDay) by the one parser; keepCounters: the steps and moves left of the attempt
+  // stay. False (logged, and an empty board that takes no taps) when the record cannot be played.
+  bool BuildGame(bool keepCounters);
   // Index of a tube of the open level screen; -1 when it is not one of its tubes.
   int TubeIndex(const BottleController* tube) const;
 
   // ---- moves ----
   void BottleChoose(BottleController* bottle);
   void OnClickUndo();
-  void CheckGameLose();
+  // The extra-tube prop on the open level screen (its goods are the screen's to take first).
+  puzzle::Outcome AddTube();
 
   // ---- level end ----
   void GameWin();
@@ -149,9 +113,10 @@ class GameManager : public LevelFlow {
  private:
   GameManager();
   void EnsureClock();
-  // Mirrors model tube `index` on `tube`; when it has just finished, plays its effect and (with
-  // checkWin) lets the level screen check for the win.
-  void FinishMirror(BottleController* tube, int index, bool checkWin);
+  // After a move or undo: the finished tubes' effects, then the win.
+  void Finished(const puzzle::Outcome& o);
+  // After a tap the step limit consulted: the moves-left badges, and the loss.
+  void CheckGameLose(const puzzle::Outcome& o);
   void ReportLevelStart();
   void ResetAttempt();
   // Owner of delayed actions: the open level screen, else this instance.

@@ -221,7 +221,7 @@ void GamePanel::StartBanner() {
     eng::Delay(this, kBannerTime, [this] {
       Show(StartBg, false);
       PlayerData& pd = Record();
-      if (data && data->mCurrentLevelData && data->mCurrentLevelData->BottleHeight > 4 && !pd.OpenSpTip) {
+      if (data && data->mCurrentLevelData && GameManager::Instance().game.special() && !pd.OpenSpTip) {
         eng::PanelManager* pm = eng::PanelManager::Current();
         // Marked as seen only once it was really shown.
         if (pm && pm->Open(LevelEndPanels::SPTipPanel, nullptr, eng::PanelLayer::Popup)) pd.OpenSpTip = true;
@@ -241,19 +241,20 @@ void GamePanel::InitLevel() {
     if (StartBg && band < static_cast<int>(mStartBg.size()) && mStartBg[band]) StartBg->SetSprite(mStartBg[band]);
   };
   std::shared_ptr<LevelData> rec = data ? data->mCurrentLevelData : nullptr;
-  mBottleAddIndex = 0;
   bottleControllers.clear();
+  const puzzle::Game& game = gm.game;
+  height = game.level_capacity() - 1;
   if (rec) {
     const int bh = rec->BottleHeight;
     float factor = bh == 8 ? 0.6f : bh == 7 ? 0.7f : bh == 6 ? 0.75f : bh == 5 ? 0.8f : 1.f;
     chazhi = GameStart::chazhi * factor;
     Show(DailyDate, false);
-    Show(LevelBg, bh < 5);
-    Show(StepBg, bh < 5);
-    Show(SPLevelBg, bh > 4);
+    Show(LevelBg, !game.special());
+    Show(StepBg, !game.special());
+    Show(SPLevelBg, game.special());
     setBanner(0, 0);
     ShowStep();
-    if (bh >= 5) {
+    if (game.special()) {
       if (LevelStarText) LevelStarText->SetText("Special Level");
       setBanner(3, 0);
     } else {
@@ -268,8 +269,7 @@ void GamePanel::InitLevel() {
     Show(AddBtn, props);
     Show(BackBtn, props);
     if (LevelText) LevelText->SetText("LEVEL " + std::to_string(rec->Id));
-    height = bh - 1;
-    BuildTubes(rec->Rows, rec->BottleCount);
+    BuildTubes();
     // Until the tutorial overlay is up the board takes no taps: the overlay's first step
     // expects the board as it was built.
     if (eng::Node* old = Find("GuideWait"); old && !old->destroyed()) old->Destroy();
@@ -291,7 +291,7 @@ void GamePanel::InitLevel() {
   }
   // Daily level.
   const int day = data ? data->DailySelectDay : -1;
-  chazhi = GameStart::chazhi * (gm.LevelHeight == 5 ? 0.8f : 1.f);
+  chazhi = GameStart::chazhi * (game.special() ? 0.8f : 1.f);
   Show(LevelBg, false);
   Show(SPLevelBg, false);
   Show(StepBg, false);
@@ -309,24 +309,12 @@ void GamePanel::InitLevel() {
   if (LevelStarText) LevelStarText->SetText("DAILYCHALLENGE");
   setBanner(0, 0);
   if (GameStartBG) GameStartBG->SetNativeSize();
-  auto daily = LoadTable::Instance().DailyLevel(day);
-  if (!daily) {
-    eng::LogError("daily level for day " + std::to_string(day) + " is not in the table; no board built");
-    return;
-  }
-  if (daily->Rows.empty()) {
-    eng::LogError("daily level for day " + std::to_string(day) + " has no layers; no board built");
-    return;
-  }
-  height = daily->LevelType == 1 ? 3 : 4;
-  BuildTubes(daily->Rows, static_cast<int>(daily->Rows[0].size()) + 2);
+  BuildTubes();
 }
 
-void GamePanel::BuildTubes(const std::vector<std::vector<int>>& rows, int n) {
-  if (n > 16) {
-    eng::LogError("level with " + std::to_string(n) + " tubes; only 16 are shown");
-    n = 16;
-  }
+void GamePanel::BuildTubes() {
+  const puzzle::Board& board = GameManager::Instance().game.board();
+  const int n = board.tube_count();
   const bool twoRows = n >= 8;
   const int top = (n + 1) / 2;
   for (int i = 0; i < n; ++i) {
@@ -338,38 +326,11 @@ void GamePanel::BuildTubes(const std::vector<std::vector<int>>& rows, int n) {
     }
     BottleController* tube = BottleController::Create(loader(), parent, std::to_string(i));
     if (!tube) return;
-    tube->SetBottleInfo(height);
+    tube->SetBottleInfo(board.tube(i).capacity - 1);
     bottleControllers.push_back(tube);
   }
   LayoutBoard(false);
-  for (int t = 0; t < static_cast<int>(bottleControllers.size()); ++t) {
-    std::vector<int> colours;
-    for (int layer = static_cast<int>(rows.size()) - 1; layer >= 0; --layer)
-      if (t < static_cast<int>(rows[layer].size())) colours.push_back(rows[layer][t]);
-    bottleControllers[t]->SpawnBalls(colours);
-  }
-  BuildModel();
-}
-
-void GamePanel::BuildModel() {
-  GameManager& gm = GameManager::Instance();
-  std::vector<std::vector<int>> colours;
-  std::vector<int> capacities;
-  for (BottleController* tube : bottleControllers) {
-    std::vector<int> c;
-    for (int i = 0; i < tube->ballsAmount; ++i) c.push_back(tube->balls[i]->colorIndex);
-    colours.push_back(std::move(c));
-    capacities.push_back(tube->TopPosIndex);
-  }
-  std::string error;
-  std::optional<puzzle::Board> board = puzzle::Board::make(gm.LevelHeight, gm.CoverKindNow(), colours, capacities, &error);
-  if (!board) {
-    eng::LogError("level board cannot be played: " + error + "; taps on its tubes are ignored");
-    gm.board = puzzle::Board();
-    return;
-  }
-  gm.board = std::move(*board);
-  for (int t = 0; t < static_cast<int>(bottleControllers.size()); ++t) bottleControllers[t]->Mirror(gm.board.tube(t));
+  for (int t = 0; t < n; ++t) bottleControllers[t]->SpawnBalls(board.tube(t), board.cover_kind());
 }
 
 eng::Rect GamePanel::BoardArea() const {
@@ -422,6 +383,9 @@ void GamePanel::LayoutBoard(bool scaleOneRow) {
     tube->size.x = BoardLayout::kSlotWidth * layout.scale;
     tube->scale = {layout.scale, layout.scale};
   }
+  // A ball on its way up flies to the lift point of the old layout: send it to the new one.
+  if (BottleController* lifted = Bottle(GameManager::Instance().game.selected()))
+    if (BallController* top = lifted->TopBall(); top && top->animated) top->Select(lifted->SelectWorld());
 }
 
 void GamePanel::Update(float) {
@@ -467,7 +431,7 @@ BottleController* GamePanel::Bottle(int i) const {
 // ---- HUD -------------------------------------------------------------------------------------
 
 void GamePanel::ShowStep() {
-  if (StepCount) StepCount->SetText(std::to_string(GameManager::Instance().Step));
+  if (StepCount) StepCount->SetText(std::to_string(GameManager::Instance().game.steps()));
 }
 
 void GamePanel::InitProp() {
@@ -475,7 +439,7 @@ void GamePanel::InitProp() {
   Show(UndoAD, pd.UndosLeft <= 0);
   Show(UndoCountBG, pd.UndosLeft > 0);
   if (UndoCount) UndoCount->SetText(std::to_string(pd.UndosLeft));
-  const bool tubeDone = ExtraTubeComplete();
+  const bool tubeDone = GameManager::Instance().game.extra_tube_complete();
   Show(AddAD, !tubeDone && pd.BottleAddLeft <= 0);
   Show(AddCountBG, !tubeDone && pd.BottleAddLeft > 0);
   if (AddCount) AddCount->SetText(std::to_string(pd.BottleAddLeft));
@@ -550,9 +514,9 @@ void GamePanel::UndoBtnClick() {
 void GamePanel::AddBtnClick() {
   AudioManager::Instance().ShortShake();
   AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
-  if (mBottleAddIndex == height + 1) return;
-  PlayerData& pd = Record();
   GameManager& gm = GameManager::Instance();
+  if (gm.game.extra_tube_complete()) return;
+  PlayerData& pd = Record();
   if (pd.BottleAddLeft <= 0) {
     if (eng::PanelManager* pm = eng::PanelManager::Current())
       pm->Open(TubeAddPanel::kType, nullptr, eng::PanelLayer::Popup);
@@ -565,23 +529,20 @@ void GamePanel::AddBtnClick() {
   GameFireBaseReport::ReportEvent(FireBaseAnalyticConst::UseTube, {FireBaseAnalyticConst::level},
                                   std::vector<std::string>{std::to_string(pd.CurrentLevel)}, {EventParamType::Int});
   AudioManager::Instance().PlaySound(AudioConst::AddTube);
-  if (mBottleAddIndex != 0 && !bottleControllers.empty()) {
-    bottleControllers.back()->SetBottleInfo(mBottleAddIndex);
-    if (!gm.board.grow_tube(gm.board.tube_count() - 1))
-      eng::LogError("the board cannot grow its extra tube to " + std::to_string(mBottleAddIndex + 1));
-    mBottleAddIndex += 1;
-  } else {
+  const puzzle::Outcome o = gm.AddTube();
+  if (o.kind == puzzle::Outcome::Kind::TubeGrown) {
+    if (BottleController* tube = Bottle(o.tube)) tube->SetBottleInfo(o.capacity - 1);
+  } else if (o.kind == puzzle::Outcome::Kind::TubeAdded) {
     const int n = static_cast<int>(bottleControllers.size());
     eng::Node* row = n + 1 > 7 ? AreaBottom : AreaCenter;
     BottleController* tube = row ? BottleController::Create(loader(), row, std::to_string(n)) : nullptr;
     if (tube) {
-      tube->SetBottleInfo(gm.LevelHeight >= 5 ? height : mBottleAddIndex);
+      tube->SetBottleInfo(o.capacity - 1);
       bottleControllers.push_back(tube);
-      if (gm.board.add_tube(tube->TopPosIndex) < 0)
-        eng::LogError("the board cannot take another tube of " + std::to_string(tube->TopPosIndex));
       LayoutBoard(true);
     }
-    mBottleAddIndex = gm.LevelHeight >= 5 ? gm.LevelHeight : mBottleAddIndex + 1;
+  } else if (o.kind == puzzle::Outcome::Kind::Refused) {
+    eng::LogError(o.error);
   }
   InitProp();  // after the growth, so a complete tube shows its button used up
   IsNoMove();
@@ -592,24 +553,26 @@ void GamePanel::AddBtnClick() {
 void GamePanel::VerifyIfLevelIsDone() {
   GameManager& gm = GameManager::Instance();
   if (gm.isWin) return;  // a level ends once
-  if (!gm.board.is_won()) return;
+  if (!gm.game.won()) return;
   gm.GameWin();
   if (mFinishTx) mFinishTx->Play();
 }
 
 bool GamePanel::CheckGameOver() {
-  const puzzle::Board& board = GameManager::Instance().board;
+  const puzzle::Game& game = GameManager::Instance().game;
+  if (game.stuck()) return true;
+  const puzzle::Board& board = game.board();
   for (const puzzle::Tube& t : board.tubes())
     if (t.count == 0) return false;
+  // Not stuck with every tube in use: a run fits somewhere (named for the developer).
   if (std::optional<puzzle::Board::RunFit> fit = board.whole_run_fit()) {
     samecolorcount = fit->run;
     reciveCount = fit->room;
     ballsAmount = board.tube(fit->move.to).count;
     eng::LogInfo("removeTubeID" + std::to_string(fit->move.from) + ",reciveTubeID" + std::to_string(fit->move.to) +
                  ",reciveCount" + std::to_string(reciveCount) + ",samecolorcount" + std::to_string(samecolorcount));
-    return false;
   }
-  return true;
+  return false;
 }
 
 void GamePanel::StopNoMoveTip() {
@@ -621,7 +584,7 @@ void GamePanel::StopNoMoveTip() {
 void GamePanel::IsNoMove() {
   if (Record().CurrentLevel <= 9) return;
   if (CheckGameOver()) {
-    if (mBottleAddIndex < GameManager::Instance().LevelHeight && !ExtraTubeComplete()) {
+    if (GameManager::Instance().game.extra_tube_helps()) {
       if (!noMoveTipPlaying && AddBtn) {
         mNoMoveTipAni = eng::Scale(AddBtn, 1.15f, 0.4f).SetEase(eng::Ease::InOutQuad).SetLoops(-1, eng::LoopType::Yoyo);
         noMoveTipPlaying = true;

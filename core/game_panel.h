@@ -87,8 +87,7 @@ class GamePanel : public eng::Panel {
   eng::ParticleEffect* mFinishTx = nullptr;
   eng::TweenHandle mNoMoveTipAni;
   bool noMoveTipPlaying = false;
-  int mBottleAddIndex = 0;
-  int height = 4;
+  int height = 4;  // the level tubes' capacity - 1
   float chazhi = 1;
   int samecolorcount = 0, reciveCount = 0, ballsAmount = 0;
   // The layout in use (for tests and the re-layout).
@@ -121,8 +120,6 @@ class GamePanel : public eng::Panel {
   // Prop counters and badges; the extra-tube button is greyed and ignores taps once the extra
   // tube is complete.
   void InitProp();
-  // True once this board's extra tube has reached full height (it can grow no more).
-  bool ExtraTubeComplete() const { return mBottleAddIndex == height + 1; }
   void ReplayBtnClick();
   void BackBtnClick();
   void UndoBtnClick();
@@ -153,9 +150,8 @@ class GamePanel : public eng::Panel {
  private:
   bool BindWidgets();
   void DestroyTubes();
-  void BuildTubes(const std::vector<std::vector<int>>& rows, int n);
-  // Builds the play state's board model from the tubes just spawned and mirrors it on them.
-  void BuildModel();
+  // Makes the tubes and balls of the play state's value, as its board holds them.
+  void BuildTubes();
   void StartBanner();
   void StopNoMoveTip();
   bool IsFrontScreen() const;

@@ -73,9 +73,10 @@ std::optional<puzzle::Board> HintController::CurrentBoard(int* moves_left) const
   // The play state's board is the one rule book; the tubes on screen only mirror it.
   if (panel_->bottleControllers.empty() || !GameManager::Exists()) return std::nullopt;
   const GameManager& gm = GameManager::Instance();
-  if (gm.board.tube_count() != static_cast<int>(panel_->bottleControllers.size())) return std::nullopt;
-  if (moves_left) *moves_left = gm.StepLimit >= 0 && gm.LevelHeight > 4 ? gm.StepLimit : -1;
-  return gm.board;
+  const puzzle::Board& board = gm.game.board();
+  if (board.tube_count() != static_cast<int>(panel_->bottleControllers.size())) return std::nullopt;
+  if (moves_left) *moves_left = gm.game.limited_moves_left();
+  return board;
 }
 
 void HintController::Update(float dt) {
@@ -202,7 +203,7 @@ void HintController::ShowDeadEnd(bool on) {
   // The two ways out pulse for a few seconds (the extra-tube button keeps its own no-move
   // pulse when that one plays).
   if (panel_->UndoBtn) undoPulse_ = eng::PunchScale(panel_->UndoBtn, {0.15f, 0.15f}, kPulseTime, 3, 0.5f);
-  if (panel_->AddBtn && !panel_->noMoveTipPlaying && !panel_->ExtraTubeComplete())
+  if (panel_->AddBtn && !panel_->noMoveTipPlaying && !GameManager::Instance().game.extra_tube_complete())
     addPulse_ = eng::PunchScale(panel_->AddBtn, {0.15f, 0.15f}, kPulseTime, 3, 0.5f);
 }
 

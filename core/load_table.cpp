@@ -78,6 +78,36 @@ std::vector<RewardItem> ParseRewardText(std::string_view text, std::string* erro
   return items;
 }
 
+puzzle::LevelFields FieldsOf(const LevelData& d) {
+  puzzle::LevelFields f;
+  f.kind = puzzle::RecordKind::Level;
+  f.id = d.Id;
+  f.bottle_count = d.BottleCount;
+  f.bottle_height = d.BottleHeight;
+  f.level_type = d.LevelType;
+  f.step_limit = d.StepLimit;
+  f.level_diff = d.LevelDiff;
+  f.rows = d.Rows;
+  return f;
+}
+
+puzzle::LevelFields FieldsOf(const DailyLevelData& d) {
+  puzzle::LevelFields f;
+  f.kind = puzzle::RecordKind::Daily;
+  f.id = d.Id;
+  f.level_type = d.LevelType;
+  f.rows = d.Rows;
+  return f;
+}
+
+std::optional<puzzle::LevelRecord> PlayableRecord(const LevelData& d, std::string* error) {
+  return puzzle::make_record(FieldsOf(d), error);
+}
+
+std::optional<puzzle::LevelRecord> PlayableRecord(const DailyLevelData& d, std::string* error) {
+  return puzzle::make_record(FieldsOf(d), error);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Record readers: each returns "" or what was wrong with the member.
 // ---------------------------------------------------------------------------------------------
@@ -142,50 +172,14 @@ std::string RowError(size_t index, const json& row, const std::string& what) {
 
 // ---- level checks: what makes a record unplayable ("" when it can be played) ----
 
-// Balls per tube, colours and layer widths; `tubes` and `capacity` as the board will have them.
-std::string CheckLayout(const std::vector<std::vector<int>>& rows, int tubes, int capacity) {
-  size_t balls = 0;
-  for (size_t r = 0; r < rows.size(); ++r) {
-    if (rows[r].size() > static_cast<size_t>(tubes))
-      return "Rows[" + std::to_string(r) + "] has " + std::to_string(rows[r].size()) + " balls for " +
-             std::to_string(tubes) + " tubes";
-    for (size_t t = 0; t < rows[r].size(); ++t) {
-      int c = rows[r][t];
-      if (c < 0 || c >= puzzle::kColourCount)
-        return "Rows[" + std::to_string(r) + "][" + std::to_string(t) + "]: colour " + std::to_string(c) +
-               " outside 0.." + std::to_string(puzzle::kColourCount - 1);
-    }
-    balls += rows[r].size();
-  }
-  if (balls == 0) return "Rows is empty";
-  auto byTube = puzzle::rows_to_tubes(rows, tubes);
-  for (size_t t = 0; t < byTube.size(); ++t)
-    if (byTube[t].size() > static_cast<size_t>(capacity))
-      return "tube " + std::to_string(t) + " holds " + std::to_string(byTube[t].size()) +
-             " balls, more than its capacity " + std::to_string(capacity);
-  return {};
-}
-
-// Level tubes leave room for the extra tube of the prop.
-constexpr int kMaxLevelTubes = puzzle::kMaxTubes - 1;
-
 std::string CheckLevel(const LevelData& d) {
-  if (d.BottleHeight < 1 || d.BottleHeight > puzzle::kMaxCapacity)
-    return "BottleHeight " + std::to_string(d.BottleHeight) + " outside 1.." + std::to_string(puzzle::kMaxCapacity);
-  if (d.BottleCount < 1 || d.BottleCount > kMaxLevelTubes)
-    return "BottleCount " + std::to_string(d.BottleCount) + " outside 1.." + std::to_string(kMaxLevelTubes);
-  if (d.StepLimit < -1) return "StepLimit " + std::to_string(d.StepLimit) + " below -1";
-  return CheckLayout(d.Rows, d.BottleCount, d.BottleHeight);
+  std::string fault;
+  return PlayableRecord(d, &fault) ? std::string() : fault;
 }
 
 std::string CheckDaily(const DailyLevelData& d) {
-  if (d.Id < 1 || d.Id > 366) return "Id " + std::to_string(d.Id) + " is not a day 1..366";
-  if (d.Rows.empty() || d.Rows[0].empty()) return "Rows is empty";
-  int tubes = static_cast<int>(d.Rows[0].size()) + 2;
-  if (tubes > kMaxLevelTubes)
-    return "Rows[0] has " + std::to_string(d.Rows[0].size()) + " balls; at most " +
-           std::to_string(kMaxLevelTubes - 2) + " (two tubes start empty)";
-  return CheckLayout(d.Rows, tubes, d.LevelType == 1 ? 4 : 5);
+  std::string fault;
+  return PlayableRecord(d, &fault) ? std::string() : fault;
 }
 
 void ReadLevel(RowReader& r, LevelData& d) {
@@ -263,9 +257,6 @@ std::unique_ptr<LoadTable>& Slot() {
   return instance;
 }
 
-// The loader of the current LoadData run (one for the whole run), or a short-lived one.
-eng::ResourceLoader* g_runLoader = nullptr;
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -300,7 +291,7 @@ void LoadTable::Fail(const std::string& table, const std::string& what) {
 template <class T, class Read, class Check>
 std::optional<std::vector<T>> LoadTable::LoadRows(const std::string& name, Read read, Check check) {
   eng::ResourceLoader local;
-  eng::ResourceLoader& loader = g_runLoader ? *g_runLoader : local;
+  eng::ResourceLoader& loader = runLoader_ ? *runLoader_ : local;
   std::string path = "tables/" + name + ".json";
   std::optional<std::string> text = readText ? readText(path) : loader.LoadText(path);
   if (!text) {
@@ -353,7 +344,7 @@ std::string AnyRecord(const T&) {
 bool LoadTable::LoadData() {
   errors_.clear();
   eng::ResourceLoader loader;
-  g_runLoader = &loader;
+  runLoader_ = &loader;
   bool ok = true;
   ok &= LoadLevel();
   ok &= LoadShopData();
@@ -362,7 +353,7 @@ bool LoadTable::LoadData() {
   ok &= LoadCollectionData();
   ok &= LoadDailyLevelData();
   ok &= LoadChallengeReward();
-  g_runLoader = nullptr;
+  runLoader_ = nullptr;
   loader.Release();
   return ok && errors_.empty();
 }

@@ -18,6 +18,11 @@
 #include <nlohmann/json.hpp>
 
 #include "common/ordered_map.h"
+#include "core/puzzle/level_record.h"
+
+namespace eng {
+class ResourceLoader;
+}
 
 namespace prismora {
 
@@ -72,6 +77,14 @@ struct CustomChallengeReward {
   int Num = 0;
   std::string Rewards;  // reward text
 };
+
+// A record's members as the puzzle's one parser takes them.
+puzzle::LevelFields FieldsOf(const LevelData& d);
+puzzle::LevelFields FieldsOf(const DailyLevelData& d);
+// The record as the puzzle reads it, by the one rule for a playable record
+// (puzzle::make_record); nullopt and *error naming the fault when it cannot be played.
+std::optional<puzzle::LevelRecord> PlayableRecord(const LevelData& d, std::string* error);
+std::optional<puzzle::LevelRecord> PlayableRecord(const DailyLevelData& d, std::string* error);
 
 // One pair of a reward text: "Coin", "Tube" or "Undo" and a count.
 struct RewardItem {
@@ -147,6 +160,8 @@ class LoadTable {
   std::optional<std::vector<T>> LoadRows(const std::string& name, Read read, Check check);
   void Fail(const std::string& table, const std::string& what);
   std::vector<std::string> errors_;
+  // The loader of the current LoadData run (one for the whole run); none: each table its own.
+  eng::ResourceLoader* runLoader_ = nullptr;
 };
 
 }  // namespace prismora

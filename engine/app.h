@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/hooks.h"
 #include "engine/draw.h"
 #include "engine/events.h"
 #include "engine/node.h"
@@ -158,10 +159,11 @@ class App {
   void RemoveFrameHook(int id);
   // Some frame hook has work in flight (a request, the hint's search).
   bool HooksBusy() const;
-  // Window went to the background (minimised/hidden: true) or came back (false).
-  std::function<void(bool background)> on_background;
-  // The window is being closed (before the loop ends).
-  std::function<void()> on_quit;
+  // Window went to the background (minimised/hidden: true) or came back (false). Join with
+  // on_background.Add(fn) and keep the connection as long as the callback should run.
+  HookList<bool> on_background;
+  // The window is being closed (before the loop ends); joined the same way.
+  HookList<> on_quit;
 
   // ---- output ----
   // Writes a PNG of the next presented frame (renders now when headless). False on failure.

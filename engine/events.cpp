@@ -6,6 +6,7 @@ namespace eng {
 
 namespace {
 EventBus* g_bus = nullptr;
+EventBus* g_default = nullptr;
 
 template <class T>
 const T* Get(const EventArgs& a, size_t i) {
@@ -21,10 +22,11 @@ const std::string* ArgText(const EventArgs& a, size_t i) { return Get<std::strin
 
 EventBus& EventBus::Instance() {
   static EventBus fallback;
-  return g_bus ? *g_bus : fallback;
+  return g_bus ? *g_bus : g_default ? *g_default : fallback;
 }
 
 void EventBus::SetInstance(EventBus* bus) { g_bus = bus; }
+void EventBus::SetDefault(EventBus* bus) { g_default = bus; }
 
 EventBus::HandlerId EventBus::Register(int id, Handler fn, OwnerToken owner) {
   // An owner was given when the token is not the empty one.

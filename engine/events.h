@@ -51,9 +51,11 @@ class EventBus {
   void Send(int id, const EventArgs& args = {});
   size_t HandlerCount(int id) const;
 
-  // The bus the game uses (the app's); tests may install their own.
+  // The bus the game uses: the installed one (the app's; tests may install their own), else the
+  // default one (the game context's), else a last-resort bus of the process.
   static EventBus& Instance();
   static void SetInstance(EventBus* bus);
+  static void SetDefault(EventBus* bus);
 
  private:
   struct Entry {

@@ -16,7 +16,6 @@
 namespace prismora {
 
 namespace {
-PlayerData& Record() { return GameModel::Instance().PlayerData; }
 void Click() { AudioManager::Instance().PlaySound(AudioConst::ButtonClick); }
 }  // namespace
 

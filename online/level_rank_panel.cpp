@@ -176,7 +176,7 @@ void LevelRanklPanel::InitMyRank() {
   me.level = pd.CurrentLevel;
   me.head = pd.UserIcon;
   me.rank = 1;
-  me.step = GameManager::Instance().Step;
+  me.step = GameManager::Instance().game.steps();
   me.c_time = me.u_time = 0;
   rows[0]->SetActive(true);
   rows[0]->UpdateContent(me);
@@ -221,7 +221,7 @@ bool LevelRanklPanel::SpecialLevelDue(int32_t* spId) {
   if (gm.IsNoRewardLevel) return false;
   const int32_t current = GameModel::Instance().PlayerData.CurrentLevel;
   const auto& specials = LoadTable::Instance().specialLevels;
-  if (current <= 10 || (current - 1) % 5 != 0 || gm.LevelHeight != 4 || specials.empty()) return false;
+  if (current <= 10 || (current - 1) % 5 != 0 || gm.game.special() || specials.empty()) return false;
   if (current - 1 > specials.back().first) return false;
   if (!LoadTable::Instance().SpecialLevel(current - 1)) {
     eng::LogWarning("LevelRanklPanel: special level " + std::to_string(current - 1) +

@@ -49,17 +49,10 @@ SimulatedNativeLayer::~SimulatedNativeLayer() {
 }
 
 void SimulatedNativeLayer::Attach(eng::App& app) {
-  if (attached_ == &app && !hookGuard_.expired()) return;
+  if (attached_ == &app && backgroundHook_.connected()) return;
   attached_ = &app;
-  // Chain the window hook: whoever set it before keeps being called first.
-  auto previous = app.on_background;
-  auto guard = std::make_shared<int>(0);
-  hookGuard_ = guard;
-  std::weak_ptr<int> life = alive_;
-  app.on_background = [previous, life, guard, this](bool background) {
-    if (previous) previous(background);
-    if (!life.expired()) OnBackground(background);
-  };
+  // Joins the window hook after whoever joined before; leaves it with this layer.
+  backgroundHook_ = app.on_background.Add([this](bool background) { OnBackground(background); });
 }
 
 bool SimulatedNativeLayer::AdvertShowing() const { return !advertToken_.expired(); }

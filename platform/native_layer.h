@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/hooks.h"
 #include "engine/node.h"
 
 namespace eng {
@@ -198,7 +199,7 @@ class SimulatedNativeLayer : public NativeLayer {
   eng::OwnerToken advertToken_;
   eng::OwnerToken bannerToken_;
   eng::App* attached_ = nullptr;
-  std::weak_ptr<int> hookGuard_;
+  eng::HookConnection backgroundHook_;  // in the attached app's on_background
   std::shared_ptr<int> alive_;
 };
 

@@ -47,6 +47,7 @@ bool HostHelper::OpenURL(const std::string& url) {
 }
 
 const std::string& HostHelper::LastOpenedURL() { return OpenedUrlSlot(); }
+void HostHelper::ResetForTests() { OpenedUrlSlot().clear(); }
 
 // ---- AppUtils ----
 

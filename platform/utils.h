@@ -15,6 +15,8 @@ class HostHelper {
   static bool OpenURL(const std::string& url);
   // The last URL OpenURL accepted.
   static const std::string& LastOpenedURL();
+  // The last opened address back to its start (between tests).
+  static void ResetForTests();
 };
 
 class AppUtils {

@@ -65,18 +65,13 @@ void GetRewardPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
   }
   if (CoinCount) CoinCount->SetText(std::to_string(GameModel::Instance().PlayerData.Coin));
 
-  // Pause and resume: the chain of the app's background hook, silent once this popup is gone.
-  if (eng::App* app = eng::App::Current()) {
-    auto previous = app->on_background;
-    eng::OwnerToken alive = token();
-    app->on_background = [previous, alive, this](bool background) {
-      if (!alive.expired()) OnPauseOrResume();
-      if (previous) previous(background);
-    };
-  }
+  // Pause and resume: one place in the app's background hook while this popup is open.
+  if (eng::App* app = eng::App::Current())
+    backgroundHook_ = app->on_background.Add([this](bool) { OnPauseOrResume(); });
 }
 
 void GetRewardPanel::OnClose() {
+  backgroundHook_.Reset();
   auto& bus = eng::EventBus::Instance();
   for (auto h : handlers_) bus.Unregister(h);
   handlers_.clear();

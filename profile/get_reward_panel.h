@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/events.h"
+#include "engine/hooks.h"
 #include "engine/panels.h"
 #include "engine/widgets.h"
 
@@ -72,6 +73,7 @@ class GetRewardPanel : public eng::Panel {
   // Shows the win panel again and lets it continue.
   void BackToWinPanel();
   std::vector<eng::EventBus::HandlerId> handlers_;
+  eng::HookConnection backgroundHook_;  // in the app's on_background while open
 };
 
 }  // namespace prismora

@@ -19,8 +19,8 @@ class LevelFlow {
   virtual ~LevelFlow() = default;
   // Replaying a numbered level below the player's current one (no rewards).
   virtual bool NoRewardLevel() const = 0;
-  // Balls per colour of a finished tube (> 4: a special level).
-  virtual int CurrentLevelHeight() const = 0;
+  // A special level is being played (taller tubes; its own win dialog, no level progress).
+  virtual bool SpecialLevel() const = 0;
   // The level record being played; none for a daily level.
   virtual std::shared_ptr<LevelData> CurrentLevelData() const = 0;
   // Loads and shows a level (see GameManager::StartLevel).

@@ -92,9 +92,9 @@ void WinPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
     if (CSlider) CSlider->SetActive(false);
     if (Bottom) Bottom->SetActive(true);
   } else {
-    collectionDone_ = flow->CurrentLevelHeight() != 4;
+    collectionDone_ = flow->SpecialLevel();
     eng::StartRoutine(this, LevelChestRoutine());
-    if (flow->CurrentLevelHeight() == 4) {
+    if (!flow->SpecialLevel()) {
       eng::StartRoutine(this, CollectionRoutine());
     } else if (CSlider) {
       CSlider->SetActive(false);

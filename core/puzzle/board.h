@@ -1,9 +1,8 @@
 // Pure puzzle model: tubes, balls, covered balls and the game's exact move rules.
 //
-// No engine or SDL dependency: the game's play state applies every tap to a Board (the tube and
-// ball controllers only mirror it and animate), and the solver, the hint, the level generator's
-// checks and the content tools use the same model. A property test plays random taps on the
-// level screen and on a separate Board to show the screen follows the rules.
+// No engine or SDL dependency: the level in play (puzzle::Game, game.h) applies every tap to a
+// Board (the tube and ball controllers only show it and animate), and the solver, the hint, the
+// level generator's checks and the content tools use the same model.
 //
 // Sections
 //   1. Ball, Tube, Move            plain records

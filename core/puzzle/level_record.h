@@ -2,13 +2,14 @@
 //
 // Sections
 //   1. LevelRecord           what a record says, with the board it starts
-//   2. Parsing               LevelData / DailyLevelData objects, a record file's text
-//   3. Rows layout           layers (Rows[0] on top) to tubes (bottom to top) and back
+//   2. Parsing               the one rule for a playable record (make_record, shared by the
+//                            game's tables and the tools), the JSON forms, a record file's text
+//   3. Rows layout           layers (Rows[0] on top) to tubes (bottom to top)
 //
 // Contracts: nothing here throws or asserts on bad input; every failure returns nullopt and a
 // message naming the fault ("Rows[2][1]: colour 14 outside 0..11", "colour 3 has 5 balls,
-// expected 4"). A parsed record is well formed: every colour used has exactly LevelHeight balls
-// and no tube holds more than its capacity.
+// expected 4"). A record from make_record can be played: no tube holds more than its capacity;
+// one from the JSON parsers can also be won: every colour used has exactly LevelHeight balls.
 
 #pragma once
 
@@ -46,14 +47,43 @@ struct LevelRecord {
 // 2. Parsing
 // ---------------------------------------------------------------------------------------------
 
-// LevelData: BottleCount tubes of capacity BottleHeight (4..8, default 4), LevelHeight =
-// BottleHeight, hidden balls when LevelType is 1. Absent members keep the table defaults; the
-// members present must have the right JSON type.
-std::optional<LevelRecord> parse_level_data(const nlohmann::json& record, std::string* error);
+// What a record's members say, before any check (absent members keep these defaults).
+struct LevelFields {
+  RecordKind kind = RecordKind::Level;
+  int id = 0;
+  int bottle_count = 0;   // Level only
+  int bottle_height = 4;  // Level only
+  int level_type = 0;
+  int step_limit = -1;    // Level only
+  int level_diff = 0;     // Level only
+  std::vector<std::vector<int>> rows;
+};
 
-// DailyLevelData: len(Rows[0]) + 2 tubes, capacity 4 for LevelType 1 else 5; LevelHeight 4 on
-// odd days and 5 on even days (as the game starts them); mystery balls when LevelHeight is 4.
-// Id must be a day 1..366.
+// Level tubes leave room for the extra tube of the prop.
+inline constexpr int kMaxLevelTubes = kMaxTubes - 1;
+
+// The one rule for a playable record, shared by the game's tables and the tools:
+//   Level: BottleCount tubes (1..15) of capacity BottleHeight (1..8), LevelHeight = BottleHeight,
+//     hidden balls when LevelType is 1, StepLimit -1 or more.
+//   Daily: len(Rows[0]) + 2 tubes (at most 15), capacity 4 for LevelType 1 else 5; LevelHeight 4
+//     on odd days and 5 on even days; mystery balls when LevelHeight is 4; Id a day 1..366.
+//   Both: colours 0..11, no layer wider than the board, no tube over its capacity, some balls.
+// Colour counts are not checked here (a record that cannot be won still plays; the tools ask
+// check_colour_counts as well). nullopt and *error naming the first fault.
+std::optional<LevelRecord> make_record(const LevelFields& fields, std::string* error);
+
+// For a record that reached play without the table check (the developer panel edits records in
+// place; tests hand records in): make_record, or when only balls are at fault (a colour outside
+// 0..11, more balls than a tube holds) the board without them, each left-out ball or run named
+// in *notes. nullopt and *error when the record cannot be played even so.
+std::optional<LevelRecord> make_record_leaving_out(const LevelFields& fields,
+                                                   std::vector<std::string>* notes,
+                                                   std::string* error);
+
+// The table JSON forms read into fields, then make_record, then the colour counts (every colour
+// used has exactly LevelHeight balls): what the tools accept. Members present must have the
+// right JSON type; unknown members are ignored.
+std::optional<LevelRecord> parse_level_data(const nlohmann::json& record, std::string* error);
 std::optional<LevelRecord> parse_daily_level_data(const nlohmann::json& record,
                                                   std::string* error);
 

@@ -71,12 +71,16 @@ TEST(OutsideFiles, OnlySmallRegularFilesAreRead) {
     std::string text, why;
     EXPECT_EQ(ReadRegularFile(c.path, Settings::kMaxFileBytes, &text, &why), c.want);
     EXPECT_EQ(why, c.why);
-    if (c.want == FileRead::Read) EXPECT_EQ(text, "{}");
+    if (c.want == FileRead::Read) {
+      EXPECT_EQ(text, "{}");
+    }
     // The settings reader says so and keeps the defaults.
     LogCapture log;
     Settings s = Settings::Load(c.path);
     EXPECT_EQ(s.liveServerUrl, Settings{}.liveServerUrl);
-    if (c.want == FileRead::Refused) EXPECT_TRUE(log.Contains(LogLevel::Error, std::string(c.why) + "; using defaults"));
+    if (c.want == FileRead::Refused) {
+      EXPECT_TRUE(log.Contains(LogLevel::Error, std::string(c.why) + "; using defaults"));
+    }
   }
 }
 

@@ -64,12 +64,20 @@ class AfterWinTest : public SpineTest {
   GameManager& AfterWinOf(int won, bool replay = false, int currentLevel = -1) {
     GameManager& gm = GameManager::Instance();
     gm.mCurrentLevelData = LoadTable::Instance().Level(won);
-    gm.LevelHeight = 4;
+    gm.game = GameOfHeight(4);
     gm.IsNoRewardLevel = replay;
     gm.isWin = true;
-    gm.Step = 12;
+    gm.game.set_steps(12);
     Record().CurrentLevel = currentLevel > 0 ? currentLevel : replay ? won + 3 : won + 1;
     return gm;
+  }
+
+  // A level value of height h without tubes: all the level-end screens ask of the board.
+  static puzzle::Game GameOfHeight(int h) {
+    std::string error;
+    std::optional<puzzle::Board> board = puzzle::Board::make(h, puzzle::CoverKind::None, {}, {}, &error);
+    EXPECT_TRUE(board) << error;
+    return puzzle::Game(board.value_or(puzzle::Board()), puzzle::RecordKind::Level, -1);
   }
 
   // Installs a simulated native layer and returns it.

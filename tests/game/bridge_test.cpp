@@ -288,7 +288,7 @@ TEST_F(BridgeTest, PurchasesAndReviewsAnswerThroughTheReceiver) {
 
 TEST_F(BridgeTest, WindowReturnReportsTheRealGapAndKeepsTheEarlierHandler) {
   std::vector<bool> earlier;
-  app().on_background = [&](bool bg) { earlier.push_back(bg); };
+  eng::HookConnection earlierHook = app().on_background.Add([&](bool bg) { earlier.push_back(bg); });
   double now = 1000;
   auto layer = std::make_unique<SimulatedNativeLayer>();
   layer->SetClockForTests([&] { return now; });

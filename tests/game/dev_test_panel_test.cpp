@@ -61,7 +61,7 @@ class DevTestPanelTest : public BoardTest {
   };
   Snapshot Take() {
     return {gm().mCurrentLevelData, *gm().mCurrentLevelData, panel()->bottleControllers, pd().CurrentLevel,
-            gm().LevelHeight, gm().Step, pd().WinCoinSlider};
+            gm().game.level_height(), gm().game.steps(), pd().WinCoinSlider};
   }
   void ExpectUnchanged(const Snapshot& s) {
     EXPECT_EQ(gm().mCurrentLevelData, s.record);
@@ -71,8 +71,8 @@ class DevTestPanelTest : public BoardTest {
     EXPECT_EQ(gm().mCurrentLevelData->Rows, s.contents.Rows);
     EXPECT_EQ(panel()->bottleControllers, s.tubes);
     EXPECT_EQ(pd().CurrentLevel, s.currentLevel);
-    EXPECT_EQ(gm().LevelHeight, s.levelHeight);
-    EXPECT_EQ(gm().Step, s.step);
+    EXPECT_EQ(gm().game.level_height(), s.levelHeight);
+    EXPECT_EQ(gm().game.steps(), s.step);
     EXPECT_EQ(pd().WinCoinSlider, s.chest);
   }
   void SetGenerator(std::map<eng::InputField*, std::string> values) {
@@ -188,14 +188,14 @@ TEST_F(DevTestPanelTest, LayoutWithoutTheGroupsGetsTheTemplatesOwn) {
 
 TEST_F(DevTestPanelTest, JumpButtonAdvancesToTheNextLevelAndKeepsTheCounters) {
   Open(2);
-  gm().Step = 7;
+  gm().game.set_steps(7);
   gm().ReplayCount = 1;
   TapBtn("JumpLevel/JumpBtn");
   EXPECT_EQ(pd().CurrentLevel, 3);
   EXPECT_EQ(gm().mCurrentLevelData, LoadTable::Instance().Level(3));
   EXPECT_EQ(panel()->bottleControllers.size(), 5u);
   EXPECT_EQ(panel()->LevelText->text(), "LEVEL 3");
-  EXPECT_EQ(gm().Step, 7);
+  EXPECT_EQ(gm().game.steps(), 7);
   EXPECT_EQ(gm().ReplayCount, 1);
   // Past the last level: logged, nothing changes.
   eng::LogCapture log;
@@ -209,10 +209,10 @@ TEST_F(DevTestPanelTest, JumpAfterASpecialLevelPlaysTheNextLevelAtItsOwnHeight) 
   Open(2);
   gm().StartLevel(true, 10, -1);  // special level 10, height 5
   app_->Advance(0.05f);
-  ASSERT_EQ(gm().LevelHeight, 5);
+  ASSERT_EQ(gm().game.level_height(), 5);
   TapBtn("JumpLevel/JumpBtn");
   EXPECT_EQ(pd().CurrentLevel, 3);
-  EXPECT_EQ(gm().LevelHeight, 4);  // tubes of level 3 can finish again
+  EXPECT_EQ(gm().game.level_height(), 4);  // tubes of level 3 can finish again
   EXPECT_EQ(panel()->height, 3);
 }
 
@@ -233,7 +233,7 @@ TEST_F(DevTestPanelTest, SpecialJumpNeedsAMultipleOfFiveAndShowsTheNextOne) {
   d->Input_LevelID->SetText("15");
   TapBtn("JumpLevel/JumpSPBtn");
   EXPECT_EQ(gm().mCurrentLevelData, LoadTable::Instance().SpecialLevel(15));
-  EXPECT_EQ(gm().LevelHeight, 5);
+  EXPECT_EQ(gm().game.level_height(), 5);
   EXPECT_EQ(panel()->height, 4);
   EXPECT_EQ(d->Input_LevelID->text(), "20");
   // 20 is a multiple of 5 but the table has no special level 20: logged, the field stays.
@@ -245,7 +245,7 @@ TEST_F(DevTestPanelTest, SpecialJumpNeedsAMultipleOfFiveAndShowsTheNextOne) {
 
 TEST_F(DevTestPanelTest, TestLevelByNumberTypedIntoTheField) {
   Open(3);
-  gm().Step = 4;
+  gm().game.set_steps(4);
   // The real input path: tap the field, type, tap TEST.
   TapBtn("JumpLevel/Input_LevelID");
   ASSERT_EQ(eng::InputField::Focused(), dev()->Input_LevelID);
@@ -253,10 +253,10 @@ TEST_F(DevTestPanelTest, TestLevelByNumberTypedIntoTheField) {
   TapBtn("JumpLevel/TestBtn");
   EXPECT_EQ(pd().CurrentLevel, 1);
   EXPECT_EQ(gm().mCurrentLevelData, LoadTable::Instance().Level(1));
-  EXPECT_EQ(gm().LevelHeight, 4);
+  EXPECT_EQ(gm().game.level_height(), 4);
   EXPECT_EQ(panel()->bottleControllers.size(), 3u);
   EXPECT_EQ(Contents(0), "1110");
-  EXPECT_EQ(gm().Step, 4);  // the attempt counters are not reset
+  EXPECT_EQ(gm().game.steps(), 4);  // the attempt counters are not reset
 }
 
 TEST_F(DevTestPanelTest, ChestProgressComesFirstAndABadNumberChangesNothing) {
@@ -370,7 +370,7 @@ TEST_F(DevTestPanelTest, GeneratedLayoutsLoadAsTheLevelRecord) {
     EXPECT_EQ(rec.LevelType, std::atoi(c.levelType));
     EXPECT_EQ(rec.BottleCount, c.n + 2);
     ASSERT_EQ(static_cast<int>(rec.Rows.size()), c.h);
-    EXPECT_EQ(gm().LevelHeight, c.h);
+    EXPECT_EQ(gm().game.level_height(), c.h);
     EXPECT_FALSE(d->Test->active_self());  // the form closes to show the new board
     // The board holds the rows: n full tubes of capacity h, each colour h times, two empty.
     ASSERT_EQ(static_cast<int>(panel()->bottleControllers.size()), c.n + 2);
@@ -411,7 +411,7 @@ TEST_F(DevTestPanelTest, GeneratedLevelIsPlayableToTheWin) {
     if (r.status == puzzle::SolveStatus::Solved) solution = r;
   }
   ASSERT_TRUE(solution) << "no solvable layout in 19 seeds";
-  gm().Step = 0;
+  gm().game.set_steps(0);
   for (const puzzle::Move& m : solution->moves) MoveAndSettle(m.from, m.to);
   EXPECT_TRUE(gm().isWin);
   EXPECT_EQ(pd().CurrentLevel, 4);
@@ -423,7 +423,7 @@ TEST_F(DevTestPanelTest, TestWinWinsAtOnceWithStep100) {
   Open(3);
   TapBtn("JumpLevel/TestWinBtn");
   EXPECT_TRUE(gm().isWin);
-  EXPECT_EQ(gm().Step, 100);
+  EXPECT_EQ(gm().game.steps(), 100);
   EXPECT_EQ(pd().CurrentLevel, 4);
   EXPECT_EQ(*pd().Steps.get(3), 100);
   // A second press does not win again.

@@ -35,17 +35,17 @@ TEST_F(GuideTest, TapsOutsideTheHoleDoNothingAndOnlyTubesZeroAndOneAdvance) {
   StartTutorial();
   Tap(2);  // swallowed by the overlay
   app_->Advance(0.2f);
-  EXPECT_EQ(gm().FirstBottle.get(), nullptr);
+  EXPECT_EQ(panel()->Bottle(gm().game.selected()), nullptr);
   app_->Tap({540, 1800});  // far from any tube
   EXPECT_EQ(guide()->guideId(), 0);
   Tap(0);
-  EXPECT_EQ(gm().FirstBottle.get(), tube(0));
+  EXPECT_EQ(panel()->Bottle(gm().game.selected()), tube(0));
   app_->Advance(0.2f);
   ASSERT_NE(guide(), nullptr);
   EXPECT_EQ(guide()->guideId(), 1);
   EXPECT_EQ(guide()->Mask->target, tube(1)->bottleBtn);
   Tap(0);  // the hole is on tube 1 now: tube 0 is covered
-  EXPECT_EQ(gm().FirstBottle.get(), tube(0));
+  EXPECT_EQ(panel()->Bottle(gm().game.selected()), tube(0));
   EXPECT_EQ(guide()->guideId(), 1);
   Tap(1);
   app_->Advance(0.1f);

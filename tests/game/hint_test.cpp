@@ -133,7 +133,7 @@ TEST_F(HintTest, CoinHintShowsAShortestFirstMoveUntilTheMoveOrThreeSeconds) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->params, (std::vector<std::string>{"32", "coin"}));
   // The move is not made for the player; the shown move is the first of a shortest solution.
-  EXPECT_EQ(gm().Step, 0);
+  EXPECT_EQ(gm().game.steps(), 0);
   auto b = hint()->CurrentBoard(nullptr);
   ASSERT_GT(b->move(m), 0);
   EXPECT_EQ(int(puzzle::solve(*b).moves.size()), before - 1);
@@ -211,14 +211,14 @@ TEST_F(HintTest, SpecialLevelHintKeepsWithinTheMovesLeft) {
   const int n = Fewest();
   ASSERT_GT(n, 1);
   pd().Coin = 200;
-  gm().StepLimit = n - 1;  // one move too few
+  gm().game.set_moves_left(n - 1);  // one move too few
   Settle();
   EXPECT_TRUE(hint()->DeadEndShown());
   hint()->HintBtnClick();
   Settle();
   EXPECT_FALSE(hint()->ShownHint().has_value());
   EXPECT_EQ(pd().Coin, 200);
-  gm().StepLimit = n;
+  gm().game.set_moves_left(n);
   Settle();
   EXPECT_FALSE(hint()->DeadEndShown());
   hint()->HintBtnClick();

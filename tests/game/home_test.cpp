@@ -489,7 +489,7 @@ TEST_F(LevelGridTest, AReplayContinuedFromTheHomePageStaysAReplay) {
 TEST_F(HomeTest, HomePageShowsAndContinuesTheLevelInProgress) {
   Levels();
   Play(Level(5, {{0, 0, 1, 1}, {1, 1, 0, 0}, {}}), 12);  // level 5 in progress, current level 12
-  gm().Step = 2;
+  gm().game.set_steps(2);
   HomePanelNew* h = OpenHome();
   auto* page = dynamic_cast<HomePanelItem*>(h->PageAt(2));
   ASSERT_NE(page, nullptr);
@@ -498,7 +498,7 @@ TEST_F(HomeTest, HomePageShowsAndContinuesTheLevelInProgress) {
   app_->Advance(0.1f);
   EXPECT_FALSE(Open(HomePanelNew::kType));
   EXPECT_EQ(gm().mCurrentLevelData->Id, 5);
-  EXPECT_EQ(gm().Step, 2);  // continued, not restarted
+  EXPECT_EQ(gm().game.steps(), 2);  // continued, not restarted
 
   // Without a level in progress: the current level.
   GameManager::Dispose();

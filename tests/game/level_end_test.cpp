@@ -89,7 +89,7 @@ TEST_F(LevelEndTest, EveryLevelEndIsASavePoint) {
     Tap(2);
     app_->Advance(0.3f);
   }
-  ASSERT_EQ(gm().StepLimit, 0);
+  ASSERT_EQ(gm().game.moves_left(), 0);
   EXPECT_EQ(stored().UndosLeft, 3);
 }
 
@@ -196,7 +196,7 @@ TEST_F(LevelEndTest, DailyWinMarksTheDayAndOpensTheDailyDialog) {
   pd().CurrentLevel = 50;
   gm().StartDailyLevel(true, 124);  // height 5, no covers, tubes 0 and 1 full of mixed colours
   app_->Advance(0.05f);
-  EXPECT_EQ(gm().LevelHeight, 5);
+  EXPECT_EQ(gm().game.level_height(), 5);
   EXPECT_EQ(Contents(0), "01010");
   EXPECT_EQ(tube(0)->TopPosIndex, 5);
   gm().GameWin();
@@ -213,7 +213,7 @@ TEST_F(LevelEndTest, SpecialLevelLostOnItsLastStep) {
   pd().CurrentLevel = 11;
   gm().StartLevel(true, 10, -1);
   app_->Advance(0.05f);
-  ASSERT_EQ(gm().LevelHeight, 5);
+  ASSERT_EQ(gm().game.level_height(), 5);
   // Colour 0 balls are step counters showing the moves left.
   BallController* counter = tube(1)->balls[0];
   EXPECT_TRUE(counter->stepLimit->active_self());
@@ -227,7 +227,7 @@ TEST_F(LevelEndTest, SpecialLevelLostOnItsLastStep) {
   Tap(2);
   app_->Advance(0.2f);
   Tap(2);
-  EXPECT_EQ(gm().StepLimit, 0);
+  EXPECT_EQ(gm().game.moves_left(), 0);
   app_->Advance(0.6f);
   EXPECT_FALSE(Open(LosePanel::kType));
   app_->Advance(0.15f);
@@ -236,8 +236,8 @@ TEST_F(LevelEndTest, SpecialLevelLostOnItsLastStep) {
   EXPECT_EQ(lose->SPId, 10);
   // Retry starts the special level afresh.
   lose->PlayBtn->Click();
-  EXPECT_EQ(gm().StepLimit, 2);
-  EXPECT_EQ(gm().Step, 0);
+  EXPECT_EQ(gm().game.moves_left(), 2);
+  EXPECT_EQ(gm().game.steps(), 0);
   EXPECT_FALSE(Open(LosePanel::kType));
 }
 
@@ -250,7 +250,7 @@ TEST_F(LevelEndTest, SpecialLevelWonOnTheLastAllowedMove) {
   EXPECT_TRUE(tube(1)->isDone);
   MoveAndSettle(2, 0);  // StepLimit reaches 0 with this move, which wins
   EXPECT_TRUE(gm().isWin);
-  EXPECT_EQ(gm().StepLimit, 0);
+  EXPECT_EQ(gm().game.moves_left(), 0);
   app_->Advance(0.3f);
   EXPECT_FALSE(Open(LosePanel::kType));
   EXPECT_TRUE(Open(LevelEndPanels::SPWinPanel));

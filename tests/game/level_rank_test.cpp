@@ -80,7 +80,7 @@ class LevelRankTest : public AfterWinTest {
 };
 
 TEST_F(LevelRankTest, PlaceholderRowShowsThePlayerFirstUntilTheServerAnswers) {
-  AfterWinOf(6).Step = 17;
+  AfterWinOf(6).game.set_steps(17);
   Record().UserIcon = 4;
   auto* p = OpenRanking();
   auto rows = p->Rows();
@@ -108,7 +108,7 @@ TEST_F(LevelRankTest, PlaceholderRowShowsThePlayerFirstUntilTheServerAnswers) {
 
 TEST_F(LevelRankTest, OwnRowOfAPlayerWithoutANameSaysYou) {
   // Without an account answer the record has no nickname; the own row must not be blank.
-  AfterWinOf(6).Step = 9;
+  AfterWinOf(6).game.set_steps(9);
   Record().NickName = "";
   auto* p = OpenRanking();
   ASSERT_FALSE(p->Rows().empty());
@@ -195,13 +195,13 @@ TEST_F(LevelRankTest, HomeDisposesThePlayStateAndLeavesTheBoard) {
 TEST_F(LevelRankTest, RetryReplaysTheLevel) {
   GameManager& gm = GameManager::Instance();
   gm.StartLevel(true, 0, 6);
-  gm.Step = 5;
+  gm.game.set_steps(5);
   AfterWinOf(6);
   OpenRanking();
   Tap("LevelRanklPanel/Content/Bottom/Retry");
   app_->Advance(0.1f);
   EXPECT_FALSE(Panels().IsOpen(LevelRanklPanel::kType));
-  EXPECT_EQ(gm.Step, 0);
+  EXPECT_EQ(gm.game.steps(), 0);
   ASSERT_NE(gm.mCurrentLevelData, nullptr);
   EXPECT_EQ(gm.mCurrentLevelData->Id, 6);
 }

@@ -1,19 +1,18 @@
-// Random play on the pure puzzle model and on the real board side by side.
+// Random play on the level screen, checking after every action that the screen shows the value.
 //
-// ModelAgreementTest plays levels through the real input path (taps on the tube nodes, the undo
-// and extra-tube buttons) and mirrors every tap on a puzzle::Board with the level screen's tap
-// rules: select a still, non-empty tube; tap it again to put the ball back (a step); tap a full
-// or mismatching tube to move the selection; tap a fitting tube to move (a step). After every
-// action the two boards must read the same in the model's text form (contents bottom to top,
-// covered balls, never-moved mystery balls, capacities, finished flags), and the step counter,
-// moves left, step badges, selection, prop counters, win and step-limit loss must agree.
-//
-// The model has no clock: whether a tube is still animating (taps on it are ignored, undo is
-// refused while the last target lands) is read from the real tube just before the tap.
+// ScreenShowsValueTest plays levels through the real input path (taps on the tube nodes, the undo
+// and extra-tube buttons). The play state's puzzle::Game decides every tap (its rules have their
+// own tests in tests/puzzle/game_test.cpp); this checks the screen: after every action the tubes
+// read the same as the value's board in its text form (contents bottom to top, covered balls,
+// never-moved mystery balls, capacities, finished flags), a lifted mystery ball shows its colour,
+// the step counter, step badges, prop counters, win and step-limit loss follow the value, and
+// once the balls have settled the lifted ball is the one the value lifted. What the screen adds
+// to the rules is checked here too: a tube whose balls are moving cannot be lifted, and an undo
+// waits until the last move has landed.
 //
 // A disagreement prints both boards, the taps as played and the move history, e.g.
 //   history: 0>3 1>3 undo 2>0 +tube 4>2 put-back:1
-// so the round can be replayed on the model with puzzle::parse_moves.
+// so the round can be replayed on the value with puzzle::parse_actions.
 #pragma once
 
 #include <algorithm>
@@ -30,7 +29,7 @@
 #include "core/lose_panel.h"
 #include "core/tube_add_panel.h"
 #include "core/undo_add_panel.h"
-#include "core/puzzle/board.h"
+#include "core/puzzle/game.h"
 #include "core/puzzle/level_record.h"
 #include "core/puzzle/solver.h"
 
@@ -76,7 +75,7 @@ struct Coverage {
   }
 };
 
-class ModelAgreementTest : public BoardTest {
+class ScreenShowsValueTest : public BoardTest {
  protected:
   void SetUp() override {
     BoardTest::SetUp();
@@ -145,16 +144,12 @@ class ModelAgreementTest : public BoardTest {
 
   // ---- one round --------------------------------------------------------------------------
 
-  // Starts the case on the real board and resets the model to its starting board.
+  const puzzle::Game& game() { return gm().game; }
+  const puzzle::Board& board() { return gm().game.board(); }
+
+  // Starts the case on the real board; its value must be the record's starting board.
   bool Begin(const PlayCase& c) {
     c_ = &c;
-    board_ = c.record.board;
-    sel_ = -1;
-    steps_ = 0;
-    limit0_ = c.record.step_limit;
-    addIndex_ = 0;
-    levelCap_ = board_.tube_count() ? board_.tube(0).capacity : 4;
-    undo_.clear();
     plan_.clear();
     history_.clear();
     taps_.clear();
@@ -177,10 +172,15 @@ class ModelAgreementTest : public BoardTest {
       gm().StartLevel(true, 0, id);
     }
     app_->Advance(2.0f, 0.25f);  // the start banner comes and goes
-    if (!panel() || static_cast<int>(panel()->bottleControllers.size()) != board_.tube_count()) {
-      ADD_FAILURE() << c.name << ": the board has "
-                    << (panel() ? panel()->bottleControllers.size() : 0) << " tubes, the model "
-                    << board_.tube_count();
+    if (!(board() == c.record.board))
+      return Fail("start: the value is not the record's board", puzzle::format_board(c.record.board),
+                  puzzle::format_board(board()));
+    if (game().steps() != 0 || game().moves_left() != c.record.step_limit)
+      return Fail("start: steps " + std::to_string(game().steps()) + ", moves left " +
+                  std::to_string(game().moves_left()) + " for a limit of " + std::to_string(c.record.step_limit));
+    if (!panel() || static_cast<int>(panel()->bottleControllers.size()) != board().tube_count()) {
+      ADD_FAILURE() << c.name << ": the screen has " << (panel() ? panel()->bottleControllers.size() : 0)
+                    << " tubes, the value " << board().tube_count();
       return false;
     }
     return Check("start");
@@ -209,33 +209,34 @@ class ModelAgreementTest : public BoardTest {
       if (r < style.undo) {
         ok = Undo(cov) && Wait(style, rng);
         plan_.clear();
-      } else if (r < style.undo + style.add && addIndex_ != levelCap_) {
+      } else if (r < style.undo + style.add && !game().extra_tube_complete()) {
         ok = Add(cov) && Wait(style, rng);
         plan_.clear();
       } else if (r < style.undo + style.add + style.oddTap) {
-        const int t = static_cast<int>(rng() % board_.tube_count());
+        const int t = static_cast<int>(rng() % board().tube_count());
         ok = TapTube(t, cov) && Wait(style, rng);
         // Half the time a tap on a tube the ball cannot go to: the selection moves there.
-        if (ok && !Over() && sel_ >= 0 && rng() % 2) {
+        const int sel = game().selected();
+        if (ok && !Over() && sel >= 0 && rng() % 2) {
           std::vector<int> blocked;
-          for (int b = 0; b < board_.tube_count(); ++b)
-            if (b != sel_ && board_.tube(b).count > 0 && !board_.can_move({sel_, b})) blocked.push_back(b);
+          for (int b = 0; b < board().tube_count(); ++b)
+            if (b != sel && board().tube(b).count > 0 && !board().can_move({sel, b})) blocked.push_back(b);
           if (!blocked.empty()) ok = TapTube(blocked[rng() % blocked.size()], cov) && Wait(style, rng);
         }
       } else {
         std::optional<puzzle::Move> m = moves < style.randomMoves ? RandomMove(rng) : PlanMove();
         if (!m && moves >= style.randomMoves) m = RandomMove(rng);  // no solution: wander on
         if (!m) {
-          if (addIndex_ != levelCap_) ok = Add(cov) && Wait(style, rng);
-          else if (!undo_.empty()) ok = Undo(cov) && Wait(style, rng);
+          if (!game().extra_tube_complete()) ok = Add(cov) && Wait(style, rng);
+          else if (!game().history().empty()) ok = Undo(cov) && Wait(style, rng);
           else break;  // stuck for good
           continue;
         }
         ++moves;
         // A selection left by an odd tap is put back first, as a player would.
         // The round ends at the last allowed step: no taps after it.
-        if (sel_ >= 0 && sel_ != m->from) ok = TapTube(sel_, cov) && Wait(style, rng);
-        if (ok && !Over() && sel_ != m->from) ok = TapTube(m->from, cov) && Wait(style, rng);
+        if (game().selected() >= 0 && game().selected() != m->from) ok = TapTube(game().selected(), cov) && Wait(style, rng);
+        if (ok && !Over() && game().selected() != m->from) ok = TapTube(m->from, cov) && Wait(style, rng);
         if (ok && !Over()) ok = TapTube(m->to, cov) && Wait(style, rng);
       }
     }
@@ -282,22 +283,22 @@ class ModelAgreementTest : public BoardTest {
   // ---- actions ----------------------------------------------------------------------------
 
   std::optional<puzzle::Move> RandomMove(std::mt19937& rng) {
-    auto legal = board_.legal_moves();
+    auto legal = board().legal_moves();
     if (legal.empty()) return std::nullopt;
     return legal[rng() % legal.size()];
   }
 
   // The next move of a solution from the current board (solved again when play left the plan).
   std::optional<puzzle::Move> PlanMove() {
-    if (plan_.empty() || !(planBoard_ == board_)) {
+    if (plan_.empty() || !(planBoard_ == board())) {
       plan_.clear();
       puzzle::SolveOptions o;
       o.mode = puzzle::SolveMode::Fast;
       o.max_states = 200000;
-      puzzle::SolveResult r = puzzle::solve(board_, o);
+      puzzle::SolveResult r = puzzle::solve(board(), o);
       if (r.status != puzzle::SolveStatus::Solved || r.moves.empty()) return std::nullopt;
       plan_.assign(r.moves.begin(), r.moves.end());
-      planBoard_ = board_;
+      planBoard_ = board();
     }
     puzzle::Move m = plan_.front();
     plan_.pop_front();
@@ -305,101 +306,90 @@ class ModelAgreementTest : public BoardTest {
     return m;
   }
 
-  // One tap on tube t through the real input path, mirrored on the model.
+  static bool TopCovered(const puzzle::Board& b, int t) {
+    const puzzle::Tube& tube = b.tube(t);
+    return tube.count > 0 && tube.balls[tube.count - 1].covered;
+  }
+
+  // One tap on tube t through the real input path; what the value did is counted.
   bool TapTube(int t, Coverage& cov) {
     BottleController* real = tube(t);
     if (!real) return Fail("tap " + std::to_string(t) + ": the board has no such tube");
     const bool moving = real->AnyBallIsMoving();
     if (moving) ++cov.tapsWhileMoving;
-    const bool mystery = board_.cover_kind() == puzzle::CoverKind::Mystery;
-    const puzzle::Tube& tt = board_.tube(t);
-    bool counted = false;  // the tap ran the step-limit check
+    const puzzle::Game before = game();
+    const puzzle::Board& b0 = before.board();
+    const bool mystery = b0.cover_kind() == puzzle::CoverKind::Mystery;
+    taps_.push_back("t" + std::to_string(t));
+    std::string err;
+    if (!app_->TapPath(real->Path(), &err)) return Fail("tap " + std::to_string(t) + ": " + err);
+    const puzzle::Game& after = game();
     std::string what;
-    if (sel_ < 0) {
-      if (tt.count > 0 && !moving) {
-        sel_ = t;
+    const int sel = before.selected();
+    if (sel < 0) {
+      // The screen's part: a tube whose balls still move is not lifted.
+      const bool lift = b0.tube(t).count > 0 && !moving;
+      if ((after.selected() == t) != lift)
+        return Fail("tap " + std::to_string(t) + (lift ? ": not lifted" : ": lifted while its balls move or empty"));
+      if (lift) {
         what = "select " + std::to_string(t);
-        if (mystery && tt.balls[tt.count - 1].covered) ++cov.mysteryLifts;
+        if (mystery && TopCovered(b0, t)) ++cov.mysteryLifts;
       } else {
         ++cov.ignoredTaps;
         what = "ignored " + std::to_string(t);
       }
-    } else if (sel_ == t) {
-      PutBack(t, cov);
-      ++steps_;
-      sel_ = -1;
-      counted = true;
+    } else if (sel == t) {
+      if (!TopCovered(b0, t) && TopCovered(after.board(), t)) ++cov.mysteryHides;
       ++cov.putBacks;
       history_.push_back("put-back:" + std::to_string(t));
       what = "put back " + std::to_string(t);
-    } else if (board_.is_full(t) || (tt.count > 0 && board_.top_colour(t) != board_.top_colour(sel_))) {
-      PutBack(sel_, cov);
-      what = "selection " + std::to_string(sel_) + " -> " + std::to_string(t);
-      sel_ = t;
-      counted = true;
-      ++cov.transfers;
-      if (mystery && tt.balls[tt.count - 1].covered) ++cov.mysteryLifts;
-    } else {
-      const puzzle::Move m{sel_, t};
-      const puzzle::Tube& s = board_.tube(sel_);
+    } else if (after.history().size() > before.history().size()) {
+      const puzzle::Game::Played& p = after.history().back();
+      const puzzle::Tube& s = b0.tube(sel);
       // A lifted mystery ball that never moved sits on covered balls: it goes alone.
       const bool single = mystery && !s.balls[s.count - 1].moved && s.count > 1 && s.balls[s.count - 2].covered;
       const bool coveredBelow = s.count > 1 && s.balls[s.count - 2].covered;
-      const int n = board_.move(m);
-      if (n == 0) return Fail("model refused the move " + puzzle::format_move(m) + " the tap rules allow");
       if (single) {
         ++cov.mysterySingles;
-        if (n != 1) return Fail("a never-moved mystery ball took " + std::to_string(n) + " balls along");
+        if (p.balls != 1) return Fail("a never-moved mystery ball took " + std::to_string(p.balls) + " balls along");
       }
-      if (coveredBelow && board_.cover_kind() == puzzle::CoverKind::Hidden &&
-          board_.tube(m.from).count > 0 && !board_.tube(m.from).balls[board_.tube(m.from).count - 1].covered)
+      if (coveredBelow && b0.cover_kind() == puzzle::CoverKind::Hidden && !TopCovered(after.board(), sel) &&
+          after.board().tube(sel).count > 0)
         ++cov.reveals;
-      undo_.push_back({m, n});
-      ++steps_;
-      sel_ = -1;
-      counted = true;
       ++cov.moves;
-      cov.ballsMoved += n;
-      history_.push_back(puzzle::format_move(m));
-      what = "move " + puzzle::format_move(m) + " (" + std::to_string(n) + " balls)";
+      cov.ballsMoved += p.balls;
+      history_.push_back(puzzle::format_move(p.move));
+      what = "move " + puzzle::format_move(p.move) + " (" + std::to_string(p.balls) + " balls)";
+    } else {
+      ++cov.transfers;
+      if (mystery && TopCovered(b0, t)) ++cov.mysteryLifts;
+      what = "selection " + std::to_string(sel) + " -> " + std::to_string(t);
     }
-    taps_.push_back("t" + std::to_string(t));
-    std::string err;
-    if (!app_->TapPath(real->Path(), &err)) return Fail("tap " + std::to_string(t) + ": " + err);
-    if (counted && board_.level_height() >= 5 && !board_.is_won() && limit0_ - steps_ == 0) lossDue_ = true;
+    if (after.special() && !after.won() && after.moves_left() == 0 && sel >= 0) lossDue_ = true;
     return Check("tap " + std::to_string(t) + ": " + what);
-  }
-
-  // The lifted ball of tube t goes back down: a never-moved mystery ball is covered again.
-  void PutBack(int t, Coverage& cov) {
-    const puzzle::Tube& tt = board_.tube(t);
-    const bool shown = tt.count > 0 && !tt.balls[tt.count - 1].covered;
-    board_.put_back(t);
-    if (shown && tt.balls[tt.count - 1].covered) ++cov.mysteryHides;
   }
 
   bool Undo(Coverage& cov) {
     const int undosBefore = pd().UndosLeft;
-    bool done = false;
-    if (!undo_.empty()) {
-      auto [m, n] = undo_.back();
+    const puzzle::Game before = game();
+    bool expect = false;
+    if (!before.history().empty()) {
+      const puzzle::Move m = before.history().back().move;
       BottleController* T = tube(m.to);
       if (!T) return Fail("undo: the board has no tube " + std::to_string(m.to));
-      if (T->AnyBallIsMoving() || board_.tube(m.to).count == 0) {
-        ++cov.undosRefused;
-      } else {
-        if (sel_ >= 0 && sel_ != m.to) PutBack(sel_, cov);
-        if (!board_.undo(m, n)) return Fail("model refused to undo " + puzzle::format_move(m));
-        undo_.pop_back();
-        sel_ = -1;
-        done = true;
-        ++cov.undos;
-        history_.push_back("undo");
-      }
+      // The screen's part: the last move's balls must have landed.
+      expect = !T->AnyBallIsMoving() && before.board().tube(m.to).count > 0;
+      if (!expect) ++cov.undosRefused;
     }
     taps_.push_back("undo");
     std::string err;
     if (!app_->TapPath("GamePanel/Bottom/UndoBtn", &err)) return Fail("undo button: " + err);
+    const bool done = game().history().size() + 1 == before.history().size();
+    if (done != expect) return Fail(std::string("undo ") + (done ? "done" : "refused") + ", expected otherwise");
+    if (done) {
+      ++cov.undos;
+      history_.push_back("undo");
+    }
     if (pd().UndosLeft != undosBefore - (done ? 1 : 0))
       return Fail("undo " + std::string(done ? "done" : "refused") + " but UndosLeft went from " +
                   std::to_string(undosBefore) + " to " + std::to_string(pd().UndosLeft));
@@ -408,29 +398,18 @@ class ModelAgreementTest : public BoardTest {
 
   bool Add(Coverage& cov) {
     const int before = pd().BottleAddLeft;
-    bool used = false;
-    if (addIndex_ != levelCap_) {
-      used = true;
-      if (addIndex_ != 0) {
-        if (!board_.grow_tube(board_.tube_count() - 1)) return Fail("model cannot grow the extra tube");
-        ++addIndex_;
-        ++cov.tubesGrown;
-      } else {
-        const bool full = board_.level_height() >= 5;
-        if (board_.add_tube(full ? levelCap_ : 1) < 0) return Fail("model cannot add a tube");
-        addIndex_ = full ? board_.level_height() : 1;
-        ++cov.tubesAdded;
-      }
-      history_.push_back("+tube");
-    }
+    const int tubesBefore = board().tube_count();
+    const bool used = !game().extra_tube_complete();
     taps_.push_back("add");
     std::string err;
     if (!app_->TapPath("GamePanel/Bottom/AddBtn", &err)) return Fail("extra-tube button: " + err);
+    if (used) {
+      if (board().tube_count() > tubesBefore) ++cov.tubesAdded;
+      else ++cov.tubesGrown;
+      history_.push_back("+tube");
+    }
     if (pd().BottleAddLeft != before - (used ? 1 : 0))
       return Fail("BottleAddLeft went from " + std::to_string(before) + " to " + std::to_string(pd().BottleAddLeft));
-    if (panel()->mBottleAddIndex != addIndex_)
-      return Fail("mBottleAddIndex " + std::to_string(panel()->mBottleAddIndex) + ", expected " +
-                  std::to_string(addIndex_));
     return Check(used ? "extra tube" : "extra tube (complete: nothing)");
   }
 
@@ -448,11 +427,23 @@ class ModelAgreementTest : public BoardTest {
   }
 
   // Lets every animation end, in big steps: the longest is a lift (0.12 s) or a put-back
-  // (0.25 s) or a move of up to 8 balls (0.3 s + 7 * 0.05 s), so 1.5 s is plenty.
+  // (0.25 s) or a move of up to 8 balls (0.3 s + 7 * 0.05 s), so 1.5 s is plenty. Then the
+  // lifted ball is the value's, every other ball rests in its slot (or bounces there).
   bool Settle() {
     for (int i = 0; i < 6 && AnyMoving(); ++i) app_->Advance(0.25f, 0.25f);
     taps_.push_back("settle");
     if (AnyMoving()) return Fail("balls still moving 1.5 s after the last tap");
+    const auto& tubes = panel()->bottleControllers;
+    for (size_t t = 0; t < tubes.size(); ++t)
+      for (int i = 0; i < tubes[t]->ballsAmount; ++i) {
+        const bool lifted = static_cast<int>(t) == game().selected() && i == tubes[t]->ballsAmount - 1;
+        const eng::Vec2 want = lifted ? tubes[t]->SelectWorld() : tubes[t]->positions[i]->WorldPosition();
+        const eng::Vec2 at = tubes[t]->balls[i]->WorldPosition();
+        // A ball that has just landed may still bounce (a punch of 20 units, not a move).
+        const float bounce = 21.f * tubes[t]->scale.y;
+        if (std::abs(at.x - want.x) > 0.5f || std::abs(at.y - want.y) > bounce)
+          return Fail("ball " + tubes[t]->balls[i]->name() + (lifted ? " is not lifted" : " is not in its slot") + " (at " + std::to_string(at.x) + "," + std::to_string(at.y) + ", expected " + std::to_string(want.x) + "," + std::to_string(want.y) + ")");
+      }
     return true;
   }
 
@@ -466,7 +457,7 @@ class ModelAgreementTest : public BoardTest {
     return true;
   }
 
-  bool Over() const { return board_.is_won() || lossDue_; }
+  bool Over() { return game().won() || lossDue_; }
 
   // The round's end: a win opens a win screen, the last allowed step opens the lose dialog.
   bool Finish(Coverage& cov) {
@@ -481,7 +472,7 @@ class ModelAgreementTest : public BoardTest {
         return Fail("lose dialog for special level " + std::to_string(lose->SPId));
       return true;
     }
-    if (board_.is_won()) {
+    if (game().won()) {
       ++cov.wins;
       app_->Advance(1.0f, 0.25f);
       if (Open(LosePanel::kType)) return Fail("a lose dialog after a win");
@@ -497,24 +488,23 @@ class ModelAgreementTest : public BoardTest {
 
   // ---- comparison -------------------------------------------------------------------------
 
-  // The model board as the player sees it: a lifted mystery ball shows its colour.
-  std::string ModelText() const {
-    if (sel_ < 0 || board_.tube(sel_).count == 0) return puzzle::format_board(board_);
-    std::vector<puzzle::Tube> tubes = board_.tubes();
-    tubes[sel_].balls[tubes[sel_].count - 1].covered = false;
+  // The value's board as the player sees it: a lifted mystery ball shows its colour.
+  std::string ValueText() {
+    const int sel = game().selected();
+    if (sel < 0 || board().tube(sel).count == 0) return puzzle::format_board(board());
+    std::vector<puzzle::Tube> tubes = board().tubes();
+    tubes[sel].balls[tubes[sel].count - 1].covered = false;
     std::string error;
-    auto shown = puzzle::Board::from_tubes(board_.level_height(), board_.cover_kind(), tubes, &error);
-    return shown ? puzzle::format_board(*shown) : "(model board invalid: " + error + ")\n";
+    auto shown = puzzle::Board::from_tubes(board().level_height(), board().cover_kind(), tubes, &error);
+    return shown ? puzzle::format_board(*shown) : "(value board invalid: " + error + ")\n";
   }
 
-  // The real board in the model's text form.
-  std::string RealText() {
-    GameManager& g = gm();
-    const bool mystery = !g.mCurrentLevelData && g.LevelHeight == 4;
-    const char* kind = g.mCurrentLevelData ? (g.mCurrentLevelData->LevelType == 1 ? "hidden" : "none")
-                                           : (mystery ? "mystery" : "none");
+  // The screen's board in the value's text form, read off the nodes.
+  std::string ScreenText() {
+    const bool mystery = board().cover_kind() == puzzle::CoverKind::Mystery;
+    const char* kind = board().cover_kind() == puzzle::CoverKind::Hidden ? "hidden" : mystery ? "mystery" : "none";
     std::ostringstream os;
-    os << "height " << g.LevelHeight << ' ' << kind << '\n';
+    os << "height " << board().level_height() << ' ' << kind << '\n';
     const auto& tubes = panel()->bottleControllers;
     for (size_t t = 0; t < tubes.size(); ++t) {
       const BottleController* b = tubes[t];
@@ -539,62 +529,42 @@ class ModelAgreementTest : public BoardTest {
   bool Check(const std::string& after) {
     if (!panel()) return Fail(after + ": the level screen is gone");
     if (!lossDue_ && Open(LosePanel::kType)) return Fail(after + ": a lose dialog with moves left");
-    const std::string model = ModelText(), real = RealText();
-    if (model != real) return Fail(after + ": boards differ", model, real);
+    const std::string value = ValueText(), screen = ScreenText();
+    if (value != screen) return Fail(after + ": boards differ", value, screen);
     GameManager& g = gm();
-    BottleController* selected = g.FirstBottle.get();
-    const int realSel = selected ? std::stoi(selected->name()) : -1;
-    if (realSel != sel_)
-      return Fail(after + ": selected tube " + std::to_string(realSel) + ", model " + std::to_string(sel_));
-    if (sel_ >= 0 && tube(sel_) != selected) return Fail(after + ": the selected tube is not board tube " + std::to_string(sel_));
-    if (g.isWin != board_.is_won())
-      return Fail(after + ": isWin " + std::to_string(g.isWin) + ", model won " + std::to_string(board_.is_won()));
-    if (g.Step != steps_ || g.StepLimit != limit0_ - steps_)
-      return Fail(after + ": Step " + std::to_string(g.Step) + " StepLimit " + std::to_string(g.StepLimit) +
-                  ", model count " + std::to_string(steps_) + " of limit " + std::to_string(limit0_));
-    if (steps_ > 0 && panel()->StepCount && panel()->StepCount->text() != std::to_string(steps_))
+    if (g.isWin != game().won())
+      return Fail(after + ": isWin " + std::to_string(g.isWin) + ", value won " + std::to_string(game().won()));
+    if (game().steps() > 0 && panel()->StepCount && panel()->StepCount->text() != std::to_string(game().steps()))
       return Fail(after + ": the step counter shows " + panel()->StepCount->text());
-    if (static_cast<int>(g.undoDatas.size()) != static_cast<int>(undo_.size()))
-      return Fail(after + ": " + std::to_string(g.undoDatas.size()) + " undo entries, model " +
-                  std::to_string(undo_.size()));
     // Step-counter balls (colour 0 of a special level) show the moves left until the level ends.
-    const bool badges = g.mCurrentLevelData && g.LevelHeight > 4;
     for (BottleController* b : panel()->bottleControllers)
       for (int i = 0; i < b->ballsAmount; ++i) {
         BallController* ball = b->balls[i];
-        const bool badge = badges && ball->colorIndex == 0;
+        const bool badge = game().step_badges() && ball->colorIndex == 0;
         if (ball->stepLimit->active_self() != badge)
           return Fail(after + ": step badge of ball " + ball->name() + (badge ? " hidden" : " shown"));
-        if (badge && !g.isWin && ball->stepCount->text() != std::to_string(limit0_ - steps_))
+        if (badge && !g.isWin && ball->stepCount->text() != std::to_string(game().moves_left()))
           return Fail(after + ": step badge of " + ball->name() + " shows " + ball->stepCount->text() +
-                      ", moves left " + std::to_string(limit0_ - steps_));
+                      ", moves left " + std::to_string(game().moves_left()));
       }
     return true;
   }
 
-  bool Fail(const std::string& what, const std::string& model = "", const std::string& real = "") {
+  bool Fail(const std::string& what, const std::string& value = "", const std::string& screen = "") {
     std::string taps;
     for (const auto& t : taps_) taps += t + ' ';
     std::string hist;
     for (const auto& h : history_) hist += h + ' ';
-    ADD_FAILURE() << (c_ ? c_->name : "?") << ": " << what << "\nmodel:\n"
-                  << (model.empty() ? ModelText() : model) << "board:\n"
-                  << (real.empty() && panel() ? RealText() : real) << "selected: " << sel_
-                  << ", steps: " << steps_ << ", limit: " << limit0_ << "\nhistory: " << hist
+    ADD_FAILURE() << (c_ ? c_->name : "?") << ": " << what << "\nvalue:\n"
+                  << (value.empty() ? puzzle::format_game(game()) : value) << "screen:\n"
+                  << (screen.empty() && panel() ? ScreenText() : screen) << "history: " << hist
                   << "\ntaps: " << taps << "\nstarting board:\n"
                   << (c_ ? puzzle::format_board(c_->record.board) : "");
     return false;
   }
 
   const PlayCase* c_ = nullptr;
-  puzzle::Board board_;
-  int sel_ = -1;
-  int steps_ = 0;
-  int limit0_ = -1;
-  int addIndex_ = 0;
-  int levelCap_ = 4;
   bool lossDue_ = false;
-  std::vector<std::pair<puzzle::Move, int>> undo_;
   std::deque<puzzle::Move> plan_;
   puzzle::Board planBoard_;
   std::vector<std::string> history_;

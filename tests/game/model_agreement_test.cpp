@@ -1,4 +1,4 @@
-// The puzzle model and the real board agree, tap for tap, over random play on every level kind:
+// The level screen shows the play state's value, tap for tap, over random play on every level kind:
 // plain and hidden-ball numbered levels, special levels with their step limits, daily levels with
 // mystery balls (height 4) and of height 5, with the extra tube and undo mixed in. Records are
 // sampled from the shipped tables with fixed seeds, plus a few small hand-made levels that reach
@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-TEST_F(ModelAgreementTest, PlainNumberedLevels) {
+TEST_F(ScreenShowsValueTest, PlainNumberedLevels) {
   std::mt19937 rng(20240101);
   Coverage cov;
   auto cases = Sample("Level", 59, rng, [](const puzzle::LevelRecord& r) { return r.level_type == 0 && r.id > 1; });
@@ -29,7 +29,7 @@ TEST_F(ModelAgreementTest, PlainNumberedLevels) {
   EXPECT_GT(cov.undos, 100);
 }
 
-TEST_F(ModelAgreementTest, HiddenBallLevels) {
+TEST_F(ScreenShowsValueTest, HiddenBallLevels) {
   std::mt19937 rng(20240202);
   Coverage cov;
   auto cases = Sample("Level", 40, rng, [](const puzzle::LevelRecord& r) { return r.level_type == 1; });
@@ -44,7 +44,7 @@ TEST_F(ModelAgreementTest, HiddenBallLevels) {
   EXPECT_GT(cov.wins, 30);
 }
 
-TEST_F(ModelAgreementTest, SpecialLevelsWithStepLimits) {
+TEST_F(ScreenShowsValueTest, SpecialLevelsWithStepLimits) {
   std::mt19937 rng(20240303);
   Coverage cov;
   std::vector<PlayCase> cases;
@@ -66,7 +66,7 @@ TEST_F(ModelAgreementTest, SpecialLevelsWithStepLimits) {
   EXPECT_GT(cov.tubesAdded, 25);
 }
 
-TEST_F(ModelAgreementTest, DailyMysteryLevels) {
+TEST_F(ScreenShowsValueTest, DailyMysteryLevels) {
   std::mt19937 rng(20240404);
   Coverage cov;
   auto cases = Sample("Daily", 40, rng, [](const puzzle::LevelRecord& r) { return r.id % 2 == 1; });
@@ -82,7 +82,7 @@ TEST_F(ModelAgreementTest, DailyMysteryLevels) {
   EXPECT_GT(cov.wins, 30);
 }
 
-TEST_F(ModelAgreementTest, DailyHeightFiveLevels) {
+TEST_F(ScreenShowsValueTest, DailyHeightFiveLevels) {
   std::mt19937 rng(20240505);
   Coverage cov;
   auto cases = Sample("Daily", 40, rng, [](const puzzle::LevelRecord& r) { return r.id % 2 == 0; });
@@ -99,7 +99,7 @@ TEST_F(ModelAgreementTest, DailyHeightFiveLevels) {
 
 // Small levels random play wins often, played many times: wins after undos and extra tubes,
 // hidden special levels, a full-grown extra tube that must be emptied again.
-TEST_F(ModelAgreementTest, HandMadeLevels) {
+TEST_F(ScreenShowsValueTest, HandMadeLevels) {
   std::mt19937 rng(20240606);
   Coverage cov;
   const int next = static_cast<int>(LoadTable::Instance().levels.size()) + 1;  // numbered ids go on without gaps
@@ -133,7 +133,7 @@ TEST_F(ModelAgreementTest, HandMadeLevels) {
 }
 
 // Scripted rounds for what random play seldom hits exactly.
-TEST_F(ModelAgreementTest, ScriptedEdgeCases) {
+TEST_F(ScreenShowsValueTest, ScriptedEdgeCases) {
   Coverage cov;
   const int next = static_cast<int>(LoadTable::Instance().levels.size()) + 1;
   // Special level solved in exactly its StepLimit of 3: the win on the last step is a win.

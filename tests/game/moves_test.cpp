@@ -29,8 +29,8 @@ TEST_F(MovesTest, MovesCarryTheTopRunUpToTheTargetsRoom) {
     MoveAndSettle(s, t);
     EXPECT_EQ(Contents(s), c.sourceAfter);
     EXPECT_EQ(Contents(t), c.targetAfter);
-    EXPECT_EQ(gm().Step, 1);
-    EXPECT_EQ(gm().undoDatas.size(), 1u);
+    EXPECT_EQ(gm().game.steps(), 1);
+    EXPECT_EQ(gm().game.history().size(), 1u);
     EXPECT_EQ(panel()->StepCount->text(), "1");
   }
 }
@@ -41,16 +41,16 @@ TEST_F(MovesTest, FullOrMismatchingTargetTakesTheSelectionWithoutAStep) {
   app_->Advance(0.2f);
   Tap(0);  // full, same top colour
   app_->Advance(0.3f);
-  EXPECT_EQ(gm().FirstBottle.get(), tube(0));
-  EXPECT_EQ(gm().Step, 0);
+  EXPECT_EQ(panel()->Bottle(gm().game.selected()), tube(0));
+  EXPECT_EQ(gm().game.steps(), 0);
   Tap(2);  // top 3 against 1
   app_->Advance(0.3f);
-  EXPECT_EQ(gm().FirstBottle.get(), tube(2));
+  EXPECT_EQ(panel()->Bottle(gm().game.selected()), tube(2));
   EXPECT_EQ(Contents(0), "2221");
   EXPECT_EQ(Contents(2), "03");
   // The put-back balls are back in their slots.
   EXPECT_NEAR(tube(0)->balls[3]->LocalPosition().y, 0, 0.01);
-  EXPECT_EQ(gm().Step, 0);
+  EXPECT_EQ(gm().game.steps(), 0);
 }
 
 TEST_F(MovesTest, PutBackCountsAStep) {
@@ -59,9 +59,9 @@ TEST_F(MovesTest, PutBackCountsAStep) {
     Tap(0);
     app_->Advance(0.3f);
   }
-  EXPECT_EQ(gm().Step, 2);
-  EXPECT_EQ(gm().StepLimit, -3);
-  EXPECT_EQ(gm().FirstBottle.get(), nullptr);
+  EXPECT_EQ(gm().game.steps(), 2);
+  EXPECT_EQ(gm().game.moves_left(), -3);
+  EXPECT_EQ(panel()->Bottle(gm().game.selected()), nullptr);
   EXPECT_EQ(Contents(0), "01");
   EXPECT_EQ(panel()->StepCount->text(), "2");
 }
@@ -76,7 +76,7 @@ TEST_F(MovesTest, ContentsChangeAtTheTapAndLandingTubesIgnoreTaps) {
   EXPECT_EQ(Contents(1), "111");
   EXPECT_TRUE(tube(1)->AnyBallIsMoving());
   Tap(1);  // nothing selected, tube 1 is animating: ignored
-  EXPECT_EQ(gm().FirstBottle.get(), nullptr);
+  EXPECT_EQ(panel()->Bottle(gm().game.selected()), nullptr);
   app_->Advance(0.6f);
   EXPECT_FALSE(tube(1)->AnyBallIsMoving());
   // Landed balls sit on their slots.
@@ -85,7 +85,7 @@ TEST_F(MovesTest, ContentsChangeAtTheTapAndLandingTubesIgnoreTaps) {
     EXPECT_NEAR(tube(1)->balls[i]->LocalPosition().x, 0, 0.01);
   }
   Tap(1);
-  EXPECT_EQ(gm().FirstBottle.get(), tube(1));
+  EXPECT_EQ(panel()->Bottle(gm().game.selected()), tube(1));
 }
 
 TEST_F(MovesTest, HiddenBallIsRevealedWhenItBecomesTheTop) {
@@ -134,11 +134,11 @@ TEST_F(MovesTest, UndoReturnsTheBallsInOrderAndCostsOneUndo) {
   MoveAndSettle(0, 1);
   EXPECT_EQ(Contents(1), "2111");
   EXPECT_EQ(Contents(0), "30");
-  int step = gm().Step;
+  int step = gm().game.steps();
   gm().OnClickUndo();
   EXPECT_EQ(Contents(0), "3011");
   EXPECT_EQ(Contents(1), "21");
-  EXPECT_EQ(gm().Step, step);
+  EXPECT_EQ(gm().game.steps(), step);
   EXPECT_EQ(pd().UndosLeft, 1);
   ASSERT_NE(GameFireBaseReport::Last(FireBaseAnalyticConst::UseUndo), nullptr);
   EXPECT_EQ(GameFireBaseReport::Last(FireBaseAnalyticConst::UseUndo)->params[0], "35");
@@ -176,7 +176,7 @@ TEST_F(MovesTest, UndoPutsAnotherSelectedBallBackFirst) {
   Tap(2);
   app_->Advance(0.2f);
   gm().OnClickUndo();
-  EXPECT_EQ(gm().FirstBottle.get(), nullptr);
+  EXPECT_EQ(panel()->Bottle(gm().game.selected()), nullptr);
   app_->Advance(0.4f);
   EXPECT_NEAR(tube(2)->balls[0]->LocalPosition().y, 0, 0.01);
   EXPECT_EQ(Contents(0), "01");

@@ -55,8 +55,8 @@ TEST_F(PlayPolishTest, TapsBeforeTheTutorialOverlayDoNotTouchTheBoard) {
     Tap(1);
     app_->Advance(0.1f);
   }
-  EXPECT_EQ(gm().FirstBottle.get(), nullptr);
-  EXPECT_EQ(gm().Step, 0);
+  EXPECT_EQ(panel()->Bottle(gm().game.selected()), nullptr);
+  EXPECT_EQ(gm().game.steps(), 0);
   app_->Advance(0.2f);
   auto* guide = app_->panels().Get<GuideUIPanel>();
   ASSERT_NE(guide, nullptr);
@@ -64,7 +64,7 @@ TEST_F(PlayPolishTest, TapsBeforeTheTutorialOverlayDoNotTouchTheBoard) {
   // The overlay's first step works on the untouched board.
   Tap(0);
   app_->Advance(0.2f);
-  EXPECT_EQ(gm().FirstBottle.get(), tube(0));
+  EXPECT_EQ(panel()->Bottle(gm().game.selected()), tube(0));
   guide = app_->panels().Get<GuideUIPanel>();
   ASSERT_NE(guide, nullptr);
   EXPECT_EQ(guide->guideId(), 1);

@@ -64,8 +64,23 @@ TEST_F(PropsTest, EighthTubeSwitchesTheBoardToTwoRows) {
   EXPECT_FALSE(panel()->AreaCenter->active_self());
   // Tapping by path reaches tubes in both rows.
   Tap(0);
-  EXPECT_EQ(gm().FirstBottle.get(), tube(0));
+  EXPECT_EQ(panel()->Bottle(gm().game.selected()), tube(0));
   EXPECT_EQ(TubePath(5), "GamePanel/Center/AreaBottom/5");
+}
+
+// The extra tube re-lays the board out while a ball is on its way up: it still ends at the lift
+// point of its tube (it used to stop where the tube had been).
+TEST_F(PropsTest, BallBeingLiftedFollowsTheNewLayout) {
+  Play(Level(24, {{0, 1}, {1, 0}, {2, 3}, {3, 2}, {4, 5}, {5, 4}, {6}}));
+  pd().BottleAddLeft = 3;
+  Tap(6);
+  app_->Advance(1.f / 60.f);
+  panel()->AddBtn->Click();  // the eighth tube: two rows, every tube moves
+  ASSERT_TRUE(panel()->layout.twoRows);
+  app_->Advance(0.5f);
+  const eng::Vec2 at = tube(6)->TopBall()->WorldPosition(), want = tube(6)->SelectWorld();
+  EXPECT_NEAR(at.x, want.x, 0.5f);
+  EXPECT_NEAR(at.y, want.y, 0.5f);
 }
 
 TEST_F(PropsTest, SpecialLevelGetsOneFullHeightTube) {
@@ -74,7 +89,7 @@ TEST_F(PropsTest, SpecialLevelGetsOneFullHeightTube) {
   panel()->AddBtn->Click();
   ASSERT_EQ(panel()->bottleControllers.size(), 3u);
   EXPECT_EQ(tube(2)->TopPosIndex, 6);
-  EXPECT_EQ(panel()->mBottleAddIndex, 6);
+  EXPECT_EQ(gm().game.extra_tube(), 6);
   panel()->AddBtn->Click();
   EXPECT_EQ(panel()->bottleControllers.size(), 3u);
   EXPECT_EQ(pd().BottleAddLeft, 2);
@@ -113,7 +128,7 @@ TEST_F(PropsTest, CompleteExtraTubeShowsItsButtonUsedUp) {
       if (Open(TubeAddPanel::kType)) app_->panels().Get<TubeAddPanel>()->CoinButton->Click();  // bought
       ASSERT_FALSE(Open(TubeAddPanel::kType));
     }
-    EXPECT_TRUE(panel()->ExtraTubeComplete());
+    EXPECT_TRUE(gm().game.extra_tube_complete());
     EXPECT_EQ(tube(2)->TopPosIndex, c.height);
     EXPECT_TRUE(usedUp());
     const int left = pd().BottleAddLeft, coins = pd().Coin;
@@ -124,7 +139,7 @@ TEST_F(PropsTest, CompleteExtraTubeShowsItsButtonUsedUp) {
     // A new board of the same level: the button is live again.
     panel()->ReplayBtn->Click();
     app_->Advance(0.05f);
-    EXPECT_EQ(panel()->mBottleAddIndex, 0);
+    EXPECT_EQ(gm().game.extra_tube(), 0);
     EXPECT_TRUE(add->interactable);
     EXPECT_EQ(add->color, eng::Color{});
     EXPECT_TRUE(panel()->AddAD->active_self() || panel()->AddCountBG->active_self());
@@ -186,10 +201,10 @@ TEST_F(PropsTest, AdvertsGrantThroughTheirTags) {
 TEST_F(PropsTest, ReplayRestartsAndCountsAsSpecified) {
   Play(Level(27, {{0, 1}, {0, 1}}));
   MoveAndSettle(0, 1);
-  ASSERT_EQ(gm().Step, 1);
+  ASSERT_EQ(gm().game.steps(), 1);
   // Off the device the interstitial answers at once: the restart happens inside the request.
   panel()->ReplayBtn->Click();
-  EXPECT_EQ(gm().Step, 0);
+  EXPECT_EQ(gm().game.steps(), 0);
   EXPECT_EQ(gm().ReplayCount, 1);
   EXPECT_EQ(Contents(0), "01");
   EXPECT_EQ(Count("levelRestart"), 1);

@@ -244,6 +244,22 @@ TEST_F(ChestTest, EachPrizeGrantsExactlyItsGoodsThenTheWinPanelContinues) {
   }
 }
 
+// The chest takes one place in the app's background hook while it is open and leaves it when it
+// closes (each opening used to add a callback that stayed for good).
+TEST_F(ChestTest, OpeningAgainAndAgainLeavesOneBackgroundHook) {
+  const size_t open = app_->on_background.size();
+  ASSERT_GE(open, 1u);
+  for (int i = 0; i < 3; ++i) {
+    Panels().CloseAll();
+    EXPECT_EQ(app_->on_background.size(), open - 1);
+    Record().WinCoinSlider = 7;
+    Panels().Open<WinPanel>(nullptr, eng::PanelLayer::Popup);
+    app_->Advance(1.f);
+    ASSERT_NE(Panels().Get<GetRewardPanel>(), nullptr);
+    EXPECT_EQ(app_->on_background.size(), open);
+  }
+}
+
 TEST_F(ChestTest, DecliningAsksForTheMissInterstitialAndPaysNothing) {
   auto& adverts = WatchAdverts();
   Tap("GetRewardPanel/Content/BtnGet");

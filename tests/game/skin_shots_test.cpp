@@ -247,7 +247,7 @@ class SkinShotsTest : public BoardTest {
         EXPECT_TRUE(Inside(colour, b->unKnown->WorldRect()));
         EXPECT_TRUE(Inside(colour, b->stepLimit->WorldRect()));
         if (badge) {
-          EXPECT_EQ(b->stepCount->text(), std::to_string(g.StepLimit));
+          EXPECT_EQ(b->stepCount->text(), std::to_string(g.game.moves_left()));
           // The number fits well inside the round badge.
           const eng::Vec2 text = b->stepCount->PreferredSize();
           const eng::Vec2 disc = b->stepLimit->RectSize();

@@ -23,7 +23,7 @@ TEST_F(SPLevelTest, OfferFollowsEveryFifthLevelFromTenWhileTheTableReachesIt) {
   for (Case c : {Case{10, false, 4, 10}, {15, false, 4, 15}, {12, false, 4, 0}, {5, false, 4, 0},
                  {20, false, 4, 0}, {10, true, 4, 0}, {10, false, 6, 0}}) {
     GameManager& gm = AfterWinOf(c.won, c.replay, c.replay ? 30 : -1);
-    gm.LevelHeight = c.height;
+    gm.game = GameOfHeight(c.height);
     int32_t id = 0;
     EXPECT_EQ(LevelRanklPanel::SpecialLevelDue(&id), c.expected != 0) << c.won;
     if (c.expected) {
@@ -44,7 +44,7 @@ TEST_F(SPLevelTest, RankingContinueAfterLevelTenOffersSpecialTenAndPlayStartsIt)
   EXPECT_FALSE(Panels().IsOpen(SPLevelStartPanel::kType));
   ASSERT_NE(gm.mCurrentLevelData, nullptr);
   EXPECT_EQ(gm.mCurrentLevelData->Id, 10);
-  EXPECT_EQ(gm.LevelHeight, 6);
+  EXPECT_EQ(gm.game.level_height(), 6);
   EXPECT_EQ(Record().CurrentLevel, 11);
 }
 
@@ -72,7 +72,7 @@ TEST_F(SPLevelTest, SkipReportsTheSkipShowsTheInterstitialAndStartsTheNextNumber
   EXPECT_FALSE(Panels().IsOpen(SPLevelStartPanel::kType));
   ASSERT_NE(gm.mCurrentLevelData, nullptr);
   EXPECT_EQ(gm.mCurrentLevelData->Id, 16);
-  EXPECT_EQ(gm.LevelHeight, 4);
+  EXPECT_EQ(gm.game.level_height(), 4);
 }
 
 // The offer's picture is a small board: a regular tube and a much taller one, each holding balls
@@ -146,7 +146,7 @@ TEST_F(SPLevelTest, PlainClaimPaysTenAndClosesStartingTheCurrentLevel) {
   EXPECT_FALSE(Panels().IsOpen(SPWinPanel::kType));
   ASSERT_NE(gm.mCurrentLevelData, nullptr);
   EXPECT_EQ(gm.mCurrentLevelData->Id, 11);
-  EXPECT_EQ(gm.LevelHeight, 4);
+  EXPECT_EQ(gm.game.level_height(), 4);
 }
 
 // The win popup's coin balance sits below the level screen's HUD row: on a phone, a half-size

@@ -64,7 +64,50 @@ TEST(LevelRecord, DailyLevels) {
   // Forcing the kind: the same object read as LevelData has BottleCount 0.
   EXPECT_FALSE(parse_record_text(R"({"Id": 1, "LevelType": 1, "Rows": [[0]]})", RecordKind::Level,
                                  &error));
-  EXPECT_EQ(error, "BottleCount 0 outside 1..16");
+  EXPECT_EQ(error, "BottleCount 0 outside 1..15");
+}
+
+// The game's tables and the tools read records by one rule: heights 1..8 and 1..15 tubes play.
+TEST(LevelRecord, OneRuleForTheGameAndTheTools) {
+  std::string error;
+  auto low = parse_record_text(R"({"BottleCount": 2, "BottleHeight": 3, "Rows": [[0],[0],[0]]})",
+                               std::nullopt, &error);
+  ASSERT_TRUE(low) << error;
+  EXPECT_EQ(format_board(low->board), "height 3 none\n0 cap 3: 0 0 0\n1 cap 3:\n");
+  LevelFields f;
+  f.bottle_count = 15;
+  f.rows = {{0, 0, 0, 0}};
+  ASSERT_TRUE(make_record(f, &error)) << error;
+  f.bottle_count = 16;  // the extra tube needs the sixteenth place
+  EXPECT_FALSE(make_record(f, &error));
+  EXPECT_EQ(error, "BottleCount 16 outside 1..15");
+  // The colour counts are the tools' own question: the record itself plays.
+  f.bottle_count = 2;
+  f.rows = {{0, 1}};
+  EXPECT_TRUE(make_record(f, &error)) << error;
+  EXPECT_FALSE(parse_level_data(nlohmann::json{{"BottleCount", 2}, {"Rows", {{0, 1}}}}, &error));
+  EXPECT_EQ(error, "colour 0 has 1 balls, expected 4");
+}
+
+// Records that reached play without the table check keep the balls that can be played.
+TEST(LevelRecord, LeavingOutWhatCannotBePlayed) {
+  LevelFields f;
+  f.bottle_count = 2;
+  f.level_type = 1;
+  f.rows = {{1}, {1}, {1}, {13, 0}, {1, 0}, {1, 0}};  // colour 13, five good balls in tube 0
+  std::vector<std::string> notes;
+  std::string error;
+  EXPECT_FALSE(make_record(f, &error));
+  EXPECT_EQ(error, "Rows[3][0]: colour 13 outside 0..11");
+  auto rec = make_record_leaving_out(f, &notes, &error);
+  ASSERT_TRUE(rec) << error;
+  EXPECT_EQ(format_board(rec->board), "height 4 hidden\n0 cap 4: ?1 ?1 ?1 1\n1 cap 4: ?0 ?0 0\n");
+  EXPECT_EQ(notes, (std::vector<std::string>{"tube 0: colour 13 is not 0..11; ball left out",
+                                             "tube 0: more balls than its capacity 4; the rest are left out"}));
+  // Faults of the record itself are not repaired.
+  f.bottle_height = 9;
+  EXPECT_FALSE(make_record_leaving_out(f, &notes, &error));
+  EXPECT_EQ(error, "BottleHeight 9 outside 1..8");
 }
 
 TEST(LevelRecord, MalformedRecordsNameTheFault) {
@@ -83,19 +126,19 @@ TEST(LevelRecord, MalformedRecordsNameTheFault) {
       {R"({"BottleCount": 2, "Rows": [[0, "x"]]})", "Rows[0][1] is not an integer"},
       {R"({"BottleCount": 2, "Rows": [[0], [14]]})", "Rows[1][0]: colour 14 outside 0..11"},
       {R"({"BottleCount": "3", "Rows": [[0]]})", "BottleCount is not an integer"},
-      {R"({"BottleCount": 3, "BottleHeight": 9, "Rows": [[0]]})", "BottleHeight 9 outside 4..8"},
-      {R"({"BottleCount": 3, "BottleHeight": 3, "Rows": [[0]]})", "BottleHeight 3 outside 4..8"},
+      {R"({"BottleCount": 3, "BottleHeight": 9, "Rows": [[0]]})", "BottleHeight 9 outside 1..8"},
+      {R"({"BottleCount": 3, "BottleHeight": 0, "Rows": [[0]]})", "BottleHeight 0 outside 1..8"},
       {R"({"BottleCount": 3, "StepLimit": -5, "Rows": [[0]]})", "StepLimit -5 below -1"},
-      {R"({"BottleCount": 1, "Rows": [[0, 1]]})", "Rows[0] has 2 entries, more than the 1 tubes"},
+      {R"({"BottleCount": 1, "Rows": [[0, 1]]})", "Rows[0] has 2 balls for 1 tubes"},
       {R"({"BottleCount": 2, "Rows": [[0],[0],[0],[0],[0]]})",
        "tube 0 holds 5 balls, more than its capacity 4"},
       {R"({"BottleCount": 4, "Rows": [[3,3],[3,3],[3,0],[0,0]]})",
        "colour 0 has 3 balls, expected 4"},
       {R"({"BottleCount": 4, "Rows": [[3,3],[3,3],[3,0],[0,0],[0]], "BottleHeight": 5})",
        "colour 0 has 4 balls, expected 5"},
-      {R"({"Id": 400, "Rows": [[0]]})", "daily Id 400 is not a day 1..366"},
-      {R"({"Id": 3, "Rows": [[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]]})",
-       "Rows[0] has 15 entries; at most 14 (two tubes start empty)"},
+      {R"({"Id": 400, "Rows": [[0]]})", "Id 400 is not a day 1..366"},
+      {R"({"Id": 3, "Rows": [[0,0,0,0,0,0,0,0,0,0,0,0,0,0]]})",
+       "Rows[0] has 14 balls; at most 13 (two tubes start empty)"},
   };
   for (const Case& c : cases) {
     std::string error;

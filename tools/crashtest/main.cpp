@@ -124,7 +124,7 @@ std::string TubePath(int t, int n) {
     for (int i = 0; i < 240; ++i) {
       GamePanel* panel = pm.Get<GamePanel>();
       bool moving = false;
-      for (int t = 0; panel && t < GameManager::Instance().board.tube_count(); ++t)
+      for (int t = 0; panel && t < GameManager::Instance().game.board().tube_count(); ++t)
         if (BottleController* b = panel->Bottle(t)) moving = moving || b->AnyBallIsMoving();
       if (!moving) return;
       frames(1);
@@ -150,9 +150,9 @@ std::string TubePath(int t, int n) {
       puzzle::SolveOptions so;
       so.mode = puzzle::SolveMode::Fast;
       so.max_seconds = 5;
-      puzzle::SolveResult solution = puzzle::solve(gm.board, so);
+      puzzle::SolveResult solution = puzzle::solve(gm.game.board(), so);
       if (solution.status != puzzle::SolveStatus::Solved) _exit(4);
-      const int n = gm.board.tube_count();
+      const int n = gm.game.board().tube_count();
       for (const puzzle::Move& m : solution.moves) {
         settle();
         if (!app.TapPath(TubePath(m.from, n))) _exit(6);
@@ -162,7 +162,7 @@ std::string TubePath(int t, int n) {
         frames(1 + static_cast<int>(rng() % 12));
         if (std::getenv("PRISMORA_CRASHTEST_TRACE"))
           std::fprintf(stderr, "level %d move %d>%d: step %d%s\n", gm.mCurrentLevelData ? gm.mCurrentLevelData->Id : 0,
-                       m.from, m.to, gm.Step, gm.isWin ? " won" : "");
+                       m.from, m.to, gm.game.steps(), gm.isWin ? " won" : "");
       }
       // The win is decided once the last ball has landed.
       for (int i = 0; i < 120 && !gm.isWin; ++i) frames(1);

@@ -322,11 +322,11 @@ Snap StoredNow() {
         if (!TapMove(app, gm, moves[i], rng)) _exit(6);
       Snap e = StoredNow();
       const int32_t id = gm.mCurrentLevelData ? gm.mCurrentLevelData->Id : 0;
-      if (gm.LevelHeight == 4) {
+      if (!gm.game.special()) {
         e.level += 1;
         if (!model.PlayerData.Steps.contains(id)) e.steps += 1;
       }
-      if (gm.LevelHeight == 4 || e.level <= GameConst::InterstitialUnlockLevel - 1)
+      if (!gm.game.special() || e.level <= GameConst::InterstitialUnlockLevel - 1)
         e.chest = std::min<long>(e.chest + 1, PlayerData::kChestCeiling);
       before({e});
       Line(fd, "A");

@@ -258,7 +258,7 @@ bool SolveBoard(prismora::GameManager& gm, std::vector<prismora::puzzle::Move>* 
   prismora::puzzle::SolveOptions so;
   so.mode = prismora::puzzle::SolveMode::Fast;
   so.max_seconds = 5;
-  prismora::puzzle::SolveResult solution = prismora::puzzle::solve(gm.board, so);
+  prismora::puzzle::SolveResult solution = prismora::puzzle::solve(gm.game.board(), so);
   if (solution.status != prismora::puzzle::SolveStatus::Solved) return false;
   *moves = solution.moves;
   return true;
@@ -270,13 +270,13 @@ bool TapMove(eng::App& app, prismora::GameManager& gm, const prismora::puzzle::M
     for (int i = 0; i < 240; ++i) {
       GamePanel* panel = app.panels().Get<GamePanel>();
       bool moving = false;
-      for (int t = 0; panel && t < gm.board.tube_count(); ++t)
+      for (int t = 0; panel && t < gm.game.board().tube_count(); ++t)
         if (BottleController* b = panel->Bottle(t)) moving = moving || b->AnyBallIsMoving();
       if (!moving) return;
       app.Frame(kDt);
     }
   };
-  const int n = gm.board.tube_count();
+  const int n = gm.game.board().tube_count();
   settle();
   if (!app.TapPath(TubePath(m.from, n))) return false;
   for (int i = 1 + static_cast<int>(rng() % 6); i > 0; --i) app.Frame(kDt);

@@ -252,7 +252,7 @@ TEST_F(ChestTest, OpeningAgainAndAgainLeavesOneBackgroundHook) {
   for (int i = 0; i < 3; ++i) {
     Panels().CloseAll();
     EXPECT_EQ(app_->on_background.size(), open - 1);
-    Record().WinCoinSlider = 7;
+    Record().WinCoinSlider = 8;  // the eighth win filled the chest (the win commits its step)
     Panels().Open<WinPanel>(nullptr, eng::PanelLayer::Popup);
     app_->Advance(1.f);
     ASSERT_NE(Panels().Get<GetRewardPanel>(), nullptr);

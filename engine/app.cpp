@@ -50,7 +50,8 @@ App::App(AppOptions opts) : opts_(std::move(opts)) {
     }
   }
   if (!backend_) backend_ = MakeHeadlessBackend(opts_.window_width, opts_.window_height);
-  if (!opts_.headless && opts_.audio) audio_->Open();
+  // The device opens with the first cue played (a game with sound off never opens it).
+  audio_->SetDeviceAllowed(!opts_.headless && opts_.audio);
   Vec2 px = backend_->WindowPixels();
   SetWindowSize(static_cast<int>(px.x), static_cast<int>(px.y));
   windowed_px_ = window_px_;
@@ -184,7 +185,7 @@ void App::Render() {
 }
 
 double App::RestSeconds() const {
-  if (picture_changed_ || present_requested_ || tweens_->RunningCount() > 0) return 0;
+  if (picture_changed_ || present_requested_ || tweens_->FrameChangingCount(*canvas_) > 0) return 0;
   for (const FrameHook& h : frame_hooks_)
     if (h.busy && h.busy()) return 0;
   return std::min(scheduler_->NextDue(time_scale), kMaxRestWait);
@@ -209,7 +210,7 @@ void App::RunFor(double seconds) {
     if (seconds >= 0) rest = std::min(rest, seconds - elapsed());
     rested = rest > 0;
     if (rested) {
-      backend_->WaitEvents(rest);
+      backend_->WaitEvents(*this, rest);
       continue;
     }
     // Without a window nothing paces the loop; with one, vsync does unless a lower rate is set.
@@ -297,6 +298,14 @@ void App::PointerUp(Vec2 world) {
   target->OnPointerUp(e);
   // A click needs the release over the same node (and nothing new on top of it).
   if (!press_token_.expired() && HitTestTree(*canvas_, world) == target) target->OnClick(e);
+}
+
+void App::PostPointerMotion(Vec2 pixels) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = static_cast<int>(pixels.x);
+  e.motion.y = static_cast<int>(pixels.y);
+  SDL_PushEvent(&e);
 }
 
 void App::Tap(Vec2 world) {

@@ -121,9 +121,14 @@ class App {
   // ---- input (the same path real mouse/touch input takes) ----
   void PointerDown(Vec2 world);
   void PointerMove(Vec2 world);
+  // A press is held. Without one a move changes only the cursor shape, which needs no frame:
+  // a resting loop's backend hands such moves to PointerMove without waking the loop.
+  bool pointer_held() const { return pointer_down_; }
   void PointerUp(Vec2 world);
   // Press and release at a world point.
   void Tap(Vec2 world);
+  // Queues a mouse motion to a window pixel as the platform would (any thread; benchmarks).
+  static void PostPointerMotion(Vec2 pixels);
   // The mouse wheel turned by `notches` (> 0: away from the user) with the pointer at a world
   // point: the nearest vertical scroll view under the pointer scrolls (what a popup covers
   // does not). False when nothing there scrolls.

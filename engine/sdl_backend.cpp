@@ -394,6 +394,9 @@ class HeadlessBackend : public Backend {
   int w_, h_;
 };
 
+// Times a second a resting loop looks at mouse motion (it then sleeps the rest of the interval).
+constexpr int kHoverRate = 30;
+
 Key MapKey(const SDL_KeyboardEvent& k) {
   switch (k.keysym.sym) {
     case SDLK_ESCAPE:
@@ -531,10 +534,34 @@ class SdlBackend : public Backend {
     return keep;
   }
 
-  void WaitEvents(double seconds) override {
+  void WaitEvents(App& app, double seconds) override {
     // Rounded up so a due timer has passed when the loop wakes.
-    int ms = static_cast<int>(std::ceil(seconds * 1000));
-    if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    const Uint64 end = SDL_GetPerformanceCounter() + static_cast<Uint64>(std::ceil(seconds * 1000)) * freq / 1000;
+    auto ms_left = [&] {
+      Uint64 now = SDL_GetPerformanceCounter();
+      return now >= end ? 0 : static_cast<int>(((end - now) * 1000 + freq - 1) / freq);
+    };
+    for (int ms = ms_left(); ms > 0; ms = ms_left()) {
+      if (!SDL_WaitEventTimeout(nullptr, ms)) return;
+      // Motion over the window with no button held changes at most the cursor: it is taken here
+      // (all of it that is queued, the last position counting) and the loop sleeps on. Anything
+      // else ends the rest. Hover is looked at no more than kHoverRate times a second: a mouse
+      // sends its motion far more often, and the cursor need not follow every one of them.
+      SDL_Event e;
+      bool hovered = false;
+      Vec2 at;
+      while (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && e.type == SDL_MOUSEMOTION &&
+             e.motion.which != SDL_TOUCH_MOUSEID && e.motion.state == 0 && !app.pointer_held()) {
+        SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION);
+        at = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+        hovered = true;
+      }
+      if (!hovered) return;
+      app.PointerMove(app.PixelToWorld(at));
+      int pause = std::min(ms_left(), 1000 / kHoverRate);
+      if (pause > 0) SDL_Delay(static_cast<Uint32>(pause));
+    }
   }
 
   void Present(const DrawList& list, Vec2 canvas) override {
@@ -601,7 +628,7 @@ class SdlBackend : public Backend {
   SDL_Cursor* arrow_ = nullptr;
 };
 
-void Backend::WaitEvents(double seconds) {
+void Backend::WaitEvents(App&, double seconds) {
   int ms = static_cast<int>(std::ceil(seconds * 1000));
   if (ms > 0) SDL_Delay(static_cast<Uint32>(ms));
 }

@@ -210,6 +210,24 @@ int TweenManager::RunningCount() const {
   return c;
 }
 
+bool Tween::CanChangeFrame(const Node& root) const {
+  if (!target || on_complete || on_update || on_step) return true;
+  if (!target->active_self()) return false;
+  const Node* top = target;
+  float alpha = 1;
+  for (const Node* p = top->parent(); p; top = p, p = p->parent()) {
+    alpha *= p->group_alpha;
+    if (!p->active_self() || alpha <= 0.001f) return false;
+  }
+  return top == &root;
+}
+
+int TweenManager::FrameChangingCount(const Node& root) const {
+  int c = 0;
+  for (const auto& t : tweens_) c += t->Running() && t->CanChangeFrame(root) ? 1 : 0;
+  return c;
+}
+
 int TweenManager::CountFor(const OwnerToken& owner) const {
   int c = 0;
   for (const auto& t : tweens_)

@@ -102,4 +102,50 @@ TEST(AppRest, SleepsOnlyWhenThePictureStandsStill) {
   EXPECT_GT(app.RestSeconds(), 0);
 }
 
+// Endless tweens on nodes that are not drawn do not keep the loop awake; anything that may show
+// does (a drawn node's tween, a callback, a plain value).
+TEST(AppRest, TweensOnNodesNotDrawnDoNotCount) {
+  struct Case {
+    const char* what;
+    std::function<void(App&, Node* page, Node* spinner)> setup;
+    bool rests;
+  };
+  NodePtr detached;
+  auto spin = [](Node* n) { return Rotate(n, -360.f, 1.2f).SetRelative().SetEase(Ease::Linear).SetLoops(-1); };
+  Case cases[] = {
+      {"spinner on a drawn page", [&](App&, Node*, Node* s) { spin(s); }, false},
+      {"spinner hidden itself", [&](App&, Node*, Node* s) { spin(s); s->SetActive(false); }, true},
+      {"spinner under a hidden page", [&](App&, Node* p, Node* s) { spin(s); p->SetActive(false); }, true},
+      {"spinner under a transparent page", [&](App&, Node* p, Node* s) { spin(s); p->group_alpha = 0; }, true},
+      {"spinner outside the tree", [&](App&, Node*, Node* s) {
+         detached = s->Detach();
+         spin(detached.get());
+       }, true},
+      {"hidden, with a step callback", [&](App&, Node* p, Node* s) {
+         spin(s).OnStepComplete([] {});
+         p->SetActive(false);
+       }, false},
+      {"fading the hidden page's parent in", [&](App&, Node* p, Node* s) {
+         spin(s);
+         p->group_alpha = 0;
+         FadeGroup(p, 1.f, 2.f);
+       }, false},
+      {"a plain value", [&](App& app, Node*, Node*) { Float(&app.canvas(), 0, 1, 2.f, [](float) {}); }, false},
+      {"paused on a drawn page", [&](App&, Node*, Node* s) { spin(s).Pause(); }, true},
+  };
+  for (const Case& c : cases) {
+    App app;
+    auto* page = app.canvas().Add<Node>("Page");
+    auto* spinner = page->Add<Image>("Spinner");
+    spinner->size = {40, 40};
+    c.setup(app, page, spinner);
+    app.Frame(1.f / 60);
+    app.Frame(1.f / 60);
+    if (c.rests)
+      EXPECT_GT(app.RestSeconds(), 0) << c.what;
+    else
+      EXPECT_EQ(app.RestSeconds(), 0) << c.what;
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // CPU of the game's window at rest on every kind of screen, and frames per second while balls fly.
-// Needs a display: xvfb-run -a build/bench_rest [--seconds=S] [--only=ROW,ROW] (see
-// docs/PERFORMANCE.md, "Rest"). bench_rest_anchor is the bare SDL2 window to compare with.
+// Needs a display: xvfb-run -a build/bench_rest [--seconds=S] [--only=ROW,ROW]
+// [--decorative-rate=FPS] (see docs/PERFORMANCE.md, "Rest"; 0 draws decoration at the full rate).
+// bench_rest_anchor is the bare SDL2 window to compare with.
 //
 // One run of the window's own frame loop (App::RunFor) per row, on one player record (level 12,
 // tutorial done, sound off, no spin turns left, no network). Each row sets its state up, settles
@@ -18,7 +19,8 @@
 //   spin-button     home with a spin turn left (the spin button's idle shake)
 //   spin-popup      the lucky-spin popup
 //   board           a level board, start banner gone, no input
-//   win             the win panel over the board (halo and glow)
+//   win             the win panel over the board (halo, glow, the multiplier's pointer sweeping)
+//   daily-win       the daily win panel over the board: the halo turns alone
 //   flying          a board with a ball moved every 0.5 s (back and forth between two tubes)
 #include <dirent.h>
 #include <sys/resource.h>
@@ -140,6 +142,7 @@ class PointerMover {
 int main(int argc, char** argv) {
   double seconds = 10;
   std::set<std::string> only;
+  int decorative_rate = eng::App::kDecorativeRate;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--seconds=", 10) == 0) {
       seconds = std::atof(argv[i] + 10);
@@ -147,11 +150,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_rest: --seconds needs a positive number\n");
         return 2;
       }
+    } else if (std::strncmp(argv[i], "--decorative-rate=", 18) == 0) {
+      decorative_rate = std::atoi(argv[i] + 18);
     } else if (std::strncmp(argv[i], "--only=", 7) == 0) {
       std::stringstream ss(argv[i] + 7);
       for (std::string r; std::getline(ss, r, ',');) only.insert(r);
     } else {
-      std::fprintf(stderr, "usage: bench_rest [--seconds=S] [--only=ROW,ROW,...]\n");
+      std::fprintf(stderr, "usage: bench_rest [--seconds=S] [--only=ROW,ROW,...] [--decorative-rate=FPS]\n");
       return 2;
     }
   }
@@ -172,6 +177,7 @@ int main(int argc, char** argv) {
     eng::AppOptions ao;
     ao.headless = false;
     eng::App app(ao);
+    app.decorative_rate = decorative_rate;
     prismora::LaunchOptions lo;
     lo.data_dir = data.string();
     // No network: every server address is a closed local port.
@@ -224,23 +230,35 @@ int main(int argc, char** argv) {
         eng::EventBus::Instance().Send(prismora::EventId::UpdateAudioSetting);
         if (want("sound-off")) Measure(app, "sound-off", seconds);
       }
-      if (want("spin-button")) {
-        model.PlayerData.SpinTimes = 1;
+      auto spinTurns = [&](int turns) {
+        model.PlayerData.SpinTimes = turns;
         if (auto* h = hub())
           if (auto* page = dynamic_cast<prismora::HomePanelItem*>(h->PageAt(prismora::HomePanelNew::kHome)))
             page->InitSpin();
+      };
+      if (want("spin-button")) {
+        spinTurns(1);
         Measure(app, "spin-button", seconds);
-        model.PlayerData.SpinTimes = 0;
       }
       if (want("spin-popup")) {
+        // With a turn left, as it opens by itself once a day (the spin button shakes under it).
+        spinTurns(1);
         pm.Open(prismora::MetaPanels::SpinPanel, nullptr, eng::PanelLayer::Popup);
         Measure(app, "spin-popup", seconds);
         pm.Close(prismora::MetaPanels::SpinPanel);
         app.RunFor(1);
       }
+      spinTurns(0);
       prismora::GameManager::Instance().StartLevel(true, 0, -1);
       if (want("board")) Measure(app, "board", seconds);
       else app.RunFor(3);
+      if (want("daily-win")) {
+        pm.Open(prismora::LevelEndPanels::DailyWinPanel, std::make_shared<prismora::DailyWinPanelData>(5),
+                eng::PanelLayer::Popup);
+        Measure(app, "daily-win", seconds);
+        pm.Close(prismora::LevelEndPanels::DailyWinPanel);
+        app.RunFor(1);
+      }
       if (want("win")) {
         pm.Open(prismora::LevelEndPanels::WinPanel, nullptr, eng::PanelLayer::Popup);
         Measure(app, "win", seconds);

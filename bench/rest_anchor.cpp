@@ -3,18 +3,22 @@
 // SDL_WaitEventTimeout (at most 0.5 s at a time, as the game's resting loop does) and presents
 // again only when the window was exposed.
 //
-//   xvfb-run -a build/bench_rest_anchor [--seconds=S]
+//   xvfb-run -a build/bench_rest_anchor [--seconds=S] [--pointer]
 //
+// --pointer: a thread pushes 120 mouse motion events a second, as bench_rest's pointer row does
+// (the window takes each one and draws nothing).
 // --seconds=S (default 10): prints its CPU (user + system, every thread) and wake-ups per second
 // over S seconds after 3 s of settling. --seconds=0: exits right after the first frame (the
 // start-up anchor: a program that opens a window and shows one frame).
 #include <SDL.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -59,11 +63,14 @@ int Rest(SDL_Renderer* r, double seconds, bool* quit) {
 
 int main(int argc, char** argv) {
   double seconds = 10;
+  bool pointer = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--seconds=", 10) == 0 && std::atof(argv[i] + 10) >= 0) {
       seconds = std::atof(argv[i] + 10);
+    } else if (std::strcmp(argv[i], "--pointer") == 0) {
+      pointer = true;
     } else {
-      std::fprintf(stderr, "usage: bench_rest_anchor [--seconds=S] (S >= 0)\n");
+      std::fprintf(stderr, "usage: bench_rest_anchor [--seconds=S] [--pointer] (S >= 0)\n");
       return 2;
     }
   }
@@ -81,11 +88,26 @@ int main(int argc, char** argv) {
   Present(r);
   if (seconds > 0) {
     bool quit = false;
+    std::atomic<bool> stop{false};
+    std::thread mover;
+    if (pointer)
+      mover = std::thread([&stop] {
+        for (int i = 0; !stop; ++i) {
+          SDL_Event e{};
+          e.type = SDL_MOUSEMOTION;
+          e.motion.x = 64 + i % 8;
+          e.motion.y = 336;
+          SDL_PushEvent(&e);
+          std::this_thread::sleep_for(std::chrono::microseconds(8333));
+        }
+      });
     Rest(r, 3, &quit);
     double cpu0 = CpuSeconds(), wall0 = WallSeconds();
     int wakeups = Rest(r, seconds, &quit);
     double wall = WallSeconds() - wall0;
-    std::printf("%-12s %8s %10s\n%-12s %8.2f %10.1f\n", "row", "CPU %", "wakeups/s", "anchor",
+    stop = true;
+    if (mover.joinable()) mover.join();
+    std::printf("%-12s %8s %10s\n%-12s %8.2f %10.1f\n", "row", "CPU %", "wakeups/s", pointer ? "anchor-ptr" : "anchor",
                 100.0 * (CpuSeconds() - cpu0) / wall, wakeups / wall);
   }
   SDL_DestroyRenderer(r);

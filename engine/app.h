@@ -103,8 +103,12 @@ class App {
   // Longest sleep of a resting loop; something that changes on its own without a tween or
   // timer (a caret's blink) is noticed at least this often.
   static constexpr double kMaxRestWait = 0.5;
-  // Seconds the loop may sleep after this frame: 0 while something moves or is due now.
+  // Seconds the loop may sleep after this frame: 0 while something moves or is due now; while
+  // only decorative nodes move (Node::decorative), the time to their next frame.
   double RestSeconds() const;
+  // Frames a second for decoration while nothing else moves (0: the full rate).
+  static constexpr int kDecorativeRate = 30;
+  int decorative_rate = kDecorativeRate;
   // The next frame is presented even if its picture did not change (the window was exposed).
   void RequestPresent() { present_requested_ = true; }
   // False: frames run without being shown in the window (checks that read dumps and
@@ -188,7 +192,10 @@ class App {
   int frame_count_ = 0;
   int presented_frames_ = 0;
   uint64_t last_picture_ = 0;      // hash of the last frame's draw list
+  uint64_t last_plain_picture_ = 0;  // the same without decorative nodes
   bool picture_changed_ = true;    // the last frame drew something new
+  bool plain_changed_ = true;      // ... outside decorative nodes
+  double next_animation_change_ = 0;  // game seconds until a keyframe animation moves again
   bool present_requested_ = true;
   bool quit_ = false;
   int target_fps_ = 0;

@@ -81,10 +81,12 @@ class Tween {
   bool Gone() const { return killed || owner.expired(); }
   // Running on its own (not finished, killed, paused or inside a sequence).
   bool Running() const { return !killed && !completed && !parent && !paused && !owner.expired(); }
-  // What it does may show in a frame drawn from `root`: anything but a tween without callbacks
-  // on a node that is not drawn (hidden, under a hidden or transparent parent, or outside the
-  // tree).
-  bool CanChangeFrame(const Node& root) const;
+  // What it does to a frame drawn from `root`: nothing for a tween without callbacks on a node
+  // that is not drawn (hidden, under a hidden or transparent parent, or outside the tree);
+  // decoration for one on a drawn node inside a decorative subtree; otherwise it may change
+  // anything.
+  enum class FrameEffect { None, Decoration, Picture };
+  FrameEffect EffectOn(const Node& root) const;
   virtual bool IsSequence() const { return false; }
 
   // Renders position p (seconds since the tween was played, delay included). Forward moves

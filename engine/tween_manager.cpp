@@ -210,21 +210,29 @@ int TweenManager::RunningCount() const {
   return c;
 }
 
-bool Tween::CanChangeFrame(const Node& root) const {
-  if (!target || on_complete || on_update || on_step) return true;
-  if (!target->active_self()) return false;
+Tween::FrameEffect Tween::EffectOn(const Node& root) const {
+  if (!target || on_complete || on_update || on_step) return FrameEffect::Picture;
+  if (!target->active_self()) return FrameEffect::None;
   const Node* top = target;
+  bool decorative = target->decorative;
   float alpha = 1;
   for (const Node* p = top->parent(); p; top = p, p = p->parent()) {
     alpha *= p->group_alpha;
-    if (!p->active_self() || alpha <= 0.001f) return false;
+    if (!p->active_self() || alpha <= 0.001f) return FrameEffect::None;
+    decorative = decorative || p->decorative;
   }
-  return top == &root;
+  if (top != &root) return FrameEffect::None;
+  return decorative ? FrameEffect::Decoration : FrameEffect::Picture;
 }
 
-int TweenManager::FrameChangingCount(const Node& root) const {
+int TweenManager::FrameChangingCount(const Node& root, bool* decoration) const {
   int c = 0;
-  for (const auto& t : tweens_) c += t->Running() && t->CanChangeFrame(root) ? 1 : 0;
+  for (const auto& t : tweens_) {
+    if (!t->Running()) continue;
+    Tween::FrameEffect e = t->EffectOn(root);
+    c += e == Tween::FrameEffect::Picture ? 1 : 0;
+    if (decoration && e == Tween::FrameEffect::Decoration) *decoration = true;
+  }
   return c;
 }
 

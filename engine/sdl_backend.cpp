@@ -50,6 +50,11 @@ class ListRenderer {
   }
 
   void Draw(const DrawList& list, Vec2 canvas, int px_w, int px_h) {
+    // Sprites meet their pixels when first drawn: decode this frame's new ones together.
+    undecoded_.clear();
+    for (const DrawItem& it : list.items)
+      if (it.sprite && !it.sprite->pixels_decoded()) undecoded_.push_back(it.sprite);
+    if (!undecoded_.empty()) DecodeSprites(undecoded_);
     App::FitCanvas({static_cast<float>(px_w), static_cast<float>(px_h)}, canvas, &scale_, &offset_);
     canvas_h_ = canvas.y;
     px_w_ = px_w;
@@ -123,8 +128,9 @@ class ListRenderer {
 
   SDL_Texture* TextureFor(const Sprite* s) {
     if (s->texture && s->texture_owner == this) return static_cast<SDL_Texture*>(s->texture);
-    if (!s->surface) return nullptr;
-    SDL_Texture* t = SDL_CreateTextureFromSurface(r_, static_cast<SDL_Surface*>(s->surface));
+    auto* pixels = static_cast<SDL_Surface*>(s->Pixels());
+    if (!pixels) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r_, pixels);
     if (!t) return nullptr;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
@@ -338,6 +344,7 @@ class ListRenderer {
 
   SDL_Renderer* r_;
   float scale_ = 1, canvas_h_ = 1920;
+  std::vector<const Sprite*> undecoded_;  // scratch: this frame's sprites without pixels yet
   Vec2 offset_;
   SDL_Rect canvas_clip_{0, 0, 0, 0};
   int px_w_ = 0, px_h_ = 0;

@@ -30,13 +30,19 @@ struct HintAnswer {
   std::uint64_t id = 0;             // the id Post returned for this position
   HintVerdict verdict = HintVerdict::Unknown;
   std::optional<Move> first;        // Solvable and not yet won: the move to show
-  int moves = 0;                    // Solvable: length of the shortest solution
+  int moves = 0;                    // Solvable: length of the solution `first` starts
+  bool shortest = true;             // Solvable: that solution is a shortest one (see HintBudget)
   double seconds = 0;               // time the search took
 };
 
 struct HintBudget {
   double seconds = 1.0;                          // wall time per search
   std::size_t max_bytes = std::size_t(256) << 20;  // memory of one search's tables
+  // Without a step limit, an exact search that stores this many states gives way to the greedy
+  // search, whose solution (not always a shortest one) the hint then starts: the few boards that
+  // need far more (hidden balls, Level_B 873: 146,000) answer in a tenth of the time. With a step
+  // limit only the exact search can say whether the moves left suffice, so it runs on.
+  std::size_t exact_states = 50'000;
 };
 
 // Solves one position synchronously with the worker's rules (used by the worker, the tools and

@@ -157,25 +157,27 @@ int main(int argc, char** argv) {
   // Part 2: the main thread while the worker searches.
   HintSearch hs(budget);
   const auto frame = std::chrono::microseconds(16667);
-  double longest_call = 0, longest_frame = 0;
+  double longest_call = 0, longest_call_cpu = 0, longest_frame = 0;
   int answers = 0;
   auto next = Clock::now();
   const size_t frames = std::min<size_t>(positions.size(), 600) * 6;
   for (size_t f = 0; f < frames; ++f) {
     const auto start = Clock::now();
+    const double start_cpu = cpu_ms();
     if (f % 6 == 0) {
       const Position& p = positions[f / 6];
       hs.Post(p.board, p.moves_left);
     }
     if (hs.Take()) ++answers;
     const auto end = Clock::now();
+    longest_call_cpu = std::max(longest_call_cpu, cpu_ms() - start_cpu);
     longest_call = std::max(longest_call, ms(end - start));
     next += frame;
     std::this_thread::sleep_until(next);
     longest_frame = std::max(longest_frame, ms(Clock::now() - start));
   }
-  std::printf("main thread: %zu frames, longest time in the search's calls %.3f ms, longest frame "
-              "%.2f ms (16.67 ms asked), %d answers taken\n",
-              frames, longest_call, longest_frame, answers);
+  std::printf("main thread: %zu frames, longest time in the search's calls %.3f ms (CPU %.3f ms), longest "
+              "frame %.2f ms (16.67 ms asked), %d answers taken\n",
+              frames, longest_call, longest_call_cpu, longest_frame, answers);
   return 0;
 }

@@ -3,7 +3,8 @@
 // frames. A newer position cancels the search for an older one, and an answer for an older
 // position is never handed out.
 //
-// Verdicts: Solvable (with the first move of a shortest solution within the moves left),
+// Verdicts: Solvable (with the first move of a shortest solution within the moves left; of the
+// greedy search's solution when the exact search grows past HintBudget::exact_states),
 // DeadEnd (proven: no way to win from here, or none within the moves left), Unknown (the search
 // ran past its time or memory budget, or was cancelled). The worker touches nothing but its own
 // job and answer slots.

@@ -116,15 +116,23 @@ void DecodeSprites(const std::vector<const Sprite*>& sprites) {
   if (todo.empty()) return;
   ImageInit();
   std::vector<SDL_Surface*> out(todo.size(), nullptr);
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next++) < todo.size();) out[i] = DecodeRgba(todo[i]->file);
-  };
+  struct Work {
+    const std::vector<const Sprite*>* todo;
+    std::vector<SDL_Surface*>* out;
+    std::atomic<size_t> next{0};
+    void Run() {
+      for (size_t i; (i = next++) < todo->size();) (*out)[i] = DecodeRgba((*todo)[i]->file);
+    }
+  } work{&todo, &out};
+  // SDL threads: SDL_image reports through SDL_SetError, whose per-thread buffer only SDL's own
+  // threads free when they end.
   const size_t threads = std::min<size_t>({4, todo.size(), std::max(1u, std::thread::hardware_concurrency())});
-  std::vector<std::thread> pool;
-  for (size_t k = 1; k < threads; ++k) pool.emplace_back(work);
-  work();
-  for (auto& t : pool) t.join();
+  std::vector<SDL_Thread*> pool;
+  for (size_t k = 1; k < threads; ++k)
+    if (SDL_Thread* t = SDL_CreateThread([](void* w) { static_cast<Work*>(w)->Run(); return 0; }, "decode", &work))
+      pool.push_back(t);
+  work.Run();
+  for (SDL_Thread* t : pool) SDL_WaitThread(t, nullptr);
   for (size_t i = 0; i < todo.size(); ++i) AdoptPixels(*todo[i], out[i]);  // logs here, on this thread
 }
 

@@ -157,6 +157,7 @@ TEST(HintSearch, BigSearchesSettleForAnySolution) {
   ASSERT_GE(records.size(), 808u);
   const Board& hard = records[807].board;
   HintBudget small;
+  small.seconds = 60;  // time is not what this is about (sanitized builds are slow)
   small.exact_states = 200;
   const HintAnswer a = solve_hint(hard, -1, small);
   ASSERT_EQ(a.verdict, HintVerdict::Solvable);

@@ -8,7 +8,8 @@
 // position that can still be won. Levels with hidden or mystery balls get no warning (it would
 // tell something about the covered balls); their hint is searched only when asked for.
 //
-// HintBtn: shows the next move of a shortest win from the current position. It costs 50 coins,
+// HintBtn: shows the next move of a shortest win from the current position (of some win on the
+// rare boards too big for a shortest answer in good time: puzzle::HintBudget). It costs 50 coins,
 // charged only once a move was found; with fewer coins it opens HintAddPanel, whose advert
 // (tag "hint") pays for one hint. A search that finds no way, or runs past its budget, costs
 // nothing and says so. The move is shown by pulsing the source tube, then the target, until

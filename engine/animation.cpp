@@ -1,5 +1,7 @@
 #include "engine/animation.h"
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -123,6 +125,26 @@ void Animation::Apply(Node& n, const AnimClip& clip, float t) {
       case AnimProperty::Alpha: n.group_alpha = v; break;
     }
   }
+}
+
+double Animation::SecondsUntilChange() const {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  if (current_.empty()) return kNever;
+  if (pending_start_) return 0;
+  auto it = clips_.find(current_);
+  if (it == clips_.end() || !(speed > 0) || !std::isfinite(speed)) return kNever;
+  const AnimClip& clip = it->second;
+  const float len = clip.Length();
+  if (clip.wrap == AnimWrap::PingPong || !(len > 0)) return 0;
+  const float t = std::min(time_, len);
+  // Still from t on: every key after t holds the value shown now.
+  for (const AnimTrack& track : clip.tracks) {
+    const float now = track.Sample(t);
+    for (const AnimKey& k : track.keys)
+      if (k.time > t && std::abs(k.value - now) > 1e-6f) return 0;
+  }
+  if (clip.wrap == AnimWrap::Once) return kNever;
+  return (len - t) / speed;
 }
 
 void Animation::Step(Node& owner, float dt) {

@@ -84,6 +84,11 @@ class Animation {
   const std::string& current() const { return current_; }
   // Seconds into the current clip (before wrapping).
   float time() const { return time_; }
+  // Game seconds until the clip changes a value again after the last Step: 0 while it moves;
+  // inside a still stretch that lasts to the end of a looping clip (an idle shake's pause), the
+  // time to the end of the loop; infinity when nothing plays or a Once clip stays still to its
+  // end. Ping-pong clips report 0 while playing.
+  double SecondsUntilChange() const;
 
   // Time multiplier (0 freezes the clip where it is).
   float speed = 1;

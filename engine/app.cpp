@@ -50,7 +50,8 @@ App::App(AppOptions opts) : opts_(std::move(opts)) {
     }
   }
   if (!backend_) backend_ = MakeHeadlessBackend(opts_.window_width, opts_.window_height);
-  if (!opts_.headless && opts_.audio) audio_->Open();
+  // The device opens with the first cue played (a game with sound off never opens it).
+  audio_->SetDeviceAllowed(!opts_.headless && opts_.audio);
   Vec2 px = backend_->WindowPixels();
   SetWindowSize(static_cast<int>(px.x), static_cast<int>(px.y));
   windowed_px_ = window_px_;
@@ -121,7 +122,7 @@ void App::Frame(float dt) {
   float game_dt = dt * time_scale;
   real_time_ += dt;
   game_time_ += game_dt;
-  UpdateTree(*canvas_, game_dt);
+  next_animation_change_ = UpdateTree(*canvas_, game_dt);
   scheduler_->Update(game_dt, dt);
   tweens_->Update(game_dt, dt);
   auto hooks = frame_hooks_;
@@ -144,26 +145,34 @@ struct PictureHash {
   void AddRect(const Rect& r) { Add(r.x), Add(r.y), Add(r.w), Add(r.h); }
 };
 
-uint64_t HashPicture(const DrawList& list, Vec2 canvas, Vec2 window) {
-  PictureHash ph;
-  ph.Add(canvas.x), ph.Add(canvas.y), ph.Add(window.x), ph.Add(window.y);
+// One item's part of the picture.
+void HashItem(PictureHash& ph, const DrawItem& it) {
+  ph.Add(static_cast<int>(it.kind));
+  const Affine& m = it.world;
+  ph.Add(m.a), ph.Add(m.b), ph.Add(m.c), ph.Add(m.d), ph.Add(m.tx), ph.Add(m.ty);
+  ph.AddRect(it.local);
+  ph.Add(it.color.r), ph.Add(it.color.g), ph.Add(it.color.b), ph.Add(it.color.a);
+  ph.Add(it.clipped);
+  if (it.clipped) ph.AddRect(it.clip);
+  ph.Add(it.sprite);
+  ph.Add(it.fill);
+  if (it.text) ph.Bytes(it.text->data(), it.text->size());
+  ph.Add(it.font_size), ph.Add(it.bold), ph.Add(static_cast<int>(it.align)), ph.Add(it.wrap);
+  ph.Add(it.hole_circle);
+  ph.AddRect(it.hole);
+  ph.Add(it.feather);
+}
+
+// The whole picture, and the picture without what decorative nodes draw (*plain).
+void HashPicture(const DrawList& list, Vec2 canvas, Vec2 window, uint64_t* all, uint64_t* plain) {
+  PictureHash whole, rest;
+  for (PictureHash* h : {&whole, &rest}) h->Add(canvas.x), h->Add(canvas.y), h->Add(window.x), h->Add(window.y);
   for (const DrawItem& it : list.items) {
-    ph.Add(static_cast<int>(it.kind));
-    const Affine& m = it.world;
-    ph.Add(m.a), ph.Add(m.b), ph.Add(m.c), ph.Add(m.d), ph.Add(m.tx), ph.Add(m.ty);
-    ph.AddRect(it.local);
-    ph.Add(it.color.r), ph.Add(it.color.g), ph.Add(it.color.b), ph.Add(it.color.a);
-    ph.Add(it.clipped);
-    if (it.clipped) ph.AddRect(it.clip);
-    ph.Add(it.sprite);
-    ph.Add(it.fill);
-    if (it.text) ph.Bytes(it.text->data(), it.text->size());
-    ph.Add(it.font_size), ph.Add(it.bold), ph.Add(static_cast<int>(it.align)), ph.Add(it.wrap);
-    ph.Add(it.hole_circle);
-    ph.AddRect(it.hole);
-    ph.Add(it.feather);
+    HashItem(whole, it);
+    if (!it.decorative) HashItem(rest, it);
   }
-  return ph.h;
+  *all = whole.h;
+  *plain = rest.h;
 }
 }  // namespace
 
@@ -171,9 +180,12 @@ void App::Render() {
   RebuildLayouts(*canvas_);
   draw_list_.Clear();
   BuildDrawList(*canvas_, draw_list_);
-  uint64_t picture = HashPicture(draw_list_, canvas_->size, window_px_);
+  uint64_t picture = 0, plain = 0;
+  HashPicture(draw_list_, canvas_->size, window_px_, &picture, &plain);
   picture_changed_ = picture != last_picture_;
+  plain_changed_ = plain != last_plain_picture_;
   last_picture_ = picture;
+  last_plain_picture_ = plain;
   if (picture_changed_ || present_requested_) {
     present_requested_ = false;
     if (!opts_.headless && present_frames) {
@@ -190,8 +202,16 @@ bool App::HooksBusy() const {
 }
 
 double App::RestSeconds() const {
-  if (picture_changed_ || present_requested_ || tweens_->RunningCount() > 0 || HooksBusy()) return 0;
-  return std::min(scheduler_->NextDue(time_scale), kMaxRestWait);
+  bool decoration = false;
+  if (plain_changed_ || present_requested_ || tweens_->FrameChangingCount(*canvas_, &decoration) > 0) return 0;
+  if (HooksBusy()) return 0;
+  double rest = std::min(scheduler_->NextDue(time_scale), kMaxRestWait);
+  // A keyframe animation in a still stretch (an idle shake's pause) moves again on time. One that
+  // moves shows in the picture's hash like any other change.
+  if (time_scale > 0 && next_animation_change_ > 0) rest = std::min(rest, next_animation_change_ / time_scale);
+  // Only decoration changes: its next frame comes at the decorative rate.
+  if (picture_changed_ || decoration) rest = decorative_rate > 0 ? std::min(rest, 1.0 / decorative_rate) : 0;
+  return rest;
 }
 
 void App::Run() { RunFor(-1); }
@@ -213,7 +233,7 @@ void App::RunFor(double seconds) {
     if (seconds >= 0) rest = std::min(rest, seconds - elapsed());
     rested = rest > 0;
     if (rested) {
-      backend_->WaitEvents(rest);
+      backend_->WaitEvents(*this, rest);
       continue;
     }
     // Without a window nothing paces the loop; with one, vsync does unless a lower rate is set.
@@ -301,6 +321,14 @@ void App::PointerUp(Vec2 world) {
   target->OnPointerUp(e);
   // A click needs the release over the same node (and nothing new on top of it).
   if (!press_token_.expired() && HitTestTree(*canvas_, world) == target) target->OnClick(e);
+}
+
+void App::PostPointerMotion(Vec2 pixels) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = static_cast<int>(pixels.x);
+  e.motion.y = static_cast<int>(pixels.y);
+  SDL_PushEvent(&e);
 }
 
 void App::Tap(Vec2 world) {

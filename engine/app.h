@@ -104,8 +104,12 @@ class App {
   // Longest sleep of a resting loop; something that changes on its own without a tween or
   // timer (a caret's blink) is noticed at least this often.
   static constexpr double kMaxRestWait = 0.5;
-  // Seconds the loop may sleep after this frame: 0 while something moves or is due now.
+  // Seconds the loop may sleep after this frame: 0 while something moves or is due now; while
+  // only decorative nodes move (Node::decorative), the time to their next frame.
   double RestSeconds() const;
+  // Frames a second for decoration while nothing else moves (0: the full rate).
+  static constexpr int kDecorativeRate = 30;
+  int decorative_rate = kDecorativeRate;
   // The next frame is presented even if its picture did not change (the window was exposed).
   void RequestPresent() { present_requested_ = true; }
   // False: frames run without being shown in the window (checks that read dumps and
@@ -122,9 +126,14 @@ class App {
   // ---- input (the same path real mouse/touch input takes) ----
   void PointerDown(Vec2 world);
   void PointerMove(Vec2 world);
+  // A press is held. Without one a move changes only the cursor shape, which needs no frame:
+  // a resting loop's backend hands such moves to PointerMove without waking the loop.
+  bool pointer_held() const { return pointer_down_; }
   void PointerUp(Vec2 world);
   // Press and release at a world point.
   void Tap(Vec2 world);
+  // Queues a mouse motion to a window pixel as the platform would (any thread; benchmarks).
+  static void PostPointerMotion(Vec2 pixels);
   // The mouse wheel turned by `notches` (> 0: away from the user) with the pointer at a world
   // point: the nearest vertical scroll view under the pointer scrolls (what a popup covers
   // does not). False when nothing there scrolls.
@@ -187,7 +196,10 @@ class App {
   int frame_count_ = 0;
   int presented_frames_ = 0;
   uint64_t last_picture_ = 0;      // hash of the last frame's draw list
+  uint64_t last_plain_picture_ = 0;  // the same without decorative nodes
   bool picture_changed_ = true;    // the last frame drew something new
+  bool plain_changed_ = true;      // ... outside decorative nodes
+  double next_animation_change_ = 0;  // game seconds until a keyframe animation moves again
   bool present_requested_ = true;
   bool quit_ = false;
   int target_fps_ = 0;

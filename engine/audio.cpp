@@ -8,20 +8,28 @@
 
 namespace eng {
 
-AudioPlayer::~AudioPlayer() {
-  for (auto& [k, c] : chunks_)
-    if (c) Mix_FreeChunk(c);
-  if (open_) Mix_CloseAudio();
+AudioPlayer::~AudioPlayer() { Close(); }
+
+void AudioPlayer::SetDeviceAllowed(bool allowed) {
+  allowed_ = allowed;
+  open_failed_ = false;
+  if (!allowed) Close();
 }
 
 bool AudioPlayer::Open() {
   if (open_) return true;
-  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    LogWarning(std::string("audio: no device, sounds are off (") + SDL_GetError() + ")");
-    return false;
+  if (open_failed_) return false;
+  if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      LogWarning(std::string("audio: no device, sounds are off (") + SDL_GetError() + ")");
+      open_failed_ = true;
+      return false;
+    }
+    subsystem_ = true;
   }
   if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
     LogWarning(std::string("audio: cannot open the device, sounds are off (") + Mix_GetError() + ")");
+    open_failed_ = true;
     return false;
   }
   Mix_AllocateChannels(16);
@@ -29,10 +37,24 @@ bool AudioPlayer::Open() {
   return true;
 }
 
+void AudioPlayer::Close() {
+  // Cues are converted to the device's format when loaded: a reopened device loads them again.
+  if (open_) Mix_HaltChannel(-1);
+  for (auto& [k, c] : chunks_)
+    if (c) Mix_FreeChunk(c);
+  chunks_.clear();
+  if (open_) Mix_CloseAudio();
+  open_ = false;
+  open_failed_ = false;
+  // The audio drivers may keep threads of their own while the subsystem is up.
+  if (subsystem_ && SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  subsystem_ = false;
+}
+
 void AudioPlayer::Play(const std::string& cue) {
   played_.push_back(cue);
   if (played_.size() > 256) played_.erase(played_.begin(), played_.begin() + 128);
-  if (!open_) return;
+  if (!open_ && !(allowed_ && Open())) return;
   auto it = chunks_.find(cue);
   if (it == chunks_.end()) {
     std::string path = AssetsDir() + "/sounds/" + cue + ".wav";

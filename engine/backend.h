@@ -17,8 +17,9 @@ class Backend {
   // Turns platform events into app input; false when the platform asked to quit.
   virtual bool PollEvents(App& app) { return true; }
   // Sleeps until an input or window event is waiting, or `seconds` have passed (the event
-  // stays queued for the next PollEvents).
-  virtual void WaitEvents(double seconds);
+  // stays queued for the next PollEvents). Mouse motion with no button held is handed to
+  // app.PointerMove on the way, without waking the frame loop.
+  virtual void WaitEvents(App& app, double seconds);
   // Shows a frame.
   virtual void Present(const DrawList& list, Vec2 canvas_size) = 0;
   // Writes the given frame to a PNG.

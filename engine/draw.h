@@ -34,6 +34,7 @@ struct DrawItem {
   bool hole_circle = false;
   Rect hole;
   float feather = 0;  // a rectangular hole's edge fades over this many world units
+  bool decorative = false;  // drawn by a decorative node (or under one)
 };
 
 struct DrawList {
@@ -47,6 +48,7 @@ struct DrawContext {
   float alpha = 1;
   bool clipped = false;
   Rect clip;
+  bool decorative = false;  // inside a decorative subtree
 };
 
 }  // namespace eng

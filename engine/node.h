@@ -117,6 +117,10 @@ class Node {
   // Scales how this node and its subtree are drawn, about its pivot, without moving them for
   // layout, hit tests or dumps (entry and exit transitions: taps still find the buttons).
   float draw_scale = 1;
+  // Decoration (a halo's slow turn, an idle shake): while nothing but decoration changes the
+  // picture, the frame loop draws at App::decorative_rate instead of the display's full rate.
+  // Covers the node's subtree.
+  bool decorative = false;
 
   void SetAnchor(Vec2 a) { anchor_min = anchor_max = a; }
   // Stretch to fill the parent with the given insets (left, bottom, right, top).

@@ -1,18 +1,24 @@
 #include "engine/render.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "engine/animation.h"
 
 namespace eng {
 
 namespace {
-void UpdateRec(Node& n, float dt) {
+void UpdateRec(Node& n, float dt, double* next_change) {
   if (!n.active_self() || n.destroyed()) return;
   n.Update(dt);
-  if (Animation* a = n.animation_if_any()) a->Step(n, dt);
+  if (Animation* a = n.animation_if_any()) {
+    a->Step(n, dt);
+    if (next_change) *next_change = std::min(*next_change, a->SecondsUntilChange());
+  }
   // Index loop: an update may add children (they start next frame) or destroy some.
   for (size_t i = 0; i < n.children().size(); ++i) {
     Node* c = n.children()[i].get();
-    UpdateRec(*c, dt);
+    UpdateRec(*c, dt, next_change);
   }
 }
 
@@ -32,7 +38,11 @@ void DrawRec(const Node& n, const DrawContext& parent, DrawList& list) {
   if (n.draw_scale != 1) ctx.world = ctx.world * Affine::Compose({0, 0}, 0, {n.draw_scale, n.draw_scale});
   ctx.alpha = parent.alpha * n.group_alpha;
   if (ctx.alpha <= 0.001f) return;
+  ctx.decorative = parent.decorative || n.decorative;
+  const size_t first = list.items.size();
   n.Draw(list, ctx);
+  if (ctx.decorative)
+    for (size_t i = first; i < list.items.size(); ++i) list.items[i].decorative = true;
   if (n.clip_children) {
     // Clip rect = the node's world bounds (rotation is not supported for clipping).
     Rect l = n.LocalRect();
@@ -54,7 +64,11 @@ Node* HitRec(Node& n, Vec2 world) {
 }
 }  // namespace
 
-void UpdateTree(Node& root, float dt) { UpdateRec(root, dt); }
+double UpdateTree(Node& root, float dt) {
+  double next_change = std::numeric_limits<double>::infinity();
+  UpdateRec(root, dt, &next_change);
+  return next_change;
+}
 void RebuildLayouts(Node& root) { LayoutRec(root); }
 
 void BuildDrawList(const Node& root, DrawList& list) {

@@ -6,8 +6,10 @@
 
 namespace eng {
 
-// Calls Update(dt) and steps animations on every active node, in tree order.
-void UpdateTree(Node& root, float dt);
+// Calls Update(dt) and steps animations on every active node, in tree order. Returns the game
+// seconds until the soonest playing animation changes what it shows again (0: it changes every
+// frame; infinity: none will).
+double UpdateTree(Node& root, float dt);
 // Rebuilds every dirty layout (parents before children).
 void RebuildLayouts(Node& root);
 // Appends what the active part of the tree draws, in tree order.

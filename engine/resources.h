@@ -28,12 +28,23 @@ struct Sprite {
   int width = 0, height = 0;           // pixels = native size in reference units
   int slice[4] = {0, 0, 0, 0};         // nine-slice borders: left, top, right, bottom
   bool sliced() const { return slice[0] || slice[1] || slice[2] || slice[3]; }
-  void* surface = nullptr;             // the backend's pixels (RGBA); null for a missing sprite
+  // The pixels for the backend (an RGBA SDL surface), decoded from `file` the first time they
+  // are asked for: a sprite that is loaded but never drawn costs only its file's header. Null
+  // when the file cannot be decoded (logged once; the sprite then draws nothing).
+  void* Pixels() const;
+  bool pixels_decoded() const { return decoded; }
+  std::string file;                    // the PNG the pixels come from
+  mutable void* surface = nullptr;     // decoded pixels (see Pixels)
+  mutable bool decoded = false;        // Pixels() has run (or the pixels came with the sprite)
   mutable void* texture = nullptr;     // backend cache, owned by the backend
   mutable void* texture_owner = nullptr;
   ~Sprite();
 };
 using SpriteRef = std::shared_ptr<const Sprite>;
+
+// Decodes the pixels of every sprite given that has none yet, on a few threads at once (what a
+// frame is about to draw: the first frame of a screen meets most of its sprites at once).
+void DecodeSprites(const std::vector<const Sprite*>& sprites);
 
 // Where the packaged resources live (set once at start; default: the source tree's assets/).
 void SetAssetsDir(std::string dir);

@@ -50,6 +50,11 @@ class ListRenderer {
   }
 
   void Draw(const DrawList& list, Vec2 canvas, int px_w, int px_h) {
+    // Sprites meet their pixels when first drawn: decode this frame's new ones together.
+    undecoded_.clear();
+    for (const DrawItem& it : list.items)
+      if (it.sprite && !it.sprite->pixels_decoded()) undecoded_.push_back(it.sprite);
+    if (!undecoded_.empty()) DecodeSprites(undecoded_);
     App::FitCanvas({static_cast<float>(px_w), static_cast<float>(px_h)}, canvas, &scale_, &offset_);
     canvas_h_ = canvas.y;
     px_w_ = px_w;
@@ -123,8 +128,9 @@ class ListRenderer {
 
   SDL_Texture* TextureFor(const Sprite* s) {
     if (s->texture && s->texture_owner == this) return static_cast<SDL_Texture*>(s->texture);
-    if (!s->surface) return nullptr;
-    SDL_Texture* t = SDL_CreateTextureFromSurface(r_, static_cast<SDL_Surface*>(s->surface));
+    auto* pixels = static_cast<SDL_Surface*>(s->Pixels());
+    if (!pixels) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r_, pixels);
     if (!t) return nullptr;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
@@ -338,6 +344,7 @@ class ListRenderer {
 
   SDL_Renderer* r_;
   float scale_ = 1, canvas_h_ = 1920;
+  std::vector<const Sprite*> undecoded_;  // scratch: this frame's sprites without pixels yet
   Vec2 offset_;
   SDL_Rect canvas_clip_{0, 0, 0, 0};
   int px_w_ = 0, px_h_ = 0;
@@ -406,6 +413,9 @@ class HeadlessBackend : public Backend {
  private:
   int w_, h_;
 };
+
+// Times a second a resting loop looks at mouse motion (it then sleeps the rest of the interval).
+constexpr int kHoverRate = 30;
 
 Key MapKey(const SDL_KeyboardEvent& k) {
   switch (k.keysym.sym) {
@@ -544,10 +554,34 @@ class SdlBackend : public Backend {
     return keep;
   }
 
-  void WaitEvents(double seconds) override {
+  void WaitEvents(App& app, double seconds) override {
     // Rounded up so a due timer has passed when the loop wakes.
-    int ms = static_cast<int>(std::ceil(seconds * 1000));
-    if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    const Uint64 end = SDL_GetPerformanceCounter() + static_cast<Uint64>(std::ceil(seconds * 1000)) * freq / 1000;
+    auto ms_left = [&] {
+      Uint64 now = SDL_GetPerformanceCounter();
+      return now >= end ? 0 : static_cast<int>(((end - now) * 1000 + freq - 1) / freq);
+    };
+    for (int ms = ms_left(); ms > 0; ms = ms_left()) {
+      if (!SDL_WaitEventTimeout(nullptr, ms)) return;
+      // Motion over the window with no button held changes at most the cursor: it is taken here
+      // (all of it that is queued, the last position counting) and the loop sleeps on. Anything
+      // else ends the rest. Hover is looked at no more than kHoverRate times a second: a mouse
+      // sends its motion far more often, and the cursor need not follow every one of them.
+      SDL_Event e;
+      bool hovered = false;
+      Vec2 at;
+      while (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && e.type == SDL_MOUSEMOTION &&
+             e.motion.which != SDL_TOUCH_MOUSEID && e.motion.state == 0 && !app.pointer_held()) {
+        SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION);
+        at = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+        hovered = true;
+      }
+      if (!hovered) return;
+      app.PointerMove(app.PixelToWorld(at));
+      int pause = std::min(ms_left(), 1000 / kHoverRate);
+      if (pause > 0) SDL_Delay(static_cast<Uint32>(pause));
+    }
   }
 
   void Present(const DrawList& list, Vec2 canvas) override {
@@ -613,7 +647,7 @@ class SdlBackend : public Backend {
   SDL_Cursor* arrow_ = nullptr;
 };
 
-void Backend::WaitEvents(double seconds) {
+void Backend::WaitEvents(App&, double seconds) {
   int ms = static_cast<int>(std::ceil(seconds * 1000));
   if (ms > 0) SDL_Delay(static_cast<Uint32>(ms));
 }

@@ -200,6 +200,11 @@ class TweenManager {
   void Clear();
   // Top-level tweens and sequences still running (a sequence counts once).
   int RunningCount() const;
+  // Running, unpaused tweens whose work can show in a frame drawn from root: a tween without
+  // callbacks on a node that root does not draw (hidden, under a hidden or fully transparent
+  // parent, or outside root's tree) does not count, nor one on a decorative node (then
+  // *decoration, when given, is set). What a resting loop waits for.
+  int FrameChangingCount(const Node& root, bool* decoration = nullptr) const;
   // Running tweens that belong to owner.
   int CountFor(const OwnerToken& owner) const;
 

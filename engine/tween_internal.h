@@ -49,6 +49,9 @@ class Tween {
 
   // Configuration (set right after creation).
   OwnerToken owner;
+  // The node whose properties it animates (it is also the owner, so it lives as long as the
+  // tween); null for plain values and sequences, whose callbacks may change anything.
+  const Node* target = nullptr;
   Ease ease = Ease::OutQuad;
   float delay = 0;
   float duration = 0;  // of one loop
@@ -76,6 +79,14 @@ class Tween {
                      : static_cast<double>(delay) + static_cast<double>(duration) * loops;
   }
   bool Gone() const { return killed || owner.expired(); }
+  // Running on its own (not finished, killed, paused or inside a sequence).
+  bool Running() const { return !killed && !completed && !parent && !paused && !owner.expired(); }
+  // What it does to a frame drawn from `root`: nothing for a tween without callbacks on a node
+  // that is not drawn (hidden, under a hidden or transparent parent, or outside the tree);
+  // decoration for one on a drawn node inside a decorative subtree; otherwise it may change
+  // anything.
+  enum class FrameEffect { None, Decoration, Picture };
+  FrameEffect EffectOn(const Node& root) const;
   virtual bool IsSequence() const { return false; }
 
   // Renders position p (seconds since the tween was played, delay included). Forward moves

@@ -202,6 +202,32 @@ int TweenManager::RunningCount() const {
   return c;
 }
 
+Tween::FrameEffect Tween::EffectOn(const Node& root) const {
+  if (!target || on_complete || on_update || on_step) return FrameEffect::Picture;
+  if (!target->active_self()) return FrameEffect::None;
+  const Node* top = target;
+  bool decorative = target->decorative;
+  float alpha = 1;
+  for (const Node* p = top->parent(); p; top = p, p = p->parent()) {
+    alpha *= p->group_alpha;
+    if (!p->active_self() || alpha <= 0.001f) return FrameEffect::None;
+    decorative = decorative || p->decorative;
+  }
+  if (top != &root) return FrameEffect::None;
+  return decorative ? FrameEffect::Decoration : FrameEffect::Picture;
+}
+
+int TweenManager::FrameChangingCount(const Node& root, bool* decoration) const {
+  int c = 0;
+  for (const auto& t : tweens_) {
+    if (!t->Running()) continue;
+    Tween::FrameEffect e = t->EffectOn(root);
+    c += e == Tween::FrameEffect::Picture ? 1 : 0;
+    if (decoration && e == Tween::FrameEffect::Decoration) *decoration = true;
+  }
+  return c;
+}
+
 int TweenManager::CountFor(const OwnerToken& owner) const {
   int c = 0;
   for (const auto& t : tweens_)

@@ -228,6 +228,7 @@ TweenHandle MakeValue(const char* what, Node* node, T to, float duration, std::f
   if (!m) return {};
   auto t = std::make_shared<ValueTween<T>>();
   t->owner = node->token();
+  t->target = node;
   t->to = to;
   t->duration = SafeDuration(duration);
   t->get = std::move(get);
@@ -243,6 +244,7 @@ TweenHandle MakePunch(const char* what, Node* node, T punch, float duration, int
   if (!m) return {};
   auto t = std::make_shared<PunchTween<T>>();
   t->owner = node->token();
+  t->target = node;
   t->punch = punch;
   t->vibrato = std::max(vibrato, 0);
   t->elasticity = elasticity;
@@ -260,6 +262,7 @@ TweenHandle MakePath(const char* what, Node* node, bool local, std::vector<Vec2>
   if (!m) return {};
   auto t = std::make_shared<PathTween>();
   t->owner = node->token();
+  t->target = node;
   t->node = node;
   t->local = local;
   t->waypoints = std::move(waypoints);

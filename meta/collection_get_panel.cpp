@@ -48,6 +48,7 @@ void CollectionGetPanel::OnOpen(std::shared_ptr<eng::PanelData> d) {
   if (ADUseBtn) ADUseBtn->AddListener([this] { ADUseBtnClick(); });
   if (NoADUseBtn) NoADUseBtn->AddListener([this] { NoADUseBtnClick(); });
   if (StarBg) {
+    StarBg->decorative = true;  // its turn and swell alone are drawn at the decorative rate
     eng::Rotate(StarBg, -360.f, 3.5f).SetRelative().SetEase(eng::Ease::Linear).SetLoops(-1, eng::LoopType::Restart);
     eng::Scale(StarBg, 0.7f, 0.8f).SetEase(eng::Ease::Linear).SetLoops(-1, eng::LoopType::Yoyo);
   }

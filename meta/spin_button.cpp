@@ -39,6 +39,7 @@ void EnsureIdleClip(eng::Node& btn) {
 void StopIdle(eng::Node* btn) {
   if (btn && btn->animation_if_any() && btn->animation_if_any()->current() == SpinButton::kIdleClip)
     btn->animation().Stop(true);
+  if (btn) btn->decorative = false;
 }
 
 }  // namespace
@@ -55,6 +56,8 @@ void SpinButton::Refresh(eng::Button* spinBtn, eng::Node* spinPoint) {
   if (pd.SpinTimes > 0) {
     EnsureIdleClip(*spinBtn);
     if (spinBtn->animation().current() != kIdleClip) spinBtn->animation().Play(kIdleClip);
+    // The shake is decoration: alone on screen it is drawn at the decorative frame rate.
+    spinBtn->decorative = true;
   } else {
     StopIdle(spinBtn);
   }

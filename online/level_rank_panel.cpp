@@ -149,6 +149,8 @@ void LevelRanklPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
 
   handlers_.push_back(eng::EventBus::Instance().Register(
       EventId::UpdateLevelRankData, [this](int id, const eng::EventArgs& a) { UpdateLevelRankData(id, a); }, token()));
+  // The halo's turn is decoration: alone on screen it is drawn at the decorative frame rate.
+  if (HG) HG->decorative = true;
   if (HG) eng::Rotate(HG, -360.f, 4.5f).SetRelative().SetEase(eng::Ease::Linear).SetLoops(-1, eng::LoopType::Restart);
   eng::Delay(this, 0.2f, [this] {
     AudioManager::Instance().PlaySound(AudioConst::LevelWin);

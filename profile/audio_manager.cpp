@@ -31,6 +31,11 @@ void AudioManager::PlaySound(const std::string& name) {
   app->audio().Play(name);
 }
 
+void AudioManager::ApplySoundSetting() {
+  if (GameModel::Instance().PlayerData.OpenedAudio) return;
+  if (eng::App* app = eng::App::Current()) app->audio().Close();
+}
+
 void AudioManager::StopAllSounds() {
   if (eng::App* app = eng::App::Current()) app->audio().StopAll();
 }

@@ -13,6 +13,9 @@ class AudioManager {
 
   // Plays the cue once (AudioConst names) when sound is on; nothing otherwise or without an app.
   void PlaySound(const std::string& name);
+  // Follows the sound setting: with sound off the audio device is closed (nothing can play, so
+  // SDL's mixing thread need not run); with sound on the next cue opens it again.
+  void ApplySoundSetting();
   // Stops every cue that is playing (whatever the sound setting).
   void StopAllSounds();
   // A short vibration (native bridge) when vibration is on.

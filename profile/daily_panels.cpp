@@ -18,8 +18,10 @@ namespace {
 // Both layouts hold a "fitbox" content node.
 [[maybe_unused]] const bool kFitBoxType = (RegisterFitBoxNodeType(), true);
 
-// The endless turn of a light behind a reward: -360 degrees every 4.5 s, linear.
+// The endless turn of a light behind a reward: -360 degrees every 4.5 s, linear. Decoration:
+// alone on screen it is drawn at the decorative frame rate.
 void TurnForever(eng::Node* n) {
+  if (n) n->decorative = true;
   if (n) eng::Rotate(n, -360.f, 4.5f).SetRelative().SetEase(eng::Ease::Linear).SetLoops(-1, eng::LoopType::Restart);
 }
 

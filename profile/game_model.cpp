@@ -1,5 +1,7 @@
 #include "profile/game_model.h"
 
+#include "profile/audio_manager.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -293,6 +295,7 @@ void GameModel::CreateAccount(int eventId, const eng::EventArgs& args) {
 void GameModel::UpdateAudioSetting(int eventId, const eng::EventArgs&) {
   if (eventId != EventId::UpdateAudioSetting) return;
   PlayerData.OpenedAudio = !PlayerData.OpenedAudio;
+  AudioManager::Instance().ApplySoundSetting();
 }
 
 void GameModel::UpdateShakeSetting(int eventId, const eng::EventArgs&) {

@@ -60,6 +60,7 @@ void GetRewardPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
   if (BtnGetByAD) BtnGetByAD->AddListener([this] { BtnGetByADClick(); });
 
   if (ImgLight) {
+    ImgLight->decorative = true;  // its turn and swell alone are drawn at the decorative rate
     eng::Rotate(ImgLight, -360.f, 3.5f).SetRelative().SetEase(eng::Ease::Linear).SetLoops(-1, eng::LoopType::Restart);
     eng::Scale(ImgLight, 0.7f, 0.8f).SetEase(eng::Ease::Linear).SetLoops(-1, eng::LoopType::Yoyo);
   }

@@ -93,6 +93,8 @@ void SPWinPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
   handlers_.push_back(bus.Register(EventId::RefreshUserCoin, [this](int id, const eng::EventArgs& a) { RefreshCoin(id, a); }, token()));
   handlers_.push_back(bus.Register(EventId::RewardAd, [this](int id, const eng::EventArgs& a) { GetWatchAdReward(id, a); }, token()));
 
+  // The halo's turn is decoration: alone on screen it is drawn at the decorative frame rate.
+  if (HG) HG->decorative = true;
   if (HG) eng::Rotate(HG, -360.f, 4.5f).SetRelative().SetEase(eng::Ease::Linear).SetLoops(-1, eng::LoopType::Restart);
   eng::Delay(this, 0.2f, [this] {
     AudioManager::Instance().PlaySound(AudioConst::LevelWin);

@@ -20,8 +20,20 @@ HintAnswer solve_hint(const Board& board, int moves_left, const HintBudget& budg
   opts.max_seconds = budget.seconds;
   opts.max_bytes = budget.max_bytes;
   opts.cancel = cancel;
-  const SolveResult r = moves_left >= 0 ? solve_within(board, moves_left, opts) : solve(board, opts);
+  if (moves_left < 0 && budget.exact_states > 0) opts.max_states = budget.exact_states;
+  SolveResult r = moves_left >= 0 ? solve_within(board, moves_left, opts) : solve(board, opts);
   a.seconds = r.stats.seconds;
+  const bool limited_by_states = r.status == SolveStatus::GaveUp && r.stats.stored >= opts.max_states;
+  if (moves_left < 0 && limited_by_states && !(cancel && cancel->load())) {
+    // Too big for a shortest answer in good time: any solution's first move still helps.
+    SolveOptions fast = opts;
+    fast.mode = SolveMode::Fast;
+    fast.max_states = SolveOptions{}.max_states;
+    if (budget.seconds > 0) fast.max_seconds = std::max(budget.seconds - a.seconds, 1e-9);
+    r = solve(board, fast);
+    a.seconds += r.stats.seconds;
+    a.shortest = false;
+  }
   switch (r.status) {
     case SolveStatus::Solved:
       a.verdict = HintVerdict::Solvable;

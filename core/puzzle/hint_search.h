@@ -3,7 +3,8 @@
 // frames. A newer position cancels the search for an older one, and an answer for an older
 // position is never handed out.
 //
-// Verdicts: Solvable (with the first move of a shortest solution within the moves left),
+// Verdicts: Solvable (with the first move of a shortest solution within the moves left; of the
+// greedy search's solution when the exact search grows past HintBudget::exact_states),
 // DeadEnd (proven: no way to win from here, or none within the moves left), Unknown (the search
 // ran past its time or memory budget, or was cancelled). The worker touches nothing but its own
 // job and answer slots.
@@ -30,13 +31,19 @@ struct HintAnswer {
   std::uint64_t id = 0;             // the id Post returned for this position
   HintVerdict verdict = HintVerdict::Unknown;
   std::optional<Move> first;        // Solvable and not yet won: the move to show
-  int moves = 0;                    // Solvable: length of the shortest solution
+  int moves = 0;                    // Solvable: length of the solution `first` starts
+  bool shortest = true;             // Solvable: that solution is a shortest one (see HintBudget)
   double seconds = 0;               // time the search took
 };
 
 struct HintBudget {
   double seconds = 1.0;                          // wall time per search
   std::size_t max_bytes = std::size_t(256) << 20;  // memory of one search's tables
+  // Without a step limit, an exact search that stores this many states gives way to the greedy
+  // search, whose solution (not always a shortest one) the hint then starts: the few boards that
+  // need far more (hidden balls, Level_B 873: 146,000) answer in a tenth of the time. With a step
+  // limit only the exact search can say whether the moves left suffice, so it runs on.
+  std::size_t exact_states = 50'000;
 };
 
 // Solves one position synchronously with the worker's rules (used by the worker, the tools and

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include "profile/audio_manager.h"
+#include "engine/audio.h"
 #include "common/event_id.h"
 #include "common/server_records.h"
 #include "common/game_const.h"
@@ -214,6 +216,31 @@ TEST_F(PlayerRecordTest, AddCoinChangesAnnouncesThenSaves) {
   app_->events().Send(EventId::AddCoin, {});
   EXPECT_EQ(m.PlayerData.Coin, -200);
   EXPECT_EQ(log.Count(eng::LogLevel::Warning), 2);
+}
+
+// Sound switched off closes the audio device (nothing can play, so SDL's mixing thread need not
+// run); switched on, the next cue opens it again.
+TEST_F(PlayerRecordTest, SoundOffClosesTheAudioDevice) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);  // a device that needs no sound card
+  store().SetString(GameModel::kStoreKey, R"({"Id":"p1"})");
+  GameModel& m = Model();
+  m.LoadData();
+  ASSERT_TRUE(m.PlayerData.OpenedAudio);
+  eng::AudioPlayer& audio = app_->audio();
+  audio.SetDeviceAllowed(true);
+  EXPECT_FALSE(audio.device_open()) << "opened by the first cue, not before";
+  AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+  ASSERT_TRUE(audio.device_open());
+  app_->events().Send(EventId::UpdateAudioSetting);
+  EXPECT_FALSE(m.PlayerData.OpenedAudio);
+  EXPECT_FALSE(audio.device_open());
+  AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+  EXPECT_FALSE(audio.device_open()) << "sound is off: nothing opens it";
+  app_->events().Send(EventId::UpdateAudioSetting);
+  EXPECT_FALSE(audio.device_open());
+  AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+  EXPECT_TRUE(audio.device_open()) << "sound on again: the next cue opens it";
+  audio.SetDeviceAllowed(false);
 }
 
 TEST_F(PlayerRecordTest, SettingTogglesWaitForTheNextSavePoint) {

@@ -399,6 +399,7 @@ TEST_F(SpinShopTest, SpinButtonShowsTheRedPointWithThreeTurnsAndMovesWhileAnyAre
     SpinButton::Refresh(btn, point);
     EXPECT_EQ(point->active_self(), c.point);
     EXPECT_EQ(btn->animation().current() == SpinButton::kIdleClip, c.moving);
+    EXPECT_EQ(btn->decorative, c.moving) << "the idle shake alone draws at the decorative rate";
   }
 }
 

@@ -97,6 +97,10 @@ TEST(HintSearch, HintedMoveStartsAShortestSolution) {
         continue;
       }
       ASSERT_EQ(a.verdict, HintVerdict::Solvable);
+      if (!a.shortest) {  // a board too big for a shortest answer in good time
+        EXPECT_GE(a.moves, int(ref.moves.size()));
+        continue;
+      }
       EXPECT_EQ(a.moves, int(ref.moves.size()));
       if (ref.moves.empty()) continue;
       ASSERT_TRUE(a.first.has_value());
@@ -143,6 +147,34 @@ TEST(HintSearch, BudgetAndCancelGiveUnknown) {
   EXPECT_EQ(solve_hint(hard, -1, HintBudget{5.0, 1024}).verdict, HintVerdict::Unknown);
   std::atomic<bool> cancel{true};
   EXPECT_EQ(solve_hint(hard, -1, HintBudget{5.0}, &cancel).verdict, HintVerdict::Unknown);
+}
+
+// An exact search that would store more than the budget's states gives way to the greedy one:
+// the hint still starts a solution (not always a shortest one). With a step limit only the exact
+// search can say whether the moves left suffice, so it runs on.
+TEST(HintSearch, BigSearchesSettleForAnySolution) {
+  const auto records = load_table("Level", RecordKind::Level);
+  ASSERT_GE(records.size(), 808u);
+  const Board& hard = records[807].board;
+  HintBudget small;
+  small.seconds = 60;  // time is not what this is about (sanitized builds are slow)
+  small.exact_states = 200;
+  const HintAnswer a = solve_hint(hard, -1, small);
+  ASSERT_EQ(a.verdict, HintVerdict::Solvable);
+  EXPECT_FALSE(a.shortest);
+  ASSERT_TRUE(a.first.has_value());
+  Board next = hard;
+  ASSERT_GT(next.move(*a.first), 0);
+  EXPECT_EQ(solve(next, SolveOptions{SolveMode::Fast}).status, SolveStatus::Solved) << "the hint leads somewhere";
+  const SolveResult ref = solve(hard);
+  ASSERT_EQ(ref.status, SolveStatus::Solved);
+  EXPECT_GE(a.moves, int(ref.moves.size()));
+
+  const HintAnswer limited = solve_hint(hard, int(ref.moves.size()), small);
+  EXPECT_EQ(limited.verdict, HintVerdict::Solvable);
+  EXPECT_TRUE(limited.shortest);
+  EXPECT_EQ(limited.moves, int(ref.moves.size()));
+  EXPECT_TRUE(solve_hint(hard, -1, {}).shortest) << "the default budget solves it exactly";
 }
 
 // A newer position cancels the older search: whatever the timing, the only answer handed out

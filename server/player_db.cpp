@@ -560,6 +560,14 @@ std::optional<UpdateResult> PlayerDb::Update(const std::string& id, const Player
         PlayerRow& me = found->row;
         const int32_t stored = me.level;
         const int64_t now = NowMs();
+        if (update.step >= 1 && update.minSteps) {
+          const int32_t won = update.level > stored ? update.level - 1 : update.level;
+          if (const int32_t least = update.minSteps(won); update.step < least) {
+            out.wonLevel = won;
+            out.belowMinimum = least;
+            return true;  // refused: nothing written
+          }
+        }
 
         int64_t rankKey = found->rankKey;
         if (update.level > stored) {

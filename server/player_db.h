@@ -56,12 +56,16 @@ struct PlayerUpdate {
   int32_t head = 1;
   int32_t step = -1;                    // -1: a profile change, no level won
   std::optional<std::string> nickname;  // absent: keep the stored one
+  // The fewest moves a level can be won in (empty: any count of at least 1). A move count below
+  // it for the level it belongs to is refused and nothing is written.
+  std::function<int32_t(int32_t level)> minSteps;
 };
 
 struct UpdateResult {
   bool found = false;
   PlayerRow player;
   int32_t wonLevel = 0;  // the level the move count belongs to (0: none)
+  int32_t belowMinimum = 0;  // the refused count's minimum on wonLevel (0: not refused)
   std::vector<PlayerRow> levelRanks;
 };
 

@@ -539,7 +539,7 @@ int HttpFront::Bind(const std::string& host, int port, std::string* error) {
   addrinfo* found = nullptr;
   const std::string service = std::to_string(port);
   if (int rc = getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found); rc != 0) {
-    *error = "cannot resolve " + host + ": " + gai_strerror(rc);
+    *error = "cannot listen on " + host + ":" + service + ": " + gai_strerror(rc);
     return -1;
   }
   int fd = -1;

@@ -141,7 +141,8 @@ struct PlayerDb::Conn {
       // Checkpoints run on a thread of their own (PlayerDb::CheckpointLoop), not inside a commit
       // that other writers wait for.
       if (!Exec("PRAGMA journal_mode=WAL", &e) || !Exec("PRAGMA synchronous=FULL", &e) ||
-          !Exec("PRAGMA wal_autocheckpoint=0", &e) || !Exec(kSchema, &e)) {
+          !Exec("PRAGMA wal_autocheckpoint=0", &e) || !Exec("PRAGMA journal_size_limit=16777216", &e) ||
+          !Exec(kSchema, &e)) {
         *error = path + ": " + e;
         return false;
       }
@@ -154,7 +155,9 @@ struct PlayerDb::Conn {
       }
     } else {
       std::string e;
-      if (!Exec("PRAGMA query_only=1", &e) || !Exec("PRAGMA mmap_size=268435456", &e)) {
+      // No memory map: remapping it as the file grows unmaps pages under every other reader
+      // (TLB shootdowns across all cores); reads through the page cache cost less here.
+      if (!Exec("PRAGMA query_only=1", &e) || !Exec("PRAGMA cache_size=-8192", &e)) {
         *error = path + ": " + e;
         return false;
       }
@@ -398,11 +401,12 @@ bool PlayerDb::Open(const std::string& path, std::string* error) {
 }
 
 void PlayerDb::CheckpointLoop(Conn& c) {
-  // Copies committed pages from the log into the database file a few times a second without
-  // blocking the writer or the readers; the log starts over once everything is copied.
+  // Copies committed pages from the log into the database file ten times a second without
+  // blocking the writer or the readers. The log starting over is the writer's part (see
+  // WriterLoop): this only keeps the pages left to copy then few.
   std::unique_lock<std::mutex> lock(jobsMu_);
   while (!stopping_) {
-    stopCv_.wait_for(lock, std::chrono::milliseconds(250));
+    stopCv_.wait_for(lock, std::chrono::milliseconds(100));
     if (stopping_) break;
     lock.unlock();
     sqlite3_wal_checkpoint_v2(c.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -430,10 +434,32 @@ void PlayerDb::Close() {
   readers_.clear();
 }
 
+namespace {
+// Pages in the log after the writer's last commit (set by SQLite's WAL hook).
+int OnWalCommit(void* pages, sqlite3*, const char*, int n) {
+  *static_cast<int*>(pages) = n;
+  return SQLITE_OK;
+}
+}  // namespace
+
 void PlayerDb::WriterLoop() {
   constexpr size_t kMaxBatch = 256;
+  // Checkpoints that copy pages never let the log start over while reads keep arriving (some
+  // reader always still uses a part of it), so the log would grow without end. Once it holds
+  // kRestartPages the writer, between two batches, runs a RESTART checkpoint: it waits the few
+  // milliseconds the readers of the log take to finish (new readers read the database file),
+  // and the next commit writes the log from its beginning, cut to journal_size_limit. Done here,
+  // not on the checkpoint thread: that thread would wait for the writer lock forever, since the
+  // writer takes it again at once.
+  constexpr int kRestartPages = 2048;  // 8 MiB of 4 KiB pages
   Conn& c = *writer_;
+  int walPages = 0;
+  sqlite3_wal_hook(c.db, OnWalCommit, &walPages);
   for (;;) {
+    if (walPages >= kRestartPages) {
+      sqlite3_wal_checkpoint_v2(c.db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+      walPages = 0;
+    }
     std::vector<std::shared_ptr<Job>> batch;
     {
       std::unique_lock<std::mutex> lock(jobsMu_);

@@ -282,7 +282,8 @@ TEST_F(ServerTest, ConcurrentWritesOfOnePlayerKeepTheHighestLevelAndTheCounts) {
       auto cli = server_.Client();
       for (int i = 0; i < 10; ++i) {
         int level = 2 + t * 10 + i;  // every thread climbs its own range; the highest is 81
-        json body = {{"level", level}, {"head", "1"}, {"step", 10 + i}, {"nickname", "T" + std::to_string(t)}};
+        // Move counts far above any level's minimum: this is about the writes, not the counts.
+        json body = {{"level", level}, {"head", "1"}, {"step", 500 + i}, {"nickname", "T" + std::to_string(t)}};
         auto res = cli.Put("/api/v1/player", {{"X-Player", me}}, body.dump(), "application/json");
         if (!res || res->status != 200) ++failures;
       }

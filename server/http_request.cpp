@@ -163,7 +163,12 @@ RequestParser::Result RequestParser::Feed(const char* data, size_t n, size_t* us
         continue;
       }
       case State::ChunkEnd: {
-        if (!TakeLine(data, n, &pos, 2, 400, "malformed chunk: no line end after the data", &line)) break;
+        const bool whole = TakeLine(data, n, &pos, 2, 400, "malformed chunk: no line end after the data", &line);
+        if (state_ == State::Error) break;
+        if (!whole) {
+          if (!line_.empty() && line_[0] != '\r') return Fail(400, "malformed chunk: no line end after the data");
+          break;
+        }
         line_.clear();
         if (!line.empty()) return Fail(400, "malformed chunk: no line end after the data");
         state_ = State::ChunkSize;

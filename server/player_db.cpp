@@ -140,7 +140,10 @@ struct PlayerDb::Conn {
       std::string e;
       // Checkpoints run on a thread of their own (PlayerDb::CheckpointLoop), not inside a commit
       // that other writers wait for.
-      if (!Exec("PRAGMA journal_mode=WAL", &e) || !Exec("PRAGMA synchronous=FULL", &e) ||
+      // A page cache as large as the database of a big player base: the writer reads no page
+      // twice from the file.
+      if (!Exec("PRAGMA cache_size=-65536", &e) || !Exec("PRAGMA journal_mode=WAL", &e) ||
+          !Exec("PRAGMA synchronous=FULL", &e) ||
           !Exec("PRAGMA wal_autocheckpoint=0", &e) || !Exec("PRAGMA journal_size_limit=16777216", &e) ||
           !Exec(kSchema, &e)) {
         *error = path + ": " + e;
@@ -401,12 +404,12 @@ bool PlayerDb::Open(const std::string& path, std::string* error) {
 }
 
 void PlayerDb::CheckpointLoop(Conn& c) {
-  // Copies committed pages from the log into the database file ten times a second without
+  // Copies committed pages from the log into the database file four times a second without
   // blocking the writer or the readers. The log starting over is the writer's part (see
   // WriterLoop): this only keeps the pages left to copy then few.
   std::unique_lock<std::mutex> lock(jobsMu_);
   while (!stopping_) {
-    stopCv_.wait_for(lock, std::chrono::milliseconds(100));
+    stopCv_.wait_for(lock, std::chrono::milliseconds(250));
     if (stopping_) break;
     lock.unlock();
     sqlite3_wal_checkpoint_v2(c.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -451,7 +454,7 @@ void PlayerDb::WriterLoop() {
   // and the next commit writes the log from its beginning, cut to journal_size_limit. Done here,
   // not on the checkpoint thread: that thread would wait for the writer lock forever, since the
   // writer takes it again at once.
-  constexpr int kRestartPages = 2048;  // 8 MiB of 4 KiB pages
+  constexpr int kRestartPages = 4096;  // 16 MiB of 4 KiB pages
   Conn& c = *writer_;
   int walPages = 0;
   sqlite3_wal_hook(c.db, OnWalCommit, &walPages);

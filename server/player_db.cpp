@@ -57,6 +57,9 @@ CREATE TABLE IF NOT EXISTS meta(
 INSERT OR IGNORE INTO meta(key, value) VALUES('seq', 0);
 )sql";
 
+// The database file grows by this much at a time (see the readers' memory map).
+constexpr int kChunkBytes = 32 << 20;
+
 #define PLAYER_COLS "p.num, p.id, p.nickname, p.region, p.head, p.level, p.c_time, p.u_time"
 
 // One prepared statement, reset after each use.
@@ -149,6 +152,8 @@ struct PlayerDb::Conn {
         *error = path + ": " + e;
         return false;
       }
+      int chunk = kChunkBytes;
+      sqlite3_file_control(db, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
       // journal_mode answers with the mode it ended up in.
       Stmt mode;
       if (!mode.Prepare(db, "PRAGMA journal_mode", error)) return false;
@@ -158,9 +163,11 @@ struct PlayerDb::Conn {
       }
     } else {
       std::string e;
-      // No memory map: remapping it as the file grows unmaps pages under every other reader
-      // (TLB shootdowns across all cores); reads through the page cache cost less here.
-      if (!Exec("PRAGMA query_only=1", &e) || !Exec("PRAGMA cache_size=-8192", &e)) {
+      // Readers map the file: a read transaction after any write starts with an empty page
+      // cache, and reading through the map costs no copy. The writers grow the file in chunks
+      // (kChunkBytes), so the map is redone rarely (every remap unmaps pages under every other
+      // reader: TLB shootdowns across the cores).
+      if (!Exec("PRAGMA query_only=1", &e) || !Exec("PRAGMA mmap_size=1073741824", &e)) {
         *error = path + ": " + e;
         return false;
       }
@@ -392,6 +399,8 @@ bool PlayerDb::Open(const std::string& path, std::string* error) {
   auto checkpointer = std::make_unique<Conn>();
   if (!checkpointer->Open(path, false, error)) return false;
   checkpointer->Exec("PRAGMA query_only=0", error);
+  int chunk = kChunkBytes;
+  sqlite3_file_control(checkpointer->db, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
   writer_ = std::move(conn);
   stopping_ = false;
   writerThread_ = std::thread([this, seq] {

@@ -56,6 +56,7 @@ constexpr int64_t kDrainMs = 2000;
 constexpr int64_t kTickMs = 200;
 
 struct Task {
+  void* loop = nullptr;  // the event loop that owns the connection
   uint64_t conn = 0;
   HttpRequest request;
   std::string peer;
@@ -127,7 +128,56 @@ const char* HttpFront::Reason(int status) {
   }
 }
 
+// What every event loop shares: the options, the handler, the worker pools and the counts that
+// span all connections.
 struct HttpFront::Impl {
+  struct Loop;
+
+  HttpFront& self;
+  FrontOptions opt;
+  Handler handler;
+  ErrorBody errorBody;
+  std::atomic<bool> stopping{false};
+  Pool readers, writers;
+  std::mutex addressMu;
+  std::unordered_map<std::string, size_t> perAddress;
+  std::atomic<size_t> connections{0};
+  std::vector<std::unique_ptr<Loop>> loops;
+
+  Impl(HttpFront& s, FrontOptions o, Handler h, ErrorBody e)
+      : self(s), opt(std::move(o)), handler(std::move(h)), errorBody(std::move(e)) {}
+
+  FrontAnswer ErrorAnswer(int status, const std::string& message) const {
+    FrontAnswer a;
+    a.status = status;
+    a.body = errorBody(status, message);
+    return a;
+  }
+
+  // A place for a connection from peer; false when its address (or the server) is full.
+  bool Admit(const std::string& peer) {
+    std::lock_guard<std::mutex> lock(addressMu);
+    size_t& n = perAddress[peer];
+    if (n >= opt.maxPerAddress) {
+      if (n == 0) perAddress.erase(peer);
+      return false;
+    }
+    ++n;
+    ++connections;
+    return true;
+  }
+  void Release(const std::string& peer) {
+    std::lock_guard<std::mutex> lock(addressMu);
+    if (auto it = perAddress.find(peer); it != perAddress.end() && --it->second == 0) perAddress.erase(it);
+    --connections;
+  }
+
+  void RunTask(Task& t);
+};
+
+// One event thread: its own listening socket (SO_REUSEPORT: the kernel spreads new connections
+// over the loops), its epoll set and its connections.
+struct HttpFront::Impl::Loop {
   enum class Phase { Reading, Busy, Writing, Draining };
 
   struct Conn {
@@ -153,26 +203,22 @@ struct HttpFront::Impl {
     bool keepAlive = true;
   };
 
+  Impl& shared;
   HttpFront& self;
-  FrontOptions opt;
-  Handler handler;
-  ErrorBody errorBody;
+  const FrontOptions& opt;
   int listenFd = -1, epollFd = -1, wakeFd = -1;
-  std::atomic<bool> stopping{false};
+  const std::atomic<bool>& stopping;
   std::unordered_map<uint64_t, std::unique_ptr<Conn>> conns;
-  std::unordered_map<std::string, size_t> perAddress;
   uint64_t nextId = 1;
-  Pool readers, writers;
   std::mutex doneMu;
   std::vector<Done> done;
 
-  Impl(HttpFront& s, FrontOptions o, Handler h, ErrorBody e)
-      : self(s), opt(std::move(o)), handler(std::move(h)), errorBody(std::move(e)) {
+  explicit Loop(Impl& s) : shared(s), self(s.self), opt(s.opt), stopping(s.stopping) {
     epollFd = epoll_create1(EPOLL_CLOEXEC);
     wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   }
 
-  ~Impl() {
+  ~Loop() {
     for (auto& [id, c] : conns) close(c->fd);
     if (listenFd >= 0) close(listenFd);
     if (epollFd >= 0) close(epollFd);
@@ -204,19 +250,14 @@ struct HttpFront::Impl {
     return s;
   }
 
-  FrontAnswer ErrorAnswer(int status, const std::string& message) const {
-    FrontAnswer a;
-    a.status = status;
-    a.body = errorBody(status, message);
-    return a;
-  }
+  FrontAnswer ErrorAnswer(int status, const std::string& message) const { return shared.ErrorAnswer(status, message); }
 
   // ---- connections ----
 
   void CloseConn(Conn& c) {
     epoll_ctl(epollFd, EPOLL_CTL_DEL, c.fd, nullptr);
     close(c.fd);
-    if (auto it = perAddress.find(c.peer); it != perAddress.end() && --it->second == 0) perAddress.erase(it);
+    shared.Release(c.peer);
     conns.erase(c.id);  // c is gone after this
   }
 
@@ -334,23 +375,15 @@ struct HttpFront::Impl {
     c.phase = Phase::Busy;
     c.deadline = 0;
     Task t;
+    t.loop = this;
     t.conn = c.id;
     t.peer = c.peer;
     t.request = std::move(c.parser.request());
     const bool reads = t.request.method == "GET" || t.request.method == "HEAD";
-    (reads ? readers : writers).Push(std::move(t));
+    (reads ? shared.readers : shared.writers).Push(std::move(t));
   }
 
-  void RunTask(Task& t) {
-    Done d;
-    d.conn = t.conn;
-    d.keepAlive = t.request.keepAlive;
-    try {
-      d.answer = handler(t.request, t.peer);
-    } catch (const std::exception& e) {
-      std::cerr << "prismora-server: request failed: " << e.what() << std::endl;
-      d.answer = ErrorAnswer(500, "internal error");
-    }
+  void Deliver(Done d) {
     {
       std::lock_guard<std::mutex> lock(doneMu);
       done.push_back(std::move(d));
@@ -372,8 +405,8 @@ struct HttpFront::Impl {
         return;
       }
       std::string peer = PeerKey(sa);
-      if (stopping || perAddress[peer] >= opt.maxPerAddress || (conns.size() >= opt.maxConnections && !EvictIdle())) {
-        if (perAddress[peer] == 0) perAddress.erase(peer);
+      const bool full = shared.connections >= opt.maxConnections && !EvictIdle();
+      if (stopping || full || !shared.Admit(peer)) {
         ++self.counters_.refusedConnections;
         const std::string refusal =
             Render([&] {
@@ -396,7 +429,6 @@ struct HttpFront::Impl {
       c->peer = peer;
       c->lastActive = NowMs();
       c->deadline = c->lastActive + opt.idleSeconds * 1000;
-      ++perAddress[peer];
       epoll_event ev{};
       ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
       ev.data.u64 = c->id;
@@ -467,9 +499,7 @@ struct HttpFront::Impl {
     }
   }
 
-  bool Loop() {
-    readers.Start(opt.readWorkers, [this](Task& t) { RunTask(t); });
-    writers.Start(opt.writeWorkers, [this](Task& t) { RunTask(t); });
+  void Run() {
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = 0;  // the listening socket
@@ -516,18 +546,29 @@ struct HttpFront::Impl {
         nextSweep = now + kTickMs;
       }
     }
-    // The workers finish what they hold (the store answers every write it took).
-    readers.Join();
-    writers.Join();
     std::vector<uint64_t> rest;
     for (auto& [id, c] : conns) rest.push_back(id);
     for (uint64_t id : rest) CloseConn(*conns[id]);
-    return true;
   }
 };
 
+void HttpFront::Impl::RunTask(Task& t) {
+  Loop::Done d;
+  d.conn = t.conn;
+  d.keepAlive = t.request.keepAlive;
+  try {
+    d.answer = handler(t.request, t.peer);
+  } catch (const std::exception& e) {
+    std::cerr << "prismora-server: request failed: " << e.what() << std::endl;
+    d.answer = ErrorAnswer(500, "internal error");
+  }
+  static_cast<Loop*>(t.loop)->Deliver(std::move(d));
+}
+
 HttpFront::HttpFront(FrontOptions options, Handler handler, ErrorBody errorBody)
-    : impl_(std::make_unique<Impl>(*this, std::move(options), std::move(handler), std::move(errorBody))) {}
+    : impl_(std::make_unique<Impl>(*this, std::move(options), std::move(handler), std::move(errorBody))) {
+  for (int i = 0; i < std::max(1, impl_->opt.loops); ++i) impl_->loops.push_back(std::make_unique<Impl::Loop>(*impl_));
+}
 
 HttpFront::~HttpFront() = default;
 
@@ -542,46 +583,71 @@ int HttpFront::Bind(const std::string& host, int port, std::string* error) {
     *error = "cannot listen on " + host + ":" + service + ": " + gai_strerror(rc);
     return -1;
   }
-  int fd = -1;
+  // Every loop listens on the same address and port (the first socket picks the port when 0).
   std::string why = "no address";
-  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-    fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) continue;
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 1024) != 0) {
-      why = std::strerror(errno);
-      close(fd);
-      fd = -1;
+  int bound = -1;
+  for (addrinfo* a = found; a && bound < 0; a = a->ai_next) {
+    std::vector<int> fds;
+    int chosen = port;
+    for (size_t i = 0; i < impl_->loops.size(); ++i) {
+      int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+      if (fd < 0) break;
+      int one = 1;
+      setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+      setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+      if (a->ai_family == AF_INET6)
+        reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_port = htons(static_cast<uint16_t>(chosen));
+      else
+        reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_port = htons(static_cast<uint16_t>(chosen));
+      if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 1024) != 0) {
+        why = std::strerror(errno);
+        close(fd);
+        break;
+      }
+      sockaddr_storage sa{};
+      socklen_t len = sizeof sa;
+      getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+      chosen = sa.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6&>(sa).sin6_port)
+                                        : ntohs(reinterpret_cast<sockaddr_in&>(sa).sin_port);
+      fds.push_back(fd);
+    }
+    if (fds.size() == impl_->loops.size()) {
+      for (size_t i = 0; i < fds.size(); ++i) impl_->loops[i]->listenFd = fds[i];
+      bound = chosen;
+    } else {
+      for (int fd : fds) close(fd);
     }
   }
   freeaddrinfo(found);
-  if (fd < 0) {
-    *error = "cannot listen on " + host + ":" + service + ": " + why;
-    return -1;
-  }
-  sockaddr_storage sa{};
-  socklen_t len = sizeof sa;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  const int bound = sa.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6&>(sa).sin6_port)
-                                             : ntohs(reinterpret_cast<sockaddr_in&>(sa).sin_port);
-  impl_->listenFd = fd;
+  if (bound < 0) *error = "cannot listen on " + host + ":" + service + ": " + why;
   return bound;
 }
 
 bool HttpFront::Run() {
   Impl& m = *impl_;
-  if (m.listenFd < 0) return false;
-  if (m.epollFd < 0 || m.wakeFd < 0) {
-    std::cerr << "prismora-server: cannot start the event loop: " << std::strerror(errno) << std::endl;
-    return false;
+  for (auto& l : m.loops) {
+    if (l->listenFd < 0) return false;
+    if (l->epollFd < 0 || l->wakeFd < 0) {
+      std::cerr << "prismora-server: cannot start the event loop: " << std::strerror(errno) << std::endl;
+      return false;
+    }
   }
-  return m.Loop();
+  m.readers.Start(m.opt.readWorkers, [&m](Task& t) { m.RunTask(t); });
+  m.writers.Start(m.opt.writeWorkers, [&m](Task& t) { m.RunTask(t); });
+  std::vector<std::thread> others;
+  for (size_t i = 1; i < m.loops.size(); ++i) others.emplace_back([&m, i] { m.loops[i]->Run(); });
+  m.loops[0]->Run();
+  for (auto& t : others) t.join();
+  // The workers finish what they hold (the store answers every write it took).
+  m.readers.Join();
+  m.writers.Join();
+  return true;
 }
 
 void HttpFront::Stop() {
   impl_->stopping = true;
-  if (impl_->wakeFd >= 0) impl_->Wake();
+  for (auto& l : impl_->loops)
+    if (l->wakeFd >= 0) l->Wake();
 }
 
 }  // namespace prismora::server

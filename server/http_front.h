@@ -1,5 +1,6 @@
-// The player server's HTTP front: one event thread owns every connection (accepting, reading,
-// writing, time-outs) and hands each request, once it has arrived whole, to a pool of workers.
+// The player server's HTTP front: a few event threads own the connections (accepting, reading,
+// writing, time-outs; the kernel spreads new connections over them) and hand each request, once
+// it has arrived whole, to a pool of workers.
 //
 // Why not the HTTP library's server: the Debian build of cpp-httplib 0.11 reads chunked bodies
 // and headers without a limit (its limits are compiled into the shared library), restarts its
@@ -32,6 +33,7 @@ namespace prismora::server {
 
 struct FrontOptions {
   HttpLimits limits;
+  int loops = 4;  // event threads
   int readWorkers = 16;
   int writeWorkers = 48;
   int requestSeconds = 10;

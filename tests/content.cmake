@@ -85,7 +85,9 @@ function(prismora_content_broken name table row kind match)
             -DSRC=${CMAKE_SOURCE_DIR}/assets/tables -DOUT=${_content_dir}/${name}
             -DTABLE=${table} -DROW=${row} -DKIND=${kind} "-DMATCH=${match}"
             -P ${_content_dir}/broken.cmake)
-  set_tests_properties(content_broken_${name} PROPERTIES TIMEOUT 120)
+  # The MinSteps case solves every board of its table once more (several minutes under the
+  # sanitizers).
+  set_tests_properties(content_broken_${name} PROPERTIES TIMEOUT 600)
 endfunction()
 
 prismora_content_broken(unsolvable Level 4 unsolvable

@@ -179,5 +179,9 @@ int main(int argc, char** argv) {
     stopper.join();
   }
   db.Close();
+  const auto& turned = server.counters();
+  std::cerr << "prismora-server: stopped; connections turned away " << turned.refusedConnections << ", requests timed out "
+            << turned.timedOut << ", refused as malformed or too large " << turned.malformed
+            << ", idle connections closed for room " << turned.evictedIdle << std::endl;
   return ok ? 0 : 1;
 }

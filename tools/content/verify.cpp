@@ -1,6 +1,7 @@
 // Checking a folder of tables the way the game reads them: JSON form, ids, colour counts,
 // capacities, solvability under the game's rules, step limits, and the catalogue rules.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -163,9 +164,17 @@ std::string RunJobs(std::vector<Job>& jobs, const std::string& table, const Veri
                     VerifyStats& stats) {
   std::mutex mu;
   int done = 0;
+  // Once a record has a fault, the records after it are not worth solving: the first fault in
+  // row order is the one reported, and every record before it is still checked.
+  std::atomic<int> firstFault{static_cast<int>(jobs.size())};
   ParallelFor(static_cast<int>(jobs.size()), opt.threads, [&](int i) {
-    Prove(jobs[i]);
-    if (jobs[i].fault.empty() && opt.check_min_steps) CheckMinSteps(jobs[i]);
+    if (i < firstFault) {
+      Prove(jobs[i]);
+      if (jobs[i].fault.empty() && opt.check_min_steps) CheckMinSteps(jobs[i]);
+      if (!jobs[i].fault.empty())
+        for (int seen = firstFault; i < seen && !firstFault.compare_exchange_weak(seen, i);) {
+        }
+    }
     std::lock_guard<std::mutex> lock(mu);
     ++done;
     if (opt.progress) opt.progress(table, done, static_cast<int>(jobs.size()));

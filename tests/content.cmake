@@ -9,8 +9,15 @@ endif()
 set(_content_dir ${CMAKE_CURRENT_BINARY_DIR}/content)
 file(MAKE_DIRECTORY ${_content_dir})
 
+# Under the sanitizers the MinSteps of every record are not recomputed (an exact search of each
+# board with the extra tube: far too slow there); the normal build checks them all, and
+# content_broken_min_steps runs that code under the sanitizers too.
+set(_verify_skip "")
+if(PRISMORA_SANITIZE)
+  set(_verify_skip --skip-min-steps)
+endif()
 add_test(NAME content_verify
-  COMMAND $<TARGET_FILE:prismora-content> verify ${CMAKE_SOURCE_DIR}/assets/tables --threads 4)
+  COMMAND $<TARGET_FILE:prismora-content> verify ${CMAKE_SOURCE_DIR}/assets/tables --threads 4 ${_verify_skip})
 set_tests_properties(content_verify PROPERTIES TIMEOUT 600 PROCESSORS 4)
 
 # Copies the tables into OUT, applies one change to TABLE row ROW (0-based) with string(JSON),

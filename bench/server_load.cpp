@@ -1,18 +1,22 @@
 // Load benchmark of the player server (not a test): seeds a database with many players, starts
 // build/prismora-server on a loopback port, and drives it with keep-alive clients: ranking
 // requests and uploads in a fixed mix, for a fixed time. Prints requests per second, latency
-// percentiles and errors.
+// percentiles, errors and the largest size the database's write-ahead log reached.
 //
 //   bench_server_load [--players N] [--clients N] [--seconds S] [--uploads PERCENT] [--rate R]
-//                     [--keep-db] [--cluster N [--no-redis]]
+//                     [--compare] [--keep-db] [--cluster N [--no-redis]]
 //
 // --cluster N measures the cluster instead of one server on SQLite: scripts/serve-cluster with
 // N servers on PostgreSQL (rankings in Redis unless --no-redis) behind nginx; the players are
 // seeded into PostgreSQL and the clients talk to nginx.
 // Defaults: 100000 players, 64 clients, 30 s, 20 % uploads, every client as fast as it can
 // (--rate R paces all clients together to R requests per second; a request's latency is then
-// counted from the moment it was due, so a stalled server cannot hide its backlog). Everything stays on 127.0.0.1 and is
-// bounded: at most 1,000,000 players, 256 clients and 120 s.
+// counted from the moment it was due, so a stalled server cannot hide its backlog).
+// --compare first runs S seconds of ranking requests only, then S seconds of the mix, on the
+// same server and database, and prints the mix's throughput as a share of the ranking-only one.
+// Uploaded move counts are drawn at or above each level's MinSteps from the packaged tables (the
+// server refuses fewer). Everything stays on 127.0.0.1 and is bounded: at most 1,000,000
+// players, 256 clients and 600 s a phase.
 #include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
@@ -38,6 +42,7 @@
 #include <fstream>
 #include <map>
 
+#include "server/level_minimums.h"
 #include "server/pg_store.h"
 #include "server/sqlite_store.h"
 
@@ -55,6 +60,7 @@ struct Options {
   int uploadPercent = 20;
   int rate = 0;  // requests per second over all clients; 0: each client as fast as it can
   bool keepDb = false;
+  bool compare = false;
   int cluster = 0;  // servers behind nginx; 0: one server on SQLite
   bool redis = true;
 };
@@ -73,15 +79,16 @@ bool ParseArgs(int argc, char** argv, Options* o) {
     long v = 0;
     if (a == "--players" && next(1, 1000000, &v)) o->players = static_cast<int>(v);
     else if (a == "--clients" && next(1, 256, &v)) o->clients = static_cast<int>(v);
-    else if (a == "--seconds" && next(1, 120, &v)) o->seconds = static_cast<double>(v);
+    else if (a == "--seconds" && next(1, 600, &v)) o->seconds = static_cast<double>(v);
     else if (a == "--uploads" && next(0, 100, &v)) o->uploadPercent = static_cast<int>(v);
     else if (a == "--rate" && next(0, 1000000, &v)) o->rate = static_cast<int>(v);
     else if (a == "--keep-db") o->keepDb = true;
+    else if (a == "--compare") o->compare = true;
     else if (a == "--cluster" && next(1, 32, &v)) o->cluster = static_cast<int>(v);
     else if (a == "--no-redis") o->redis = false;
     else {
-      std::cerr << "usage: bench_server_load [--players 1..1000000] [--clients 1..256] [--seconds 1..120] "
-                   "[--uploads 0..100] [--rate REQ_PER_S] [--keep-db] [--cluster 1..32 [--no-redis]]\n";
+      std::cerr << "usage: bench_server_load [--players 1..1000000] [--clients 1..256] [--seconds 1..600] "
+                   "[--uploads 0..100] [--rate REQ_PER_S] [--compare] [--keep-db] [--cluster 1..32 [--no-redis]]\n";
       return false;
     }
   }
@@ -101,7 +108,8 @@ struct ClientStats {
 
 pid_t StartServer(const std::string& db, int* port) {
   std::string bin = std::string(PRISMORA_BINARY_DIR) + "/prismora-server";
-  std::vector<std::string> args = {bin, "--port", "0", "--db", db, "--bind", "127.0.0.1"};
+  // Every client comes from 127.0.0.1: the per-address connection cap is raised to fit them.
+  std::vector<std::string> args = {bin, "--port", "0", "--db", db, "--bind", "127.0.0.1", "--per-address", "1024"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -283,110 +291,157 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Every client owns a slice of the players for its uploads (so one player's uploads come from
-  // one client, as from one phone) and asks for the ranking of any player.
-  std::atomic<bool> go{false}, stop{false};
-  std::vector<ClientStats> stats(static_cast<size_t>(opt.clients));
-  std::vector<std::thread> threads;
-  for (int c = 0; c < opt.clients; ++c) {
-    threads.emplace_back([&, c] {
-      ClientStats& st = stats[static_cast<size_t>(c)];
-      st.latencyMs.reserve(200000);
-      httplib::Client cli("127.0.0.1", port);
-      cli.set_keep_alive(true);
-      cli.set_tcp_nodelay(true);  // as curl does: headers and body leave at once
-      cli.set_connection_timeout(5);
-      cli.set_read_timeout(10);
-      std::mt19937 rng(static_cast<unsigned>(1000 + c));
-      std::uniform_int_distribution<size_t> anyone(0, known.size() - 1);
-      std::uniform_int_distribution<int> percent(0, 99), step(10, 120);
-      const size_t sliceStart = known.size() * static_cast<size_t>(c) / static_cast<size_t>(opt.clients);
-      const size_t sliceEnd = known.size() * static_cast<size_t>(c + 1) / static_cast<size_t>(opt.clients);
-      std::uniform_int_distribution<size_t> mine(sliceStart, std::max(sliceStart, sliceEnd - 1));
-      // Warm the connection up before the clock starts.
-      cli.Get("/api/v1/rank/player", {{"X-Player", known[anyone(rng)].id}});
-      while (!go) std::this_thread::yield();
-      const auto interval = opt.rate > 0 ? std::chrono::duration<double>(static_cast<double>(opt.clients) / opt.rate)
-                                         : std::chrono::duration<double>(0);
-      auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(interval * (c / double(opt.clients)));
-      while (!stop) {
-        bool upload = percent(rng) < opt.uploadPercent;
-        auto t0 = Clock::now();
-        if (opt.rate > 0) {
-          std::this_thread::sleep_until(due);
-          t0 = due;
-          due += std::chrono::duration_cast<Clock::duration>(interval);
-        }
-        httplib::Result res{nullptr, httplib::Error::Unknown};
-        if (upload) {
-          Known& k = known[mine(rng)];
-          int level = k.level;
-          if (percent(rng) < 50) {
-            level = ++k.level;  // a first win uploads the next level
-          } else {
-            level = 1 + static_cast<int>(rng() % static_cast<unsigned>(k.level));  // a replay
-          }
-          nlohmann::json body = {{"level", level}, {"head", std::to_string(1 + c % 8)}, {"step", step(rng)}};
-          res = cli.Put("/api/v1/player", {{"X-Player", k.id}}, body.dump(), "application/json;charset=utf-8");
-          ++st.uploads;
-        } else {
-          res = cli.Get("/api/v1/rank/player", {{"X-Player", known[anyone(rng)].id}});
-        }
-        float ms = std::chrono::duration<float, std::milli>(Clock::now() - t0).count();
-        ++st.requests;
-        if (!res || res->status != 200 || res->body.find("\"code\":0") == std::string::npos) {
-          // The first few failures are shown as they were: what failed matters more than the count.
-          if (++st.errors <= 3)
-            std::fprintf(stderr, "error: %s %s\n", upload ? "upload" : "ranking",
-                         res ? (std::to_string(res->status) + " " + res->body.substr(0, 200)).c_str()
-                             : httplib::to_string(res.error()).c_str());
-        }
-        st.latencyMs.push_back(ms);
-        (upload ? st.uploadMs : st.rankMs).push_back(ms);
-      }
-    });
+  prismora::server::LevelMinimums minSteps;
+  {
+    std::string error;
+    if (!minSteps.Load(std::string(PRISMORA_SOURCE_DIR) + "/assets/tables", &error)) {
+      std::cerr << "cannot read the level tables: " << error << "\n";
+      return 1;
+    }
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // connections open and warm
-  auto start = Clock::now();
-  go = true;
-  std::this_thread::sleep_for(std::chrono::duration<double>(opt.seconds));
-  stop = true;
-  for (auto& t : threads) t.join();
-  double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+
+  // The write-ahead log's size, sampled every 50 ms while the clients run.
+  const std::string walFile = dbFile + "-wal";
+  std::atomic<bool> sampling{true};
+  std::atomic<uintmax_t> walMax{0};
+  std::thread sampler([&] {
+    while (sampling) {
+      std::error_code ec;
+      const uintmax_t size = std::filesystem::file_size(walFile, ec);
+      if (!ec && size > walMax) walMax = size;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+
+  struct Phase {
+    double rps = 0;
+    long errors = 0;
+  };
+  // One timed run of all clients with this share of uploads.
+  auto runPhase = [&](int uploadPercent, const char* name) {
+    walMax = 0;
+    // Every client owns a slice of the players for its uploads (so one player's uploads come
+    // from one client, as from one phone) and asks for the ranking of any player.
+    std::atomic<bool> go{false}, stop{false};
+    std::vector<ClientStats> stats(static_cast<size_t>(opt.clients));
+    std::vector<std::thread> threads;
+    for (int c = 0; c < opt.clients; ++c) {
+      threads.emplace_back([&, c] {
+        ClientStats& st = stats[static_cast<size_t>(c)];
+        st.latencyMs.reserve(200000);
+        httplib::Client cli("127.0.0.1", port);
+        cli.set_keep_alive(true);
+        cli.set_tcp_nodelay(true);  // as curl does: headers and body leave at once
+        cli.set_connection_timeout(5);
+        cli.set_read_timeout(10);
+        std::mt19937 rng(static_cast<unsigned>(1000 + c + 7919 * uploadPercent));
+        std::uniform_int_distribution<size_t> anyone(0, known.size() - 1);
+        std::uniform_int_distribution<int> percent(0, 99), extra(0, 80);
+        const size_t sliceStart = known.size() * static_cast<size_t>(c) / static_cast<size_t>(opt.clients);
+        const size_t sliceEnd = known.size() * static_cast<size_t>(c + 1) / static_cast<size_t>(opt.clients);
+        std::uniform_int_distribution<size_t> mine(sliceStart, std::max(sliceStart, sliceEnd - 1));
+        // Warm the connection up before the clock starts.
+        cli.Get("/api/v1/rank/player", {{"X-Player", known[anyone(rng)].id}});
+        while (!go) std::this_thread::yield();
+        const auto interval = opt.rate > 0
+                                  ? std::chrono::duration<double>(static_cast<double>(opt.clients) / opt.rate)
+                                  : std::chrono::duration<double>(0);
+        auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(interval * (c / double(opt.clients)));
+        while (!stop) {
+          bool upload = percent(rng) < uploadPercent;
+          auto t0 = Clock::now();
+          if (opt.rate > 0) {
+            std::this_thread::sleep_until(due);
+            t0 = due;
+            due += std::chrono::duration_cast<Clock::duration>(interval);
+          }
+          httplib::Result res{nullptr, httplib::Error::Unknown};
+          if (upload) {
+            Known& k = known[mine(rng)];
+            int level = k.level, won = k.level;
+            if (percent(rng) < 50) {
+              level = ++k.level;  // a first win uploads the next level
+            } else {
+              level = won = 1 + static_cast<int>(rng() % static_cast<unsigned>(k.level));  // a replay
+            }
+            nlohmann::json body = {
+                {"level", level}, {"head", std::to_string(1 + c % 8)}, {"step", minSteps.For(won) + extra(rng)}};
+            res = cli.Put("/api/v1/player", {{"X-Player", k.id}}, body.dump(), "application/json;charset=utf-8");
+            ++st.uploads;
+          } else {
+            res = cli.Get("/api/v1/rank/player", {{"X-Player", known[anyone(rng)].id}});
+          }
+          float ms = std::chrono::duration<float, std::milli>(Clock::now() - t0).count();
+          ++st.requests;
+          if (!res || res->status != 200 || res->body.find("\"code\":0") == std::string::npos) {
+            // The first few failures are shown as they were: what failed matters more than the count.
+            if (++st.errors <= 3)
+              std::fprintf(stderr, "error: %s %s\n", upload ? "upload" : "ranking",
+                           res ? (std::to_string(res->status) + " " + res->body.substr(0, 200)).c_str()
+                               : httplib::to_string(res.error()).c_str());
+          }
+          st.latencyMs.push_back(ms);
+          (upload ? st.uploadMs : st.rankMs).push_back(ms);
+        }
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // connections open and warm
+    auto start = Clock::now();
+    go = true;
+    std::this_thread::sleep_for(std::chrono::duration<double>(opt.seconds));
+    stop = true;
+    for (auto& t : threads) t.join();
+    double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+
+    std::vector<float> all, ranks, ups;
+    long requests = 0, errors = 0, uploads = 0;
+    for (auto& st : stats) {
+      all.insert(all.end(), st.latencyMs.begin(), st.latencyMs.end());
+      ranks.insert(ranks.end(), st.rankMs.begin(), st.rankMs.end());
+      ups.insert(ups.end(), st.uploadMs.begin(), st.uploadMs.end());
+      requests += st.requests;
+      errors += st.errors;
+      uploads += st.uploads;
+    }
+    for (auto* v : {&all, &ranks, &ups}) std::sort(v->begin(), v->end());
+    auto pctOf = [](const std::vector<float>& v, double p) {
+      if (v.empty()) return 0.f;
+      return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+    };
+    auto pct = [&](double p) { return pctOf(all, p); };
+    std::printf("[%s] %s: players %d, clients %d, %.1f s, rate %s, uploads %.1f %%\n", name,
+                opt.cluster > 0 ? (std::to_string(opt.cluster) + " servers on PostgreSQL" +
+                                   (opt.redis ? " + Redis" : "") + " behind nginx").c_str()
+                                : "one server on SQLite",
+                opt.players, opt.clients, elapsed, opt.rate > 0 ? std::to_string(opt.rate).c_str() : "unpaced",
+                requests ? 100.0 * static_cast<double>(uploads) / static_cast<double>(requests) : 0.0);
+    std::printf("[%s] requests %ld, %.0f req/s, p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms, errors %ld\n",
+                name, requests, static_cast<double>(requests) / elapsed, pct(0.50), pct(0.90), pct(0.99),
+                all.empty() ? 0.f : all.back(), errors);
+    std::printf("[%s] ranking requests: p50 %.2f ms, p99 %.2f ms; uploads: p50 %.2f ms, p99 %.2f ms\n", name,
+                pctOf(ranks, 0.5), pctOf(ranks, 0.99), pctOf(ups, 0.5), pctOf(ups, 0.99));
+    if (opt.cluster == 0)
+      std::printf("[%s] write-ahead log: at most %.1f MB\n", name, static_cast<double>(walMax.load()) / 1e6);
+    std::fflush(stdout);
+    return Phase{static_cast<double>(requests) / elapsed, errors};
+  };
+
+  long errors = 0;
+  if (opt.compare) {
+    Phase only = runPhase(0, "rankings only");
+    Phase mixed = runPhase(opt.uploadPercent, "mix");
+    errors = only.errors + mixed.errors;
+    std::printf("mix / rankings only: %.2f\n", only.rps > 0 ? mixed.rps / only.rps : 0.0);
+  } else {
+    errors = runPhase(opt.uploadPercent, "mix").errors;
+  }
+  sampling = false;
+  sampler.join();
 
   const pid_t stopping = server > 0 ? server : clusterPid;
   kill(stopping, SIGTERM);
   int status = 0;
   waitpid(stopping, &status, 0);
-
-  std::vector<float> all, ranks, ups;
-  long requests = 0, errors = 0, uploads = 0;
-  for (auto& s : stats) {
-    all.insert(all.end(), s.latencyMs.begin(), s.latencyMs.end());
-    ranks.insert(ranks.end(), s.rankMs.begin(), s.rankMs.end());
-    ups.insert(ups.end(), s.uploadMs.begin(), s.uploadMs.end());
-    requests += s.requests;
-    errors += s.errors;
-    uploads += s.uploads;
-  }
-  for (auto* v : {&all, &ranks, &ups}) std::sort(v->begin(), v->end());
-  auto pctOf = [](const std::vector<float>& v, double p) {
-    if (v.empty()) return 0.f;
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
-  };
-  auto pct = [&](double p) { return pctOf(all, p); };
-  std::printf("%s: players %d, clients %d, %.1f s, rate %s, uploads %.1f %%\n",
-              opt.cluster > 0 ? (std::to_string(opt.cluster) + " servers on PostgreSQL" +
-                                 (opt.redis ? " + Redis" : "") + " behind nginx").c_str()
-                              : "one server on SQLite",
-              opt.players, opt.clients, elapsed,
-              opt.rate > 0 ? std::to_string(opt.rate).c_str() : "unpaced",
-              requests ? 100.0 * static_cast<double>(uploads) / static_cast<double>(requests) : 0.0);
-  std::printf("requests %ld, %.0f req/s, p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms, errors %ld\n", requests,
-              static_cast<double>(requests) / elapsed, pct(0.50), pct(0.90), pct(0.99), all.empty() ? 0.f : all.back(),
-              errors);
-  std::printf("ranking requests: p50 %.2f ms, p99 %.2f ms; uploads: p50 %.2f ms, p99 %.2f ms\n", pctOf(ranks, 0.5),
-              pctOf(ranks, 0.99), pctOf(ups, 0.5), pctOf(ups, 0.99));
   if (!opt.keepDb) std::filesystem::remove_all(dir);
   else std::printf("database kept at %s\n", dbFile.c_str());
   return errors == 0 ? 0 : 1;

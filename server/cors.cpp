@@ -1,7 +1,5 @@
 #include "server/cors.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -30,29 +28,33 @@ std::string CheckOrigin(const std::string& text) {
   return "";
 }
 
-void AllowOrigins(httplib::Server& server, std::vector<std::string> origins) {
-  if (origins.empty()) return;
+HttpFront::Handler AllowOrigins(HttpFront::Handler handler, std::vector<std::string> origins) {
+  if (origins.empty()) return handler;
   auto allowed = std::make_shared<const std::vector<std::string>>(std::move(origins));
-  auto match = [allowed](const httplib::Request& req) -> std::string {
-    if (!req.has_header("Origin")) return "";
-    std::string origin = req.get_header_value("Origin");
-    for (const auto& a : *allowed)
-      if (a == "*" || a == origin) return a == "*" ? "*" : origin;
-    return "";
+  return [allowed, handler = std::move(handler)](const HttpRequest& req, const std::string& peer) {
+    // The origin to name in the answer, or empty when the request's is not allowed.
+    std::string origin;
+    if (const std::string* o = req.Header("Origin"))
+      for (const auto& a : *allowed)
+        if (a == "*" || a == *o) {
+          origin = a == "*" ? "*" : *o;
+          break;
+        }
+    FrontAnswer answer;
+    if (req.method == "OPTIONS" && req.path.rfind("/api/", 0) == 0) {
+      answer.status = 204;
+      if (origin.empty()) return answer;  // no CORS headers: the browser refuses the call
+      answer.headers.emplace_back("Access-Control-Allow-Methods", "GET, POST, PUT");
+      answer.headers.emplace_back("Access-Control-Allow-Headers", "Content-Type, X-Player");
+      answer.headers.emplace_back("Access-Control-Max-Age", "600");
+    } else {
+      answer = handler(req, peer);
+    }
+    if (origin.empty()) return answer;
+    answer.headers.emplace_back("Access-Control-Allow-Origin", origin);
+    if (origin != "*") answer.headers.emplace_back("Vary", "Origin");
+    return answer;
   };
-  server.set_post_routing_handler([match](const httplib::Request& req, httplib::Response& res) {
-    std::string origin = match(req);
-    if (origin.empty()) return;
-    res.set_header("Access-Control-Allow-Origin", origin);
-    if (origin != "*") res.set_header("Vary", "Origin");
-  });
-  server.Options(R"(/api/.*)", [match](const httplib::Request& req, httplib::Response& res) {
-    res.status = 204;
-    if (match(req).empty()) return;  // no CORS headers: the browser refuses the call
-    res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT");
-    res.set_header("Access-Control-Allow-Headers", "Content-Type, X-Player");
-    res.set_header("Access-Control-Max-Age", "600");
-  });
 }
 
 }  // namespace prismora::server

@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace httplib {
-class Server;
-}
+#include "server/http_front.h"
 
 namespace prismora::server {
 
@@ -19,7 +17,8 @@ namespace prismora::server {
 // port, nothing after); otherwise why not.
 std::string CheckOrigin(const std::string& text);
 
-// Adds the headers and the preflight answers for these origins to the server (no-op when empty).
-void AllowOrigins(httplib::Server& server, std::vector<std::string> origins);
+// The handler with the headers and the preflight answers for these origins added (the handler
+// itself when there are none).
+HttpFront::Handler AllowOrigins(HttpFront::Handler handler, std::vector<std::string> origins);
 
 }  // namespace prismora::server

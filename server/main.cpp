@@ -2,7 +2,8 @@
 // on PostgreSQL (any number of servers sharing one database) with the rankings in Redis.
 //
 //   prismora-server [--port N] [--db FILE] [--store STORE] [--redis HOST:PORT] [--pool N]
-//                   [--bind ADDR] [--threads N] [--allow-origin ORIGIN]...
+//                   [--bind ADDR] [--threads N] [--tables DIR] [--per-address N]
+//                   [--create-limit N/S] [--allow-origin ORIGIN]...
 //
 // --port 0 (the default) takes any free port; the first line on stdout is "listening on PORT".
 // --db defaults to $XDG_DATA_HOME/prismora/server.db (~/.local/share/prismora/server.db).
@@ -11,16 +12,21 @@
 // ~/.pgpass rather than on the command line). --redis (PostgreSQL only) keeps the rankings in
 // Redis sorted sets. --pool is the number of PostgreSQL connections at most (default 32).
 // --bind defaults to 127.0.0.1: the server is reachable from this machine only unless told
-// otherwise. --threads is the number of connections served at once (default 128).
+// otherwise. --threads is the number of worker threads answering requests (default 64: a
+// quarter for rankings, the rest for writes, which mostly wait for their commit); connections
+// themselves hold no thread. --tables is the folder of the level tables whose MinSteps bound
+// the move counts (default: the packaged tables). --per-address caps the open connections
+// from one address (default 32); --create-limit the new accounts per address (default 10/600:
+// ten, then one more every 60 s). Behind a proxy every client has the proxy's address: lift
+// both there (scripts/serve-cluster does) and let the proxy keep them per client.
 // --allow-origin lets the web game served from ORIGIN (e.g. http://127.0.0.1:8080; "*" for any)
 // call the server from the browser (server/cors.h).
 // SIGINT / SIGTERM stop it after the writes in progress are stored.
-#include <httplib.h>
 #include <vector>
 #include <pthread.h>
-#include <sys/socket.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,9 +35,12 @@
 #include <thread>
 
 #include "server/cors.h"
-#include "server/player_api.h"
+#include "server/http_front.h"
+#include "server/level_minimums.h"
 #include "server/pg_store.h"
+#include "server/player_api.h"
 #include "server/player_store.h"
+#include "server/rate_limit.h"
 #include "server/sqlite_store.h"
 
 namespace {
@@ -43,13 +52,17 @@ struct Options {
   std::string redis;
   int pool = 32;
   std::string bind = "127.0.0.1";
-  int threads = 128;
+  int threads = 64;
+  std::string tables = PRISMORA_DEFAULT_TABLES;
+  int perAddress = 32;
+  int createBurst = 10, createPeriod = 600;
   std::vector<std::string> origins;  // --allow-origin, for the web game
 };
 
 const char* kUsage =
     "usage: prismora-server [--port N] [--db FILE] [--store sqlite|POSTGRES] [--redis HOST:PORT] [--pool N]\n"
-    "                       [--bind ADDR] [--threads N] [--allow-origin ORIGIN]...\n";
+    "                       [--bind ADDR] [--threads N] [--tables DIR] [--per-address N]\n"
+    "                       [--create-limit N/SECONDS] [--allow-origin ORIGIN]...\n";
 
 bool ParseInt(const std::string& text, int lo, int hi, int* out) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -79,7 +92,8 @@ int Parse(int argc, char** argv, Options* o) {
       return 1;
     }
     bool known = a == "--port" || a == "--db" || a == "--bind" || a == "--threads" || a == "--store" ||
-                 a == "--redis" || a == "--pool" || a == "--allow-origin";
+                 a == "--redis" || a == "--pool" || a == "--allow-origin" || a == "--tables" ||
+                 a == "--per-address" || a == "--create-limit";
     if (!known) {
       std::cerr << "prismora-server: unknown option " << a << "\n" << kUsage;
       return 2;
@@ -126,6 +140,15 @@ int Parse(int argc, char** argv, Options* o) {
         return 2;
       }
       o->origins.push_back(v);
+    }
+    if (a == "--tables") o->tables = v;
+    if (a == "--per-address" && !ParseInt(v, 1, 100000, &o->perAddress)) {
+      std::cerr << "prismora-server: --per-address expects a number from 1 to 100000, not \"" << v << "\"\n";
+      return 2;
+    }
+    if (a == "--create-limit" && !prismora::server::RateLimit::Parse(v, &o->createBurst, &o->createPeriod)) {
+      std::cerr << "prismora-server: --create-limit expects COUNT/SECONDS (each 1 to 1000000), not \"" << v << "\"\n";
+      return 2;
     }
   }
   if (!o->redis.empty() && o->store == "sqlite") {
@@ -182,45 +205,48 @@ int main(int argc, char** argv) {
     store = std::move(pg);
   }
 
-  httplib::Server server;
-  prismora::server::PlayerApi api(*store);
-  api.Mount(server, opt.threads);
-  prismora::server::AllowOrigins(server, opt.origins);
-  // The library listens with a queue of 5 waiting connections: a burst of new connections (a
-  // proxy opening its pool, many players at once) overflows it, and the kernel drops the rest
-  // for a second. The socket is kept to give it a longer queue once it listens.
-  int listenFd = -1;
-  server.set_socket_options([&listenFd](socket_t sock) {
-    httplib::default_socket_options(sock);
-    listenFd = sock;
-  });
-  int port = opt.port;
-  if (port == 0) {
-    port = server.bind_to_any_port(opt.bind);
-    if (port < 0) port = 0;
-  } else if (!server.bind_to_port(opt.bind, port)) {
-    port = 0;
-  }
-  if (port <= 0) {
-    std::cerr << "prismora-server: cannot listen on " << opt.bind << ":" << opt.port << "\n";
+  prismora::server::LevelMinimums minSteps;
+  if (!minSteps.Load(opt.tables, &error)) {
+    std::cerr << "prismora-server: the level tables give no move count minimums: " << error << "\n";
     return 1;
   }
-  if (listenFd >= 0) ::listen(listenFd, 1024);
+  prismora::server::RateLimit createLimit(opt.createBurst, opt.createPeriod);
+  prismora::server::PlayerApi api(*store, &minSteps, &createLimit);
+  prismora::server::FrontOptions front;
+  front.limits.maxBody = prismora::server::ServerLimits::kMaxBody;
+  front.readWorkers = std::max(1, opt.threads / 4);
+  front.writeWorkers = std::max(1, opt.threads - front.readWorkers);
+  front.maxPerAddress = static_cast<size_t>(opt.perAddress);
+  prismora::server::HttpFront server(
+      front,
+      prismora::server::AllowOrigins([&api](const auto& req, const auto& peer) { return api.Handle(req, peer); },
+                                     opt.origins),
+      prismora::server::PlayerApi::ErrorBody);
+  const int port = server.Bind(opt.bind, opt.port, &error);
+  if (port <= 0) {
+    std::cerr << "prismora-server: " << error << "\n";
+    return 1;
+  }
   std::printf("listening on %d\n", port);
   std::fflush(stdout);
-  std::cerr << "prismora-server: " << where << ", " << opt.bind << ":" << port << std::endl;
+  std::cerr << "prismora-server: " << where << ", " << opt.bind << ":" << port << ", minimum move counts of "
+            << minSteps.levels() << " levels" << std::endl;
 
   std::thread stopper([&server, stopSignals] {
     int sig = 0;
     sigwait(&stopSignals, &sig);
-    server.stop();
+    server.Stop();
   });
-  bool ok = server.listen_after_bind();
+  bool ok = server.Run();
   // Wake the signal thread if the server stopped on its own.
   if (stopper.joinable()) {
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
   }
   store->Close();
+  const auto& turned = server.counters();
+  std::cerr << "prismora-server: stopped; connections turned away " << turned.refusedConnections << ", requests timed out "
+            << turned.timedOut << ", refused as malformed or too large " << turned.malformed
+            << ", idle connections closed for room " << turned.evictedIdle << std::endl;
   return ok ? 0 : 1;
 }

@@ -139,6 +139,7 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"rows_by_num", "SELECT " PLAYER_COLS " FROM players p WHERE p.num = ANY($1::bigint[])"},
     {"level_rows_by_num", "SELECT " PLAYER_COLS ", b.step FROM best_steps b JOIN players p ON p.num = b.player "
                           "WHERE b.level = $1 AND b.player = ANY($2::bigint[])"},
+    {"lock_level", "SELECT level FROM players WHERE id = $1 FOR UPDATE"},
     {"create", "SELECT o_num, o_key, o_place FROM prismora_create($1, $2, $3, $4, $5, $6)"},
     {"upload", "SELECT o_found, o_num, o_nickname, o_region, o_head, o_level, o_ctime, o_utime, o_rank_key, "
                "o_new_rank, o_won, o_best, o_best_key, o_new_best FROM prismora_upload($1, $2, $3, $4, $5, $6)"},
@@ -451,9 +452,32 @@ std::optional<UpdateResult> PgStore::Update(const std::string& id, const PlayerU
     }
   };
   const bool useRedis = redis_ && redis_->Live();
+  // A move count that may be below its level's minimum: the row is locked and its level read
+  // first, in the upload's transaction, so the rule sees the level the upload is applied to.
+  const bool checkMinimum = MayBeBelowMinimum(update);
   bool ok = Run(
       [&](Conn& c) {
         ranksDone = false;
+        if (checkMinimum) {
+          out = UpdateResult{};
+          pqxx::work tx(c);
+          pqxx::result lock = tx.exec_prepared("lock_level", id);
+          if (lock.empty()) return;  // unknown player: nothing written
+          const int32_t stored = lock[0][0].as<int32_t>();
+          if (const int32_t least = RefusedMinimum(update, stored)) {
+            out.found = true;
+            out.wonLevel = WonLevel(update.level, stored);
+            out.belowMinimum = least;
+            return;  // refused: the transaction ends unwritten
+          }
+          upload(tx);
+          if (!useRedis && out.found && out.wonLevel > 0) {
+            out.levelRanks = PgLevelRanks(tx, out.wonLevel, out.player, best, bestKey);
+            ranksDone = true;
+          }
+          tx.commit();
+          return;
+        }
         if (useRedis) {
           pqxx::nontransaction tx(c);
           upload(tx);
@@ -470,7 +494,7 @@ std::optional<UpdateResult> PgStore::Update(const std::string& id, const PlayerU
       },
       error);
   if (!ok) return std::nullopt;
-  if (!out.found || !redis_) return out;
+  if (!out.found || out.belowMinimum > 0 || !redis_) return out;
   if (newRank) redis_->SetRank(out.player.num, rankKey);
   if (newBest) redis_->SetStep(out.wonLevel, out.player.num, bestKey);
   if (out.wonLevel == 0 || ranksDone) return out;

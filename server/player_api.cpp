@@ -1,13 +1,13 @@
 #include "server/player_api.h"
 
-#include <httplib.h>
-
 #include <iostream>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "server/level_minimums.h"
 #include "server/player_store.h"
+#include "server/rate_limit.h"
 
 namespace prismora::server {
 
@@ -15,8 +15,6 @@ namespace {
 
 using nlohmann::json;
 using ojson = nlohmann::ordered_json;
-
-const char* kJsonType = "application/json; charset=utf-8";
 
 ojson StatusOk() { return ojson{{"code", 0}, {"message", "ok"}}; }
 
@@ -146,7 +144,11 @@ const std::string kStepRange = "-1 or a move count from 1 to " + std::to_string(
 
 ApiAnswer StorageError(const std::string& what, const StoreError& error) {
   std::cerr << "prismora-server: " << what << ": " << error.text << std::endl;
-  if (error.unavailable) return PlayerApi::Error(503, "the player store is unavailable: try again shortly");
+  if (error.unavailable) {
+    ApiAnswer a = PlayerApi::Error(503, "the player store is unavailable: try again shortly");
+    a.retryAfter = 1;
+    return a;
+  }
   return PlayerApi::Error(500, "the server could not store or read the player");
 }
 
@@ -198,7 +200,15 @@ ApiAnswer PlayerApi::Error(int status, const std::string& message) {
   return {status, body.dump(-1, ' ', false, ojson::error_handler_t::replace)};
 }
 
-ApiAnswer PlayerApi::CreatePlayer(const std::string& text) {
+ApiAnswer PlayerApi::CreatePlayer(const std::string& text, const std::string& peer) {
+  // Checked before the body: a flood of creations costs no parsing once it is over the limit.
+  if (createLimit_) {
+    if (int wait = createLimit_->Take(peer, NowMs()); wait > 0) {
+      ApiAnswer a = Error(429, "too many new players from this address; try again in " + std::to_string(wait) + " s");
+      a.retryAfter = wait;
+      return a;
+    }
+  }
   Body b(text);
   if (!b.error.empty()) return Error(400, b.error);
   std::optional<std::string> nickname, region;
@@ -225,10 +235,15 @@ ApiAnswer PlayerApi::UpdatePlayer(const std::string* player, const std::string& 
       !b.Name("nickname", ServerLimits::kMaxNickname, false, &u.nickname))
     return Error(400, b.error);
   if (!LooksLikePlayerId(*player)) return Error(404, "X-Player: no such player");
+  if (minSteps_) u.minSteps = [m = minSteps_](int32_t level) { return m->For(level); };
   StoreError error;
   auto result = db_.Update(*player, u, &error);
   if (!result) return StorageError("updating a player", error);
   if (!result->found) return Error(404, "X-Player: no such player");
+  if (result->belowMinimum > 0)
+    return Error(400, "step: " + std::to_string(u.step) + " is fewer moves than level " +
+                          std::to_string(result->wonLevel) + " can be won in (" +
+                          std::to_string(result->belowMinimum) + ")");
   ojson data = PlayerJson(result->player, *player);
   ojson rows = ojson::array();
   for (const auto& r : result->levelRanks) rows.push_back(LevelRowJson(r, *player));
@@ -252,69 +267,25 @@ ApiAnswer PlayerApi::Ranking(const std::string* player) {
   return Ok(std::move(data));
 }
 
-void PlayerApi::Mount(httplib::Server& server, int threads) {
-  server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-  server.set_payload_max_length(ServerLimits::kMaxBody);
-  server.set_read_timeout(5, 0);
-  server.set_write_timeout(5, 0);
-  server.set_keep_alive_timeout(5);
-  server.set_keep_alive_max_count(100000);
-  server.set_tcp_nodelay(true);
+std::string PlayerApi::ErrorBody(int status, const std::string& message) { return Error(status, message).body; }
 
-  auto send = [](httplib::Response& res, const ApiAnswer& a) {
-    res.status = a.status;
-    if (a.status == 503) res.set_header("Retry-After", "1");
-    res.set_content(a.body, kJsonType);
+FrontAnswer PlayerApi::Handle(const HttpRequest& req, const std::string& peer) {
+  auto reply = [](const ApiAnswer& a) {
+    FrontAnswer f;
+    f.status = a.status;
+    f.body = a.body;
+    if (a.retryAfter > 0) f.headers.emplace_back("Retry-After", std::to_string(a.retryAfter));
+    return f;
   };
   // The X-Player header, or null when absent; given twice it names no one player.
-  auto player = [](const httplib::Request& req, std::string* out, bool* twice) -> const std::string* {
-    *twice = req.get_header_value_count("X-Player") > 1;
-    if (!req.has_header("X-Player")) return nullptr;
-    *out = req.get_header_value("X-Player");
-    return out;
-  };
-
-  server.Post("/api/v1/player", [this, send](const httplib::Request& req, httplib::Response& res) {
-    send(res, CreatePlayer(req.body));
-  });
-  server.Put("/api/v1/player", [this, send, player](const httplib::Request& req, httplib::Response& res) {
-    std::string id;
-    bool twice = false;
-    const std::string* p = player(req, &id, &twice);
-    send(res, twice ? Error(400, "X-Player: given more than once") : UpdatePlayer(p, req.body));
-  });
-  server.Get("/api/v1/rank/player", [this, send, player](const httplib::Request& req, httplib::Response& res) {
-    std::string id;
-    bool twice = false;
-    const std::string* p = player(req, &id, &twice);
-    send(res, twice ? Error(400, "X-Player: given more than once") : Ranking(p));
-  });
-
-  // Answers the library makes itself (unknown address, body too large, malformed request) get a
-  // JSON body too.
-  httplib::Server::HandlerWithResponse onError = [send](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    std::string message;
-    switch (res.status) {
-      case 404: message = "no such address"; break;
-      case 413: message = "body: larger than " + std::to_string(ServerLimits::kMaxBody) + " bytes"; break;
-      case 400: message = "malformed request"; break;
-      default: message = "request refused"; break;
-    }
-    send(res, Error(res.status, message));
-    return httplib::Server::HandlerResponse::Handled;
-  };
-  server.set_error_handler(std::move(onError));
-  server.set_exception_handler([send](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-    try {
-      if (ep) std::rethrow_exception(ep);
-    } catch (const std::exception& e) {
-      std::cerr << "prismora-server: request failed: " << e.what() << std::endl;
-    } catch (...) {
-      std::cerr << "prismora-server: request failed" << std::endl;
-    }
-    send(res, Error(500, "internal error"));
-  });
+  const std::string* player = req.Header("X-Player");
+  const bool twice = req.HeaderCount("X-Player") > 1;
+  auto once = [&](auto answer) { return reply(twice ? Error(400, "X-Player: given more than once") : answer()); };
+  if (req.path == "/api/v1/player" && req.method == "POST") return reply(CreatePlayer(req.body, peer));
+  if (req.path == "/api/v1/player" && req.method == "PUT")
+    return once([&] { return UpdatePlayer(player, req.body); });
+  if (req.path == "/api/v1/rank/player" && req.method == "GET") return once([&] { return Ranking(player); });
+  return reply(Error(404, "no such address"));
 }
 
 }  // namespace prismora::server

@@ -50,6 +50,19 @@ std::vector<PlayerRow> LevelRanking(std::vector<PlayerRow> rows, const PlayerRow
   return rows;
 }
 
+int32_t RefusedMinimum(const PlayerUpdate& update, int32_t stored) {
+  if (update.step < 1 || !update.minSteps) return 0;
+  const int32_t least = update.minSteps(WonLevel(update.level, stored));
+  return update.step < least ? least : 0;
+}
+
+bool MayBeBelowMinimum(const PlayerUpdate& update) {
+  if (update.step < 1 || !update.minSteps) return false;
+  // The won level is the uploaded level or the one below it.
+  if (update.step < update.minSteps(update.level)) return true;
+  return update.level > 1 && update.step < update.minSteps(update.level - 1);
+}
+
 std::string NewPlayerId() {
   unsigned char bytes[16];
   size_t got = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,12 +40,16 @@ struct PlayerUpdate {
   int32_t head = 1;
   int32_t step = -1;                    // -1: a profile change, no level won
   std::optional<std::string> nickname;  // absent: keep the stored one
+  // The fewest moves a level can be won in (empty: any count of at least 1). A move count below
+  // it for the level it belongs to is refused and nothing is written (see RefusedMinimum).
+  std::function<int32_t(int32_t level)> minSteps;
 };
 
 struct UpdateResult {
   bool found = false;
   PlayerRow player;
   int32_t wonLevel = 0;  // the level the move count belongs to (0: none)
+  int32_t belowMinimum = 0;  // the refused count's minimum on wonLevel (0: not refused)
   std::vector<PlayerRow> levelRanks;
 };
 
@@ -117,6 +122,17 @@ void AroundWindow(int64_t place, int64_t total, int64_t* nBefore, int64_t* nAfte
 // ownPlace, best ownStep) taking the last slot when it is not among them.
 std::vector<PlayerRow> LevelRanking(std::vector<PlayerRow> top, const PlayerRow& me, int32_t ownStep,
                                     int64_t ownPlace);
+
+// The level an upload's move count belongs to, given the player's stored level: U - 1 when the
+// uploaded level U is above it (a first win), else U (a replay).
+constexpr int32_t WonLevel(int32_t uploaded, int32_t stored) { return uploaded > stored ? uploaded - 1 : uploaded; }
+// The one move count rule every store applies, under the lock of the player's row (the won level
+// depends on the stored level): the minimum of the won level when update.step is below it, else
+// 0 (not refused, or no minimums given).
+int32_t RefusedMinimum(const PlayerUpdate& update, int32_t stored);
+// Whether some stored level could make the upload's move count too few (false: RefusedMinimum
+// is 0 whatever the stored level, and a store need not read the row first).
+bool MayBeBelowMinimum(const PlayerUpdate& update);
 
 // A new secret account id: 128 random bits from the kernel as 32 lower-case hex digits.
 std::string NewPlayerId();

@@ -52,6 +52,9 @@ CREATE TABLE IF NOT EXISTS meta(
 INSERT OR IGNORE INTO meta(key, value) VALUES('seq', 0);
 )sql";
 
+// The database file grows by this much at a time (see the readers' memory map).
+constexpr int kChunkBytes = 32 << 20;
+
 #define PLAYER_COLS "p.num, p.id, p.nickname, p.region, p.head, p.level, p.c_time, p.u_time"
 
 // One prepared statement, reset after each use.
@@ -135,11 +138,17 @@ struct SqliteStore::Conn {
       std::string e;
       // Checkpoints run on a thread of their own (SqliteStore::CheckpointLoop), not inside a commit
       // that other writers wait for.
-      if (!Exec("PRAGMA journal_mode=WAL", &e) || !Exec("PRAGMA synchronous=FULL", &e) ||
-          !Exec("PRAGMA wal_autocheckpoint=0", &e) || !Exec(kSchema, &e)) {
+      // A page cache as large as the database of a big player base: the writer reads no page
+      // twice from the file.
+      if (!Exec("PRAGMA cache_size=-65536", &e) || !Exec("PRAGMA journal_mode=WAL", &e) ||
+          !Exec("PRAGMA synchronous=FULL", &e) ||
+          !Exec("PRAGMA wal_autocheckpoint=0", &e) || !Exec("PRAGMA journal_size_limit=16777216", &e) ||
+          !Exec(kSchema, &e)) {
         *error = path + ": " + e;
         return false;
       }
+      int chunk = kChunkBytes;
+      sqlite3_file_control(db, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
       // journal_mode answers with the mode it ended up in.
       Stmt mode;
       if (!mode.Prepare(db, "PRAGMA journal_mode", error)) return false;
@@ -149,7 +158,11 @@ struct SqliteStore::Conn {
       }
     } else {
       std::string e;
-      if (!Exec("PRAGMA query_only=1", &e) || !Exec("PRAGMA mmap_size=268435456", &e)) {
+      // Readers map the file: a read transaction after any write starts with an empty page
+      // cache, and reading through the map costs no copy. The writers grow the file in chunks
+      // (kChunkBytes), so the map is redone rarely (every remap unmaps pages under every other
+      // reader: TLB shootdowns across the cores).
+      if (!Exec("PRAGMA query_only=1", &e) || !Exec("PRAGMA mmap_size=1073741824", &e)) {
         *error = path + ": " + e;
         return false;
       }
@@ -343,6 +356,8 @@ bool SqliteStore::Open(const std::string& path, std::string* error) {
   auto checkpointer = std::make_unique<Conn>();
   if (!checkpointer->Open(path, false, error)) return false;
   checkpointer->Exec("PRAGMA query_only=0", error);
+  int chunk = kChunkBytes;
+  sqlite3_file_control(checkpointer->db, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
   writer_ = std::move(conn);
   stopping_ = false;
   writerThread_ = std::thread([this, seq] {
@@ -355,8 +370,9 @@ bool SqliteStore::Open(const std::string& path, std::string* error) {
 }
 
 void SqliteStore::CheckpointLoop(Conn& c) {
-  // Copies committed pages from the log into the database file a few times a second without
-  // blocking the writer or the readers; the log starts over once everything is copied.
+  // Copies committed pages from the log into the database file four times a second without
+  // blocking the writer or the readers. The log starting over is the writer's part (see
+  // WriterLoop): this only keeps the pages left to copy then few.
   std::unique_lock<std::mutex> lock(jobsMu_);
   while (!stopping_) {
     stopCv_.wait_for(lock, std::chrono::milliseconds(250));
@@ -387,10 +403,32 @@ void SqliteStore::Close() {
   readers_.clear();
 }
 
+namespace {
+// Pages in the log after the writer's last commit (set by SQLite's WAL hook).
+int OnWalCommit(void* pages, sqlite3*, const char*, int n) {
+  *static_cast<int*>(pages) = n;
+  return SQLITE_OK;
+}
+}  // namespace
+
 void SqliteStore::WriterLoop() {
   constexpr size_t kMaxBatch = 256;
+  // Checkpoints that copy pages never let the log start over while reads keep arriving (some
+  // reader always still uses a part of it), so the log would grow without end. Once it holds
+  // kRestartPages the writer, between two batches, runs a RESTART checkpoint: it waits the few
+  // milliseconds the readers of the log take to finish (new readers read the database file),
+  // and the next commit writes the log from its beginning, cut to journal_size_limit. Done here,
+  // not on the checkpoint thread: that thread would wait for the writer lock forever, since the
+  // writer takes it again at once.
+  constexpr int kRestartPages = 4096;  // 16 MiB of 4 KiB pages
   Conn& c = *writer_;
+  int walPages = 0;
+  sqlite3_wal_hook(c.db, OnWalCommit, &walPages);
   for (;;) {
+    if (walPages >= kRestartPages) {
+      sqlite3_wal_checkpoint_v2(c.db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+      walPages = 0;
+    }
     std::vector<std::shared_ptr<Job>> batch;
     {
       std::unique_lock<std::mutex> lock(jobsMu_);
@@ -517,6 +555,11 @@ std::optional<UpdateResult> SqliteStore::Update(const std::string& id, const Pla
         PlayerRow& me = found->row;
         const int32_t stored = me.level;
         const int64_t now = NowMs();
+        if (const int32_t least = RefusedMinimum(update, stored)) {
+          out.wonLevel = WonLevel(update.level, stored);
+          out.belowMinimum = least;
+          return true;  // refused: nothing written
+        }
 
         int64_t rankKey = found->rankKey;
         if (update.level > stored) {

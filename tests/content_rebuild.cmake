@@ -1,6 +1,7 @@
 # The shipped content tables are exactly what the builder makes: prismora-content build into a
 # fresh folder must give every table of assets/tables byte for byte, and nothing else.
-# (The builder is deterministic for any thread count; a full build takes about 30 s on 4 threads.)
+# (The builder is deterministic for any thread count; a full build takes about 2 minutes on 4
+# threads of a loaded machine.)
 if(NOT TARGET prismora-content)
   return()
 endif()
@@ -41,4 +42,4 @@ file(REMOVE_RECURSE ${OUT})
 add_test(NAME content_rebuilds_to_shipped
   COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:prismora-content> -DOUT=${_rebuild_dir}
           -DSHIPPED=${CMAKE_SOURCE_DIR}/assets/tables -P ${CMAKE_CURRENT_BINARY_DIR}/content_rebuild_check.cmake)
-set_tests_properties(content_rebuilds_to_shipped PROPERTIES TIMEOUT 300 PROCESSORS 4)
+set_tests_properties(content_rebuilds_to_shipped PROPERTIES TIMEOUT 900 PROCESSORS 4)

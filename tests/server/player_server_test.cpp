@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "server/level_minimums.h"
 #include "server_fixture.h"
 #include "services.h"
 
@@ -181,6 +182,35 @@ TEST_P(StoreConformance, UploadRaisesLevelOnlyAndKeepsTheBestMoveCount) {
   EXPECT_EQ(mine["level"], 5);
 }
 
+TEST_P(StoreConformance, MoveCountsBelowTheLevelsMinimumAreRefusedAndChangeNothing) {
+  LevelMinimums mins;
+  std::string error;
+  ASSERT_TRUE(mins.Load(std::string(PRISMORA_SOURCE_DIR) + "/assets/tables", &error)) << error;
+  const int32_t min40 = mins.For(40), min41 = mins.For(41);
+  ASSERT_GT(min40, 1);
+  const std::string me = NewPlayer("Honest", 40);
+  // A first win of level 40 uploads level 41: the count is checked against level 40, and a
+  // refused upload neither raises the level nor renames.
+  Reply r = Upload(me, 41, 1, min40 - 1, "Cheat");
+  EXPECT_EQ(r.status, 400) << r.body.dump();
+  EXPECT_EQ(r.body["status"]["message"], "step: " + std::to_string(min40 - 1) +
+                                             " is fewer moves than level 40 can be won in (" + std::to_string(min40) + ")");
+  json mine = Rank(me).body["data"]["myRanks"][0];
+  EXPECT_EQ(mine["level"], 40);
+  EXPECT_EQ(mine["nickname"], "Honest");
+  r = Upload(me, 41, 1, min40);
+  ASSERT_EQ(r.status, 200) << r.body.dump();
+  EXPECT_EQ(r.body["data"]["level"], 41);
+  EXPECT_EQ(r.body["data"]["levelRanks"][0]["step"], min40);
+  // Now at 41, uploading 41 is a replay of level 41: its own minimum holds.
+  if (min41 > 1) EXPECT_EQ(Upload(me, 41, 1, min41 - 1).status, 400);
+  r = Upload(me, 41, 1, min41);
+  ASSERT_EQ(r.status, 200) << r.body.dump();
+  EXPECT_EQ(r.body["data"]["levelRanks"][0]["step"], min41);
+  // An unknown player is still unknown, whatever the count.
+  EXPECT_EQ(Upload(std::string(32, 'a'), 41, 1, 1).status, 404);
+}
+
 TEST_P(StoreConformance, LevelRankingByFewestMovesTiesFirstComeOwnRowAlwaysThere) {
   // Seven players win level 3 (upload 4) with these move counts, in this order.
   std::vector<std::pair<std::string, int>> wins = {{"A", 30}, {"B", 20}, {"C", 30}, {"D", 25},
@@ -318,7 +348,8 @@ TEST_P(StoreConformance, ConcurrentWritesOfOnePlayerKeepTheHighestLevelAndTheCou
       auto cli = server_.Client();
       for (int i = 0; i < 10; ++i) {
         int level = 2 + t * 10 + i;  // every thread climbs its own range; the highest is 81
-        json body = {{"level", level}, {"head", "1"}, {"step", 10 + i}, {"nickname", "T" + std::to_string(t)}};
+        // Move counts far above any level's minimum: this is about the writes, not the counts.
+        json body = {{"level", level}, {"head", "1"}, {"step", 500 + i}, {"nickname", "T" + std::to_string(t)}};
         auto res = cli.Put("/api/v1/player", {{"X-Player", me}}, body.dump(), "application/json");
         if (!res || res->status != 200) ++failures;
       }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -38,10 +39,13 @@ class ServerProcess {
   ~ServerProcess() { Stop(); }
 
   // Starts the server on the database file (none: the store is in `extra`) and waits for its
-  // "listening on PORT" line.
+  // "listening on PORT" line. The account creation limit is lifted unless `extra` sets one (the
+  // tests create many players from one address).
   bool Start(const std::string& db, std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {ServerBinary(), "--port", "0"};
     if (!db.empty()) args.insert(args.end(), {"--db", db});
+    if (std::find(extra.begin(), extra.end(), "--create-limit") == extra.end())
+      args.insert(args.end(), {"--create-limit", "1000000/1"});
     args.insert(args.end(), extra.begin(), extra.end());
     int out[2];
     if (pipe(out) != 0) return false;
@@ -97,6 +101,7 @@ class ServerProcess {
   }
 
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   const std::string& firstLine() const { return firstLine_; }
   httplib::Client Client() const {
     httplib::Client c("127.0.0.1", port_);

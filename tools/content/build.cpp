@@ -163,6 +163,27 @@ void GradeAll(std::vector<Candidate>& cands, bool daily, int threads,
   });
 }
 
+// Writes each chosen record's "MinSteps" (in parallel; the value depends only on the board).
+void AddMinSteps(std::vector<ojson>& rows, bool daily, const char* table, const BuildOptions& opt) {
+  std::mutex mu;
+  int done = 0;
+  std::vector<int> mins(rows.size(), 0);
+  ParallelFor(static_cast<int>(rows.size()), opt.threads, [&](int i) {
+    std::string err;
+    auto rec = daily ? puzzle::parse_daily_level_data(rows[i], &err) : puzzle::parse_level_data(rows[i], &err);
+    if (rec) mins[i] = ProvenMinSteps(rec->board);
+    std::lock_guard<std::mutex> lock(mu);
+    if (opt.progress) opt.progress(std::string(table) + " MinSteps", ++done, static_cast<int>(rows.size()));
+  });
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (mins[i] < 1) {
+      std::fprintf(stderr, "prismora-content: %s row %zu: no move count minimum\n", table, i + 1);
+      std::exit(1);
+    }
+    rows[i]["MinSteps"] = mins[i];
+  }
+}
+
 // Index into a list sorted by score for a position p in 0..1 of the candidates' range.
 int Pick(int count, double p) {
   p = std::clamp(p, 0.0, 1.0);
@@ -275,6 +296,7 @@ BuiltTable BuildNumbered(const Curve& curve, const BuildOptions& opt) {
     t.grades.push_back(c.grade);
   }
   MarkDifficulty(rows, t.grades);
+  AddMinSteps(rows, false, curve.name, opt);
   t.text = TableText(rows);
   return t;
 }
@@ -323,6 +345,7 @@ BuiltTable BuildSpecial(const BuildOptions& opt) {
     rows.push_back(c.record);
     t.grades.push_back(c.grade);
   }
+  AddMinSteps(rows, false, "SpecialLevel", opt);
   t.text = TableText(rows);
   return t;
 }
@@ -367,6 +390,7 @@ BuiltTable BuildDaily(const BuildOptions& opt) {
     rows.push_back(c.record);
     t.grades.push_back(c.grade);
   }
+  AddMinSteps(rows, true, "Daily", opt);
   t.text = TableText(rows);
   return t;
 }

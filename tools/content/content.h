@@ -46,6 +46,16 @@ double Difficulty(int moves, std::uint64_t expanded);
 // gives up. Every solution is replayed on the board before it counts.
 Grade GradeBoard(const puzzle::Board& board, std::size_t max_states = 3'000'000);
 
+// The fewest moves a player can win the board in, written to every level record as "MinSteps"
+// (the player server refuses a move count below it). The game sells one extra empty tube, which
+// can only shorten a solution, so this is the exact search's shortest solution of the board
+// with that tube (the board's height, there from the first move; without it when the board has
+// no room for another tube). Where the exact search gives up within max_states, the solver's
+// admissible bound of that board is used: still never above the true fewest moves. *exact
+// (when given) says which of the two it is.
+inline constexpr std::size_t kMinStepsStates = 200'000;
+int ProvenMinSteps(const puzzle::Board& board, std::size_t max_states = kMinStepsStates, bool* exact = nullptr);
+
 // The first tube that already holds a complete set of one colour (level_height() balls, all
 // the same colour, covered or not) before any move, or -1. Such a start looks broken to a
 // player: the builder draws again and verify rejects it.
@@ -94,6 +104,9 @@ struct VerifyOptions {
   int threads = 0;
   // Folder of the sprites the collection ids must name ("" : not checked).
   std::string sprites_dir;
+  // Recompute every record's MinSteps and compare (the costly part of a verify: an exact search
+  // of each board with the extra tube). Off only where other faults are being checked.
+  bool check_min_steps = true;
   std::function<void(const std::string&, int, int)> progress;
 };
 

@@ -54,6 +54,17 @@ Grade GradeBoard(const puzzle::Board& board, std::size_t max_states) {
   return g;
 }
 
+int ProvenMinSteps(const puzzle::Board& board, std::size_t max_states, bool* exact) {
+  puzzle::Board helped = board;
+  if (helped.add_tube(board.level_height()) < 0) helped = board;
+  puzzle::SolveOptions o;
+  o.max_states = max_states;
+  const puzzle::SolveResult r = puzzle::solve(helped, o);
+  const bool proven = r.status == puzzle::SolveStatus::Solved && r.optimal && puzzle::replay(helped, r.moves);
+  if (exact) *exact = proven;
+  return std::max(1, proven ? static_cast<int>(r.moves.size()) : puzzle::lower_bound(helped));
+}
+
 int FinishedTubeAtStart(const puzzle::Board& board) {
   const int h = board.level_height();
   for (int t = 0; t < board.tube_count(); ++t) {

@@ -4,7 +4,7 @@
 //       writes every table (Level, Level_A, Level_B, SpecialLevel, Daily, Collection, Shop,
 //       Spin, ChallengeReward) as DIR/NAME.json; the same bytes on every run. A progress bar
 //       goes to stderr; --summary prints the difficulty curve per block of levels to stdout.
-//   prismora-content verify DIR [--threads N]
+//   prismora-content verify DIR [--threads N] [--skip-min-steps]
 //       checks every table; exit 0 when all pass, 1 naming the first fault, 2 on bad arguments.
 //       Collection ids are checked against DIR/../sprites when that folder exists.
 
@@ -30,7 +30,7 @@ namespace {
 int Usage(const std::string& why) {
   if (!why.empty()) std::cerr << "prismora-content: " << why << '\n';
   std::cerr << "usage: prismora-content build DIR [--threads N] [--summary]\n"
-               "       prismora-content verify DIR [--threads N]\n";
+               "       prismora-content verify DIR [--threads N] [--skip-min-steps]\n";
   return 2;
 }
 
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   if (argc < 3) return Usage(argc < 2 ? "" : "no DIR given");
   const std::string cmd = argv[1], dir = argv[2];
   int threads = 0;
-  bool summary = false;
+  bool summary = false, skipMinSteps = false;
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--threads" && i + 1 < argc) {
@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--summary") {
       summary = true;
+    } else if (a == "--skip-min-steps" && cmd == "verify") {
+      skipMinSteps = true;
     } else {
       return Usage("unknown option " + a);
     }
@@ -148,6 +150,7 @@ int main(int argc, char** argv) {
   if (cmd == "verify") {
     VerifyOptions opt;
     opt.threads = threads;
+    opt.check_min_steps = !skipMinSteps;
     const fs::path sprites = fs::path(dir) / ".." / "sprites";
     if (fs::is_directory(sprites)) opt.sprites_dir = sprites.string();
     opt.progress = [&](const std::string& w, int d, int t) { bar(w, d, t); };

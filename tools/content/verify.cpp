@@ -1,6 +1,8 @@
 // Checking a folder of tables the way the game reads them: JSON form, ids, colour counts,
 // capacities, solvability under the game's rules, step limits, and the catalogue rules.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -112,6 +114,7 @@ struct Job {
   int row = 0;
   puzzle::Board board;
   int step_limit = -1;  // special levels: prove a win within it
+  int min_steps = 0;    // the record's MinSteps
   std::string label;    // "Level.json row 3 (Id 3)"
   std::string fault;    // filled by the check
   double seconds = 0;
@@ -146,12 +149,32 @@ void Prove(Job& job) {
   if (!g.solved) job.fault = "unsolvable: " + g.why;
 }
 
+// The record's MinSteps must be what the builder computes from its board.
+void CheckMinSteps(Job& job) {
+  auto t0 = std::chrono::steady_clock::now();
+  bool exact = false;
+  const int want = ProvenMinSteps(job.board, kMinStepsStates, &exact);
+  job.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (job.min_steps != want)
+    job.fault = "MinSteps " + std::to_string(job.min_steps) + ", but the fewest moves are " + std::to_string(want) +
+                (exact ? " (exact search, with the extra tube)" : " (the solver's bound, with the extra tube)");
+}
+
 std::string RunJobs(std::vector<Job>& jobs, const std::string& table, const VerifyOptions& opt,
                     VerifyStats& stats) {
   std::mutex mu;
   int done = 0;
+  // Once a record has a fault, the records after it are not worth solving: the first fault in
+  // row order is the one reported, and every record before it is still checked.
+  std::atomic<int> firstFault{static_cast<int>(jobs.size())};
   ParallelFor(static_cast<int>(jobs.size()), opt.threads, [&](int i) {
-    Prove(jobs[i]);
+    if (i < firstFault) {
+      Prove(jobs[i]);
+      if (jobs[i].fault.empty() && opt.check_min_steps) CheckMinSteps(jobs[i]);
+      if (!jobs[i].fault.empty())
+        for (int seen = firstFault; i < seen && !firstFault.compare_exchange_weak(seen, i);) {
+        }
+    }
     std::lock_guard<std::mutex> lock(mu);
     ++done;
     if (opt.progress) opt.progress(table, done, static_cast<int>(jobs.size()));
@@ -172,7 +195,7 @@ std::string RunJobs(std::vector<Job>& jobs, const std::string& table, const Veri
 
 const std::map<std::string, char> kLevelMembers = {
     {"Id", 'i'}, {"BottleCount", 'i'}, {"BottleHeight", 'i'}, {"LevelType", 'i'},
-    {"StepLimit", 'i'}, {"LevelDiff", 'i'}};
+    {"StepLimit", 'i'}, {"LevelDiff", 'i'}, {"MinSteps", 'i'}};
 
 VerifyResult VerifyLevels(const std::string& table, const json& rows, int level_count,
                           const VerifyOptions& opt) {
@@ -196,11 +219,12 @@ VerifyResult VerifyLevels(const std::string& table, const json& rows, int level_
   for (size_t i = 0; i < rows.size(); ++i) {
     const json& rec = rows[i];
     const std::string where = RowName(table, int(i), rec);
-    if (auto e = CheckMembers(rec, daily ? std::map<std::string, char>{{"Id", 'i'}, {"LevelType", 'i'}}
-                                         : kLevelMembers,
-                              daily ? std::vector<std::string>{"Id", "LevelType", "Rows"}
+    if (auto e = CheckMembers(rec,
+                              daily ? std::map<std::string, char>{{"Id", 'i'}, {"LevelType", 'i'}, {"MinSteps", 'i'}}
+                                    : kLevelMembers,
+                              daily ? std::vector<std::string>{"Id", "LevelType", "Rows", "MinSteps"}
                                     : std::vector<std::string>{"Id", "BottleCount", "BottleHeight",
-                                                               "Rows"});
+                                                               "Rows", "MinSteps"});
         !e.empty())
       return Fail(where + ": " + e);
     std::string err;
@@ -248,6 +272,7 @@ VerifyResult VerifyLevels(const std::string& table, const json& rows, int level_
     job.row = int(i);
     job.board = r.board;
     job.step_limit = special ? r.step_limit : -1;
+    job.min_steps = rec["MinSteps"].get<int>();
     job.label = where;
     jobs.push_back(std::move(job));
   }

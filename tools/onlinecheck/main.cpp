@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
 
   int out[2];
   if (pipe(out) != 0) return 1;
-  pid_t srv = Spawn({server, "--port", "0", "--bind", "127.0.0.1", "--db", db}, out[1]);
+  // The seeding below makes more accounts from one address than the creation limit allows.
+  pid_t srv = Spawn({server, "--port", "0", "--bind", "127.0.0.1", "--db", db, "--create-limit", "1000/1"}, out[1]);
   close(out[1]);
   char line[128] = {0};
   ssize_t n = srv > 0 ? read(out[0], line, sizeof line - 1) : -1;

@@ -38,6 +38,11 @@ key_text="$(for p in "${SOURCES[@]}"; do echo "$p $(src_version "$p")"; done
             emcc --version | head -n1; sha256sum "$here/build-libs.sh" | cut -c1-16)"
 key="$(echo "$key_text" | sha256sum | cut -c1-16)"
 prefix="$cache/stack-$key"
+# Two builds at once (two checkouts testing side by side) would unpack into the same folder:
+# the second waits for the first and then finds its stack complete.
+mkdir -p "$cache"
+exec 9>"$prefix.lock"
+flock 9
 if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
 
 log "building the library stack into $prefix (once; several minutes)"

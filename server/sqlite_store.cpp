@@ -183,6 +183,7 @@ struct SqliteStore::Conn {
          "SELECT count(*) FROM best_steps WHERE level = ?1 AND step_key >= ?2 AND step_key < ?3"},
         {&levelTop, "SELECT " PLAYER_COLS ", b.step FROM best_steps b JOIN players p ON p.num = b.player "
                     "WHERE b.level = ?1 ORDER BY b.step_key LIMIT ?2"},
+        {&getBest, "SELECT step, step_key FROM best_steps WHERE level = ?1 AND player = ?2"},
     };
     for (auto& r : reads)
       if (!r.s->Prepare(db, r.sql, error)) return false;
@@ -199,7 +200,6 @@ struct SqliteStore::Conn {
         {&levelInc, "INSERT INTO level_counts(level, players) VALUES(?1, 1) "
                     "ON CONFLICT(level) DO UPDATE SET players = players + 1"},
         {&levelDec, "UPDATE level_counts SET players = players - 1 WHERE level = ?1"},
-        {&getBest, "SELECT step, step_key FROM best_steps WHERE level = ?1 AND player = ?2"},
         {&putBest, "INSERT INTO best_steps(level, player, step, step_key) VALUES(?1, ?2, ?3, ?4) "
                    "ON CONFLICT(level, player) DO UPDATE SET step = excluded.step, step_key = excluded.step_key"},
         {&stepInc, "INSERT INTO step_counts(level, step, players) VALUES(?1, ?2, 1) "
@@ -545,6 +545,8 @@ std::optional<PlayerRow> SqliteStore::Create(const NewPlayer& player, std::strin
 
 std::optional<UpdateResult> SqliteStore::Update(const std::string& id, const PlayerUpdate& update, std::string* error) {
   UpdateResult out;
+  int32_t bestStep = 0;
+  int64_t ownBestKey = 0;
   bool ok = RunWrite(
       [&](Conn& c, std::string* e) {
         out = UpdateResult{};
@@ -600,13 +602,43 @@ std::optional<UpdateResult> SqliteStore::Update(const std::string& id, const Pla
               !c.Run(c.stepInc.Bind(1, won).Bind(2, best), e))
             return false;
         }
-        int64_t place = 0;
-        if (!c.StepPlace(won, best, bestKey, &place, e)) return false;
-        return c.LevelRanking(won, me, best, place, &out.levelRanks, e);
+        bestStep = best;
+        ownBestKey = bestKey;
+        return true;
       },
       error);
   if (!ok) return std::nullopt;
+  if (out.wonLevel == 0 || out.belowMinimum != 0 || update.step < 1) return out;
+  // The level ranking is read after the commit, by a reader: the single writer does only the
+  // writes, so uploads hold it half as long and queue less behind each other.
+  if (!AnswerLevelRanking(out.player, out.wonLevel, bestStep, ownBestKey, &out.levelRanks, error)) return std::nullopt;
   return out;
+}
+
+bool SqliteStore::AnswerLevelRanking(const PlayerRow& me, int32_t level, int32_t best, int64_t bestKey,
+                                     std::vector<PlayerRow>* out, std::string* error) {
+  auto c = AcquireReader(error);
+  if (!c) return false;
+  bool ok = c->Exec("BEGIN", error);
+  if (ok) {
+    // A later upload of the same player may have lowered the best since the commit: read it in
+    // the same snapshot as the counts, so the player's place and row agree with them.
+    Use u(c->getBest.Bind(1, level).Bind(2, me.num));
+    const int rc = c->getBest.Step();
+    if (rc == SQLITE_ROW) {
+      best = static_cast<int32_t>(c->getBest.Int(0));
+      bestKey = c->getBest.Int(1);
+    } else if (rc != SQLITE_DONE) {
+      *error = c->Err();
+      ok = false;
+    }
+  }
+  int64_t place = 0;
+  ok = ok && c->StepPlace(level, best, bestKey, &place, error) && c->LevelRanking(level, me, best, place, out, error);
+  std::string ignored;
+  c->Exec("COMMIT", &ignored);
+  ReleaseReader(std::move(c));
+  return ok;
 }
 
 std::optional<RankingResult> SqliteStore::Ranking(const std::string& id, std::string* error) {

@@ -72,6 +72,9 @@ class SqliteStore : public PlayerStore {
   bool RunWrite(std::function<bool(Conn&, std::string*)> work, std::string* error);
   std::unique_ptr<Conn> AcquireReader(std::string* error);
   void ReleaseReader(std::unique_ptr<Conn> conn);
+  // A won level's leading rows and the player's own row, read after the upload's commit.
+  bool AnswerLevelRanking(const PlayerRow& me, int32_t level, int32_t best, int64_t bestKey,
+                          std::vector<PlayerRow>* out, std::string* error);
 
   std::string path_;
   std::unique_ptr<Conn> writer_;

@@ -128,7 +128,13 @@ void DecodeSprites(const std::vector<const Sprite*>& sprites) {
   } work{&todo, &out};
   // SDL threads: SDL_image reports through SDL_SetError, whose per-thread buffer only SDL's own
   // threads free when they end.
+#ifdef __EMSCRIPTEN__
+  // In the browser a thread beyond the page's small pre-started pool needs the main thread to
+  // return to the event loop before it can run: waiting for it here would hang the page.
+  const size_t threads = 1;
+#else
   const size_t threads = std::min<size_t>({4, todo.size(), std::max(1u, std::thread::hardware_concurrency())});
+#endif
   std::vector<SDL_Thread*> pool;
   for (size_t k = 1; k < threads; ++k)
     if (SDL_Thread* t = SDL_CreateThread([](void* w) { static_cast<Work*>(w)->Run(); return 0; }, "decode", &work))

@@ -237,7 +237,9 @@ void GamePanel::StartBanner() {
       if (data && data->mCurrentLevelData && GameManager::Instance().game.special() && !pd.OpenSpTip) {
         eng::PanelManager* pm = eng::PanelManager::Current();
         // Marked as seen only once it was really shown.
-        auto tip = std::make_shared<SPTipPanelData>(GameManager::Instance().game.limited_moves_left());
+        // The tip names the level's own limit (not what is left of it after early moves).
+        const int limit = data->mCurrentLevelData->StepLimit;
+        auto tip = std::make_shared<SPTipPanelData>(limit > 0 ? limit : -1);
         if (pm && pm->Open(LevelEndPanels::SPTipPanel, tip, eng::PanelLayer::Popup)) pd.OpenSpTip = true;
       }
     });

@@ -67,8 +67,8 @@ std::string SPTipPanel::TipText(int32_t moves) {
   const std::string tall = "These tubes are taller: each one holds more balls. ";
   if (moves < 0)
     return tall + "Some special levels allow only so many moves: the MOVES LEFT counter at the top shows them.";
-  return tall + "This level allows " + std::to_string(moves) +
-         " moves: MOVES LEFT at the top counts them down. Sort every colour before it reaches 0.";
+  return tall + "This level allows " + std::to_string(moves) + (moves == 1 ? " move" : " moves") +
+         ": MOVES LEFT at the top counts them down. Sort every colour before it reaches 0.";
 }
 
 void SPTipPanel::OnOpen(std::shared_ptr<eng::PanelData> d) {

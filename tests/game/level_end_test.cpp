@@ -1,5 +1,7 @@
 // The end of a level: the win the moment the last tube completes (and what it records), the
 // dialogs 0.7 s later, replays, daily levels, the step-limit loss and the no-move check.
+#include <cstdlib>
+
 #include "profile/sp_level_panels.h"
 #include "board_fixture.h"
 #include "core/lose_panel.h"
@@ -260,6 +262,15 @@ TEST_F(LevelEndTest, SpecialLevelShowsAClearMovesLeftCounterAndTheTipExplainsIt)
   EXPECT_EQ(p->MovesLeft->text(), "2");
   EXPECT_EQ(dynamic_cast<eng::Text*>(p->MovesLeftBg->Find("Label"))->text(), "MOVES LEFT");
   EXPECT_LT(p->MovesLeft->color.g, 0.5f);  // two left: red
+  if (const char* dir = std::getenv("PRISMORA_SHOTS")) {  // for looking at the plate
+    for (auto [w, h] : {std::pair{540, 960}, std::pair{1080, 1920}, std::pair{1920, 1080}}) {
+      app_->SetWindowSize(w, h);
+      app_->Frame(1.f / 60.f);
+      app_->Screenshot(std::string(dir) + "/moves_left_" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+    }
+    app_->SetWindowSize(540, 960);
+    app_->Frame(1.f / 60.f);
+  }
   Tap(2);
   app_->Advance(0.2f);
   Tap(2);  // a put-back is a step

@@ -321,7 +321,10 @@ void GameManager::UploadWin(int32_t level, int32_t step) {
 }
 
 void GameManager::RetryRankUpload() {
-  if (lastUpload_.level < 1) return;
+  if (lastUpload_.level < 1) {
+    rankFailed = true;  // no win to send: nothing will answer
+    return;
+  }
   UploadWin(lastUpload_.level, lastUpload_.step);
 }
 

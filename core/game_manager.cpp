@@ -66,6 +66,8 @@ GameManager::GameManager() {
   handlers_.push_back(bus_->Register(
       EventId::UpdateLevelRankData, [this](int id, const eng::EventArgs& a) { OnUpdateLevelRankData(id, a); },
       owner));
+  handlers_.push_back(bus_->Register(
+      EventId::CreateAccount, [this](int id, const eng::EventArgs& a) { OnCreateAccount(id, a); }, owner));
   EnsureClock();
 }
 
@@ -270,12 +272,60 @@ void GameManager::OnRefreshCollection(int eventId, const eng::EventArgs&) {
 }
 
 void GameManager::OnUpdateLevelRankData(int eventId, const eng::EventArgs& args) {
-  if (eventId != EventId::UpdateLevelRankData || args.empty()) return;
+  if (eventId != EventId::UpdateLevelRankData) return;
+  if (args.empty()) {
+    rankFailed = true;  // the upload did not reach the server
+    return;
+  }
   if (eng::ArgRecord<PlayerLevelJson>(args, 0)) {
     rankData = std::static_pointer_cast<PlayerLevelJson>(std::get<std::shared_ptr<eng::EventRecord>>(args[0]));
+    rankFailed = false;
   } else {
     eng::LogWarning("UpdateLevelRankData: argument 0 is not a level-rank answer; ignored");
   }
+}
+
+void GameManager::OnCreateAccount(int eventId, const eng::EventArgs&) {
+  if (eventId != EventId::CreateAccount || !uploadAfterAccount_) return;
+  uploadAfterAccount_ = false;
+  // The record owner heard the answer first: with an id the waiting win goes up now.
+  if (!GameModel::Instance().PlayerData.Id.empty()) {
+    UploadWin(lastUpload_.level, lastUpload_.step);
+  } else {
+    rankFailed = true;
+    eng::EventBus::Instance().Send(EventId::UpdateLevelRankData, {});
+  }
+}
+
+void GameManager::UploadWin(int32_t level, int32_t step) {
+  rankData = nullptr;
+  rankFailed = false;
+  lastUpload_ = {level, step};
+  const auto& pd = GameModel::Instance().PlayerData;
+  PlayerServer* server = PlayerServer::Get("PutData");
+  if (!server) {
+    rankFailed = true;
+    return;
+  }
+  if (pd.Id.empty()) {
+    // No account yet (the first start was offline): ask for one; the win goes up with its answer.
+    uploadAfterAccount_ = true;
+    GameModel::Instance().AskForAccount();
+    if (!GameModel::Instance().AccountAsked()) {
+      uploadAfterAccount_ = false;
+      rankFailed = true;
+    }
+    return;
+  }
+  server->PutData(pd.Id, level, pd.NickName, pd.UserIcon, step);
+}
+
+void GameManager::RetryRankUpload() {
+  if (lastUpload_.level < 1) {
+    rankFailed = true;  // no win to send: nothing will answer
+    return;
+  }
+  UploadWin(lastUpload_.level, lastUpload_.step);
 }
 
 // ---- moves ---------------------------------------------------------------------------------
@@ -426,9 +476,7 @@ void GameManager::GameWin() {
       const int32_t* best = p.Steps.get(rec.Id);
       if (!best || Step < *best) p.Steps[rec.Id] = Step;
     });
-    rankData = nullptr;
-    if (PlayerServer* server = PlayerServer::Get("PutData"))
-      server->PutData(pd.Id, rec.Id, pd.NickName, pd.UserIcon, Step);
+    UploadWin(rec.Id, Step);
     eng::Delay(DelayOwner(), kDialogDelay, [this] { WinAD(); });
     gamePause = true;
     return;
@@ -451,6 +499,7 @@ void GameManager::GameWin() {
         std::tm tm{};
         localtime_r(&now, &tm);
         p.SpinOpenDay = tm.tm_mday;
+        p.SpinOpenDate = PlayerData::FormatDate(now);
       }
     }
     // The win panel (WinAD) shows the chest for numbered levels, and for special ones before the
@@ -459,9 +508,7 @@ void GameManager::GameWin() {
       p.WinCoinSlider = std::min(PlayerData::SaturatingAdd(p.WinCoinSlider, 1), PlayerData::kChestCeiling);
   });
   if (!game.special()) {
-    rankData = nullptr;
-    if (PlayerServer* server = PlayerServer::Get("PutData"))
-      server->PutData(pd.Id, pd.CurrentLevel, pd.NickName, pd.UserIcon, Step);
+    UploadWin(pd.CurrentLevel, Step);
     const int lv = pd.CurrentLevel;
     const char* passEvent = nullptr;
     const char* passLog = nullptr;

@@ -65,6 +65,12 @@ class GameManager : public LevelFlow {
   std::array<eng::SpriteRef, 12> NormalImagePallet;  // ball sprite by colour 0..11
   int DailySelectDay = -1;                 // day of the year of the daily level; -1 otherwise
   std::shared_ptr<PlayerLevelJson> rankData;  // the server's level-rank answer; cleared on a win
+  // The last win's upload could not be made or did not reach the server (offline); cleared
+  // when an upload starts or an answer arrives.
+  bool rankFailed = false;
+  // Sends the last win's upload again (the level ranking popup's retry); asks for an account
+  // first when the record has none.
+  void RetryRankUpload();
   bool isWin = false;
 
   // ---- level start ----
@@ -109,9 +115,18 @@ class GameManager : public LevelFlow {
   // EventBus handlers.
   void OnRefreshCollection(int eventId, const eng::EventArgs& args);
   void OnUpdateLevelRankData(int eventId, const eng::EventArgs& args);
+  void OnCreateAccount(int eventId, const eng::EventArgs& args);
+  // Uploads a win (the level as the server reads it, the move count).
+  void UploadWin(int32_t level, int32_t step);
 
  private:
   GameManager();
+  struct Upload {
+    int32_t level = 0;
+    int32_t step = 0;
+  };
+  Upload lastUpload_;
+  bool uploadAfterAccount_ = false;
   void EnsureClock();
   // After a move or undo: the finished tubes' effects, then the win.
   void Finished(const puzzle::Outcome& o);

@@ -25,6 +25,7 @@
 #include "profile/audio_manager.h"
 #include "common/game_const.h"
 #include "profile/game_model.h"
+#include "profile/sp_level_panels.h"
 
 namespace prismora {
 
@@ -83,6 +84,14 @@ void GamePanel::OnOpen(std::shared_ptr<eng::PanelData> d) {
   bus_ = &eng::EventBus::Instance();
   rewardHandler_ = bus_->Register(
       EventId::RewardAd, [this](int id, const eng::EventArgs& a) { GetWatchAdReward(id, a); }, token());
+  // A purchase made over the level screen (the shop opened by a prop dialog) brings props: the
+  // badges show them at once. The record owner delivered the goods before this runs.
+  purchaseHandler_ = bus_->Register(
+      EventId::BuyProductSucceeded,
+      [this](int id, const eng::EventArgs&) {
+        if (id == EventId::BuyProductSucceeded) InitProp();
+      },
+      token());
   InitLevel();
   if (ReplayBtn) ReplayBtn->AddListener([this] { ReplayBtnClick(); });
   if (UndoBtn) UndoBtn->AddListener([this] { UndoBtnClick(); });
@@ -123,6 +132,8 @@ void GamePanel::OnShowAgain(std::shared_ptr<eng::PanelData> d) {
 void GamePanel::OnClose() {
   if (bus_ && rewardHandler_ && bus_ == &eng::EventBus::Instance()) bus_->Unregister(rewardHandler_);
   rewardHandler_ = 0;
+  if (bus_ && purchaseHandler_ && bus_ == &eng::EventBus::Instance()) bus_->Unregister(purchaseHandler_);
+  purchaseHandler_ = 0;
   if (keyListener_)
     if (eng::App* app = eng::App::Current()) app->RemoveKeyListener(keyListener_);
   keyListener_ = 0;
@@ -138,6 +149,8 @@ bool GamePanel::BindWidgets() {
   SPLevelBg = FindAs<eng::Image>("Top/SPLevelBg");
   StepBg = FindAs<eng::Image>("Top/StepBg");
   StepCount = FindAs<eng::Text>("Top/StepBg/StepCount");
+  MovesLeftBg = FindAs<eng::Image>("Top/MovesLeftBg");
+  MovesLeft = FindAs<eng::Text>("Top/MovesLeftBg/MovesLeft");
   DailyDate = Find("Top/DailyDate");
   Day = FindAs<eng::Text>("Top/DailyDate/Day");
   Month = FindAs<eng::Text>("Top/DailyDate/Month");
@@ -224,7 +237,10 @@ void GamePanel::StartBanner() {
       if (data && data->mCurrentLevelData && GameManager::Instance().game.special() && !pd.OpenSpTip) {
         eng::PanelManager* pm = eng::PanelManager::Current();
         // Marked as seen only once it was really shown.
-        if (pm && pm->Open(LevelEndPanels::SPTipPanel, nullptr, eng::PanelLayer::Popup)) pd.OpenSpTip = true;
+        // The tip names the level's own limit (not what is left of it after early moves).
+        const int limit = data->mCurrentLevelData->StepLimit;
+        auto tip = std::make_shared<SPTipPanelData>(limit > 0 ? limit : -1);
+        if (pm && pm->Open(LevelEndPanels::SPTipPanel, tip, eng::PanelLayer::Popup)) pd.OpenSpTip = true;
       }
     });
   });
@@ -254,6 +270,8 @@ void GamePanel::InitLevel() {
     Show(SPLevelBg, game.special());
     setBanner(0, 0);
     ShowStep();
+    shownMovesLeft_ = -2;
+    ShowMovesLeft();
     if (game.special()) {
       if (LevelStarText) LevelStarText->SetText("Special Level");
       setBanner(3, 0);
@@ -295,6 +313,8 @@ void GamePanel::InitLevel() {
   Show(LevelBg, false);
   Show(SPLevelBg, false);
   Show(StepBg, false);
+  Show(MovesLeftBg, false);
+  shownMovesLeft_ = -1;
   Show(DailyDate, true);
   Show(ReplayBtn, true);
   Show(UndoBtn, true);
@@ -390,6 +410,7 @@ void GamePanel::LayoutBoard(bool scaleOneRow) {
 
 void GamePanel::Update(float) {
   if (bottleControllers.empty()) return;
+  ShowMovesLeft();
   eng::App* app = eng::App::Current();
   if (!app) return;
   const eng::Vec2 canvas = app->canvas_size();
@@ -429,6 +450,20 @@ BottleController* GamePanel::Bottle(int i) const {
 }
 
 // ---- HUD -------------------------------------------------------------------------------------
+
+void GamePanel::ShowMovesLeft() {
+  // A step-limited level shows its moves left on the plate where other levels count moves
+  // (daily levels have no limit); the number turns red for the last three.
+  const puzzle::Game& game = GameManager::Instance().game;
+  const int left = data && data->mCurrentLevelData ? game.limited_moves_left() : -1;
+  if (left == shownMovesLeft_) return;
+  shownMovesLeft_ = left;
+  Show(MovesLeftBg, left >= 0);
+  if (MovesLeft && left >= 0) {
+    MovesLeft->SetText(std::to_string(left));
+    MovesLeft->color = left <= kFewMovesLeft ? eng::Color{1.f, 0.42f, 0.38f, 1.f} : eng::Color{1, 1, 1, 1};
+  }
+}
 
 void GamePanel::ShowStep() {
   if (StepCount) StepCount->SetText(std::to_string(GameManager::Instance().game.steps()));

@@ -100,6 +100,8 @@ class GamePanel : public eng::Panel {
   eng::Image* SPLevelBg = nullptr;
   eng::Image* StepBg = nullptr;
   eng::Text* StepCount = nullptr;
+  eng::Image* MovesLeftBg = nullptr;  // "MOVES LEFT" plate of a step-limited level
+  eng::Text* MovesLeft = nullptr;
   eng::Node* DailyDate = nullptr;
   eng::Text *Day = nullptr, *Month = nullptr, *Year = nullptr;
   eng::Node* Center = nullptr;
@@ -132,6 +134,9 @@ class GamePanel : public eng::Panel {
   void IsNoMove();
   // Shows the play state's Step on the counter.
   void ShowStep();
+  // Shows the moves left of a step-limited level on its plate (hidden for other levels).
+  void ShowMovesLeft();
+  static constexpr int kFewMovesLeft = 3;
   // Tube i of the board, or null.
   BottleController* Bottle(int i) const;
   // Places every tube of bottleControllers: two rows above 7 tubes; scaleOneRow: a one-row board
@@ -157,6 +162,8 @@ class GamePanel : public eng::Panel {
   bool IsFrontScreen() const;
   void Restart();
   eng::EventBus::HandlerId rewardHandler_ = 0;
+  eng::EventBus::HandlerId purchaseHandler_ = 0;
+  int shownMovesLeft_ = -2;  // what MovesLeftBg shows (-1 hidden, -2 not drawn yet)
   eng::EventBus* bus_ = nullptr;
   int keyListener_ = 0;
   // Canvas size and scaleOneRow of the last LayoutBoard.

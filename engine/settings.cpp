@@ -41,6 +41,7 @@ Settings Parse(const nlohmann::json& json, const std::string& where) {
         else if (key == "supportMail") text(key, v, s.supportMail);
         else if (key == "termsUrl") text(key, v, s.termsUrl);
         else if (key == "privacyUrl") text(key, v, s.privacyUrl);
+        else if (key == "projectUrl") text(key, v, s.projectUrl);
         else if (key == "caBundle") text(key, v, s.caBundle);
         else if (key == "debug") flag(key, v, s.debug);
         else if (key == "deleteAll") flag(key, v, s.deleteAll);
@@ -85,7 +86,7 @@ nlohmann::json Settings::ToJson() const {
     return nlohmann::json{
         {"liveServerUrl", liveServerUrl}, {"testServerUrl", testServerUrl},
         {"networkTimeUrl", networkTimeUrl}, {"supportMail", supportMail},
-        {"termsUrl", termsUrl}, {"privacyUrl", privacyUrl}, {"debug", debug},
+        {"termsUrl", termsUrl}, {"privacyUrl", privacyUrl}, {"projectUrl", projectUrl}, {"debug", debug},
         {"deleteAll", deleteAll}, {"nativeLayer", nativeLayer}, {"caBundle", caBundle}};
 }
 

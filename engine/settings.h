@@ -11,7 +11,7 @@
 //
 // Keys: liveServerUrl, testServerUrl (player server base URLs, no trailing slash),
 // networkTimeUrl (https page whose Date header gives network time), supportMail,
-// termsUrl, privacyUrl, debug, deleteAll, nativeLayer, caBundle (CA file for TLS;
+// termsUrl, privacyUrl, projectUrl (the game's page, where a rating goes without a store), debug, deleteAll, nativeLayer, caBundle (CA file for TLS;
 // empty = the system's CA store).
 #pragma once
 
@@ -31,6 +31,7 @@ struct Settings {
     std::string supportMail = "support@prismora.example";
     std::string termsUrl = "https://prismora.example/terms";
     std::string privacyUrl = "https://prismora.example/privacy";
+    std::string projectUrl = "https://prismora.example/";
     bool debug = false;
     bool deleteAll = false;
     std::string nativeLayer = "fallback";  // "fallback" or "simulated"

@@ -22,6 +22,7 @@ void Click() { AudioManager::Instance().PlaySound(AudioConst::ButtonClick); }
 void RegisterCollectionPanels(eng::PanelManager& pm) {
   RegisterCollectionNodeTypes();
   pm.Register<CollectionGetPanel>(CollectionGetPanel::kType);
+  pm.Register<CollectionBuyPanel>(CollectionBuyPanel::kType);
 }
 
 void CollectionGetPanel::OnOpen(std::shared_ptr<eng::PanelData> d) {
@@ -35,6 +36,7 @@ void CollectionGetPanel::OnOpen(std::shared_ptr<eng::PanelData> d) {
   ItemText = dynamic_cast<eng::Text*>(FindDeep("ItemText"));
   ADUseBtn = dynamic_cast<eng::Button*>(FindDeep("ADUseBtn"));
   NoADUseBtn = dynamic_cast<eng::Button*>(FindDeep("NoADUseBtn"));
+  CoinUseBtn = dynamic_cast<eng::Button*>(FindDeep("CoinUseBtn"));
   CloseBtn = dynamic_cast<eng::Button*>(FindDeep("CloseBtn"));
   if (!StarBg || !CollectionIcon || !ADUseBtn || !NoADUseBtn || !CloseBtn)
     eng::LogError("CollectionGetPanel layout lacks StarBg, CollectionIcon, ADUseBtn, NoADUseBtn or CloseBtn");
@@ -47,6 +49,7 @@ void CollectionGetPanel::OnOpen(std::shared_ptr<eng::PanelData> d) {
     });
   if (ADUseBtn) ADUseBtn->AddListener([this] { ADUseBtnClick(); });
   if (NoADUseBtn) NoADUseBtn->AddListener([this] { NoADUseBtnClick(); });
+  if (CoinUseBtn) CoinUseBtn->AddListener([this] { CoinUseBtnClick(); });
   if (StarBg) {
     StarBg->decorative = true;  // its turn and swell alone are drawn at the decorative rate
     eng::Rotate(StarBg, -360.f, 3.5f).SetRelative().SetEase(eng::Ease::Linear).SetLoops(-1, eng::LoopType::Restart);
@@ -75,15 +78,29 @@ void CollectionGetPanel::BuildView() {
     return;
   }
   const bool free = rec->UnlockCoin == -1;
-  if (NoADUseBtn) NoADUseBtn->SetActive(free);
   if (free) {
     Goods item;
     item.items = {id};
     GameModel::Instance().Grant(item);
   }
-  // Another negative price means the item is not to be had at all; no advert is offered for it.
-  if (ADUseBtn) ADUseBtn->SetActive(rec->UnlockCoin >= -1);
-  if (ItemText) ItemText->SetText(std::string("New ") + CollectionKindName(CollectionKindOf(id)) + "!");
+  const std::string kind = CollectionKindName(CollectionKindOf(id));
+  const bool owned = CollectionOwned(GameModel::Instance().PlayerData, id);
+  // One way to each item: a free or owned one is worn by "Use"; a coin item is bought for its
+  // price or by an advert; an advert item by the advert alone; another negative price means the
+  // item is not to be had at all.
+  const bool byCoins = !owned && rec->UnlockCoin > 0;
+  const bool byAdvert = !owned && rec->UnlockCoin >= 0;
+  if (NoADUseBtn) NoADUseBtn->SetActive(owned);
+  if (CoinUseBtn) CoinUseBtn->SetActive(byCoins);
+  if (auto* need = CoinUseBtn ? CoinUseBtn->FindAs<eng::Text>("CoinNeed") : nullptr)
+    need->SetText(std::to_string(rec->UnlockCoin));
+  if (ADUseBtn) ADUseBtn->SetActive(byAdvert);
+  std::string text;
+  if (owned) text = "New " + kind + "!";
+  else if (byCoins) text = "Unlock this " + kind + " for " + std::to_string(rec->UnlockCoin) + " coins or an advert";
+  else if (byAdvert) text = "Watch an advert to unlock this " + kind;
+  else text = "This " + kind + " cannot be unlocked yet";
+  if (ItemText) ItemText->SetText(text);
   if (CollectionIcon) {
     const std::string icon = CollectionIconName(id);
     eng::SpriteRef s = icon.empty() ? nullptr : loader().LoadSprite("ShowIcon", icon);
@@ -105,6 +122,27 @@ void CollectionGetPanel::ADUseBtnClick() {
 void CollectionGetPanel::NoADUseBtnClick() {
   Click();
   Use();
+}
+
+void CollectionGetPanel::CoinUseBtnClick() {
+  Click();
+  const int32_t id = data->collectionId;
+  const CollectionData* rec = LoadTable::Instance().Collection(id);
+  if (!rec || rec->UnlockCoin <= 0 || CollectionOwned(GameModel::Instance().PlayerData, id)) return;
+  // The price, the item and wearing it are one commit; a short balance opens the shop instead.
+  Goods item;
+  item.items = {id};
+  bool known = true;
+  if (!GameModel::Instance().Trade(Goods::Coins(rec->UnlockCoin), item,
+                                   [id, &known](PlayerData& pd) { known = WearCollection(pd, id); })) {
+    if (auto* pm = eng::PanelManager::Current()) pm->Open(MetaPanels::ShopPanel, nullptr, eng::PanelLayer::Popup);
+    return;
+  }
+  if (!known) eng::LogWarning("CollectionGetPanel: item " + std::to_string(id) + " is of no known kind; nothing to wear");
+  GameFireBaseReport::ReportEvent(FireBaseAnalyticConst::Collection, {FireBaseAnalyticConst::collectionId},
+                                  std::vector<int32_t>{id}, {EventParamType::Int});
+  eng::EventBus::Instance().Send(EventId::RefreshCollection);
+  Close();
 }
 
 void CollectionGetPanel::Use() {
@@ -145,6 +183,51 @@ void CollectionGetPanel::OnClose() {
   auto* pm = eng::PanelManager::Current();
   if (pm && pm->IsOpen(LevelEndPanels::WinPanel)) pm->Open(LevelEndPanels::WinPanel, nullptr, eng::PanelLayer::Base);
   else eng::LogInfo("CollectionGetPanel: no win panel to return to");
+}
+
+// ---- CollectionBuyPanel ----
+
+void CollectionBuyPanel::OnOpen(std::shared_ptr<eng::PanelData> d) {
+  data = std::dynamic_pointer_cast<CollectionBuyPanelData>(d);
+  if (!data) data = std::make_shared<CollectionBuyPanelData>();
+  if (!bound_) {
+    bound_ = true;
+    Icon = dynamic_cast<eng::Image*>(FindDeep("Icon"));
+    Text = dynamic_cast<eng::Text*>(FindDeep("Text"));
+    BuyBtn = dynamic_cast<eng::Button*>(FindDeep("BuyBtn"));
+    CancelBtn = dynamic_cast<eng::Button*>(FindDeep("CancelBtn"));
+    CloseBtn = dynamic_cast<eng::Button*>(FindDeep("CloseBtn"));
+    if (!Icon || !Text || !BuyBtn || !CancelBtn || !CloseBtn)
+      eng::LogError("CollectionBuyPanel layout lacks Icon, Text, BuyBtn, CancelBtn or CloseBtn");
+    if (BuyBtn) BuyBtn->AddListener([this] { BuyBtnClick(); });
+    for (eng::Button* b : {CancelBtn, CloseBtn})
+      if (b)
+        b->AddListener([this] {
+          Click();
+          Close();
+        });
+  }
+  const int32_t id = data->collectionId;
+  if (Text)
+    Text->SetText("Unlock this " + std::string(CollectionKindName(CollectionKindOf(id))) + " for " +
+                  std::to_string(data->price) + " coins?");
+  if (auto* price = BuyBtn ? BuyBtn->FindAs<eng::Text>("Price") : nullptr) price->SetText(std::to_string(data->price));
+  if (Icon) {
+    const std::string icon = CollectionIconName(id);
+    eng::SpriteRef s = icon.empty() ? nullptr : loader().LoadSprite("ShowIcon", icon);
+    Icon->SetActive(s != nullptr);
+    if (s) Icon->SetSprite(s, true);
+  }
+}
+
+void CollectionBuyPanel::BuyBtnClick() {
+  Click();
+  const int32_t id = data->collectionId;
+  const int32_t price = data->price;
+  Close();
+  // Only now are the coins spent (a short balance opens the shop there).
+  CollectionPanelItem::AdId = 0;
+  CollectionPanelItem::CompleteUnlock(id, price);
 }
 
 }  // namespace prismora

@@ -1,5 +1,7 @@
 #include "meta/collection_panel_item.h"
 
+#include "meta/collection_get_panel.h"
+
 #include <mutex>
 
 #include "common/event_id.h"
@@ -149,11 +151,11 @@ void CollectionItem::CoinButtonClick() {
     OpenShop();
     return;
   }
-  const int32_t id = thisData.Id;
-  // Completed here rather than through a RewardAd event: that event would also reach an open
-  // collection popup and hand out its item for nothing.
-  CollectionPanelItem::AdId = 0;
-  CollectionPanelItem::CompleteUnlock(id, thisData.UnlockCoin);
+  // The player confirms the price first (CollectionBuyPanel); the unlock is completed there
+  // rather than through a RewardAd event, which would also reach an open collection popup.
+  if (auto* pm = eng::PanelManager::Current())
+    pm->Open(CollectionBuyPanel::kType, std::make_shared<CollectionBuyPanelData>(thisData.Id, thisData.UnlockCoin),
+             eng::PanelLayer::Popup);
 }
 
 void CollectionItem::ADButtonClick() {

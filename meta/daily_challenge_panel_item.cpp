@@ -162,6 +162,15 @@ eng::Routine DailyChallengePanelItem::FetchRoutine(std::shared_ptr<WebTimeResult
   CurrentDay = f.dayOfYear;
   NowMonthOneDayOfYear = f.dayOfYear - f.day + 1;
   GameStart::Instance().TimeNow = std::chrono::system_clock::time_point(TimeUtils::ToInstant(_webNowTime));
+  // The marks and boxes are this year's: a record of an earlier year starts the new calendar.
+  {
+    const int year = CurrentYear;
+    const int32_t marked = GameModel::Instance().PlayerData.ChallengeYear;
+    if (year > 0 && (marked == 0 || marked < year)) {
+      eng::LogInfo("ChallengesPanel: the daily marks now belong to " + std::to_string(year));
+      GameModel::Instance().Commit([year](::prismora::PlayerData& p) { p.FitChallengeYear(year); });
+    }
+  }
   InitView();
 }
 

@@ -35,13 +35,13 @@ eng::EventArgs RecordArgs(T record) {
   return {std::shared_ptr<eng::EventRecord>(std::make_shared<T>(std::move(record)))};
 }
 
-// Parses a server answer and sends it as the event; logs why when it is unusable.
+// Parses a server answer and sends it as the event; logs why when it is unusable (false then).
 template <class Parse>
-void DeliverAnswer(const char* what, const eng::HttpResponse& r, Parse parse, int eventId) {
+bool DeliverAnswer(const char* what, const eng::HttpResponse& r, Parse parse, int eventId) {
   if (r.truncated) {
     eng::LogError(std::string(what) + ": the server's answer is larger than " +
                   std::to_string(GameConst::PlayerServerMaxAnswerBytes / 1024) + " KiB; ignored");
-    return;
+    return false;
   }
   std::string error;
   std::vector<std::string> warnings;
@@ -49,10 +49,11 @@ void DeliverAnswer(const char* what, const eng::HttpResponse& r, Parse parse, in
   if (!answer) {
     eng::LogError(std::string(what) + ": the server's answer (HTTP " + std::to_string(r.status) +
                   ") is unusable: " + error);
-    return;
+    return false;
   }
   LogWarnings(what, warnings);
   eng::EventBus::Instance().Send(eventId, RecordArgs(std::move(*answer)));
+  return true;
 }
 
 }  // namespace
@@ -297,7 +298,9 @@ eng::Routine HttpManager::CreateAccountRoutine() {
   eng::LogInfo("创建用户,url:" + url);
   const auto& player = GameModel::Instance().PlayerData;
   Data data;
-  data.nickname = RandomName();
+  // The name the player already has (given at the first start, or chosen before the game first
+  // reached the server); a record without one gets a numbered name.
+  data.nickname = player.NickName.empty() ? RandomName() : player.NickName;
   data.level = player.CurrentLevel;
   data.region = "US";
   data.head = player.UserIcon;
@@ -315,10 +318,13 @@ eng::Routine HttpManager::CreateAccountRoutine() {
   if (!r.transportOk || Refused("CreateAccount", r)) {
     if (!r.transportOk) eng::LogError(r.error);
     eng::LogInfo("创建用户失败");
+    // No values: the screens waiting for an account (the ranking views) show the offline state.
+    eng::EventBus::Instance().Send(EventId::CreateAccount, {});
     co_return;
   }
   LogAnswer("创建用户成功 ", r.body);
-  DeliverAnswer("CreateAccount", r, ParsePlayerDataJson, EventId::CreateAccount);
+  if (!DeliverAnswer("CreateAccount", r, ParsePlayerDataJson, EventId::CreateAccount))
+    eng::EventBus::Instance().Send(EventId::CreateAccount, {});
 }
 
 eng::Routine HttpManager::RequestPlayerDataRoutine(std::string userId) {
@@ -340,10 +346,13 @@ eng::Routine HttpManager::RequestPlayerDataRoutine(std::string userId) {
   }
   if (r.body.empty()) {
     eng::LogError("RequestPlayerData.error");
+    // As without a connection: the ranking page stops waiting.
+    eng::EventBus::Instance().Send(EventId::UpdateRankData, {});
     co_return;
   }
   LogAnswer("Rank Data: ", r.body);
-  DeliverAnswer("RequestPlayerData", r, ParsePlayerRankJson, EventId::UpdateRankData);
+  if (!DeliverAnswer("RequestPlayerData", r, ParsePlayerRankJson, EventId::UpdateRankData))
+    eng::EventBus::Instance().Send(EventId::UpdateRankData, {});
 }
 
 eng::Routine HttpManager::PutPlayerDataRoutine(std::string userId, int32_t level, std::string nickName,
@@ -368,11 +377,15 @@ eng::Routine HttpManager::PutPlayerDataRoutine(std::string userId, int32_t level
   if (!r.transportOk || Refused("PutPlayerData", r)) {
     if (!r.transportOk) eng::LogError(r.error);
     UploadFailed(level, step);
+    // No values: the level ranking popup stops waiting (a resend of a kept upload says nothing:
+    // the upload it goes before is still on its way).
+    if (!resend) eng::EventBus::Instance().Send(EventId::UpdateLevelRankData, {});
     co_return;
   }
   UploadTaken(level);
   LogAnswer(" 更新用户数据：json = ", r.body);
-  DeliverAnswer("PutPlayerData", r, ParsePlayerLevelJson, EventId::UpdateLevelRankData);
+  if (!DeliverAnswer("PutPlayerData", r, ParsePlayerLevelJson, EventId::UpdateLevelRankData) && !resend)
+    eng::EventBus::Instance().Send(EventId::UpdateLevelRankData, {});
 }
 
 }  // namespace prismora

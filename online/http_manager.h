@@ -63,6 +63,7 @@ class HttpManager : public PlayerServer {
   const std::string& SupportMail() const { return settings_.supportMail; }
   const std::string& TermsUrl() const { return settings_.termsUrl; }
   const std::string& PrivacyUrl() const { return settings_.privacyUrl; }
+  const std::string& ProjectUrl() const { return settings_.projectUrl; }
 
   // ---- requests ----
   void CreateAccount() override;

@@ -138,11 +138,14 @@ void LevelRanklPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
   glow01 = dynamic_cast<eng::ParticleEffect*>(FindDeep("glow01"));
   RankList = FindDeep("RankList");
   NoInternet = FindDeep("NoInternet");
-  Continue = dynamic_cast<eng::Button*>(FindDeep("Continue"));
-  Retry = dynamic_cast<eng::Button*>(FindDeep("Retry"));
-  Home = dynamic_cast<eng::Button*>(FindDeep("Home"));
+  Waiting = FindDeep("Waiting");
+  RetryNet = NoInternet ? dynamic_cast<eng::Button*>(NoInternet->FindDeep("Retry")) : nullptr;
   Content = FindDeep("Content");
   Bottom = FindDeep("Bottom");
+  eng::Node* buttons = Bottom ? Bottom : static_cast<eng::Node*>(this);
+  Continue = dynamic_cast<eng::Button*>(buttons->FindDeep("Continue"));
+  Retry = dynamic_cast<eng::Button*>(buttons->FindDeep("Retry"));
+  Home = dynamic_cast<eng::Button*>(buttons->FindDeep("Home"));
   Text = dynamic_cast<eng::Text*>(FindDeep("Text"));
   if (!RankList || Rows().empty() || !Continue || !Retry || !Home)
     eng::LogError("LevelRanklPanel: layout lacks RankList rows, Continue, Retry or Home");
@@ -157,7 +160,10 @@ void LevelRanklPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
     if (glow01) glow01->Play();
   });
   InitMyRank();
+  answered_ = false;
+  ShowOffline(GameManager::Instance().rankFailed);
   InitRankInfo(GameManager::Instance().rankData.get());
+  if (RetryNet) RetryNet->AddListener([this] { RetryNetClick(); });
   if (Continue) Continue->AddListener([this] { ContinueBtnClick(); });
   if (Retry) Retry->AddListener([this] { RetryBtnClick(); });
   if (Home) Home->AddListener([this] { HomeBtnClick(); });
@@ -185,10 +191,19 @@ void LevelRanklPanel::InitMyRank() {
 }
 
 void LevelRanklPanel::InitRankInfo(const PlayerLevelJson* data) {
+  if (data && data->hasData && data->data.levelRanks.empty()) {
+    // An answer without rows: nothing more is coming; the placeholder row stays.
+    answered_ = true;
+    if (NoInternet) NoInternet->SetActive(false);
+    if (Waiting) Waiting->SetActive(false);
+    return;
+  }
   if (!data || !data->hasData || data->data.levelRanks.empty()) return;
   const auto& entries = data->data.levelRanks;
+  answered_ = true;
   if (RankList) RankList->SetActive(true);
   if (NoInternet) NoInternet->SetActive(false);
+  if (Waiting) Waiting->SetActive(false);
   auto rows = Rows();
   for (size_t i = 0; i < rows.size(); ++i) {
     RankCell* row = rows[i];
@@ -208,8 +223,26 @@ void LevelRanklPanel::InitRankInfo(const PlayerLevelJson* data) {
   }
 }
 
+void LevelRanklPanel::ShowOffline(bool offline) {
+  if (answered_) return;
+  if (NoInternet) NoInternet->SetActive(offline);
+  if (Waiting) Waiting->SetActive(!offline);
+}
+
+void LevelRanklPanel::RetryNetClick() {
+  AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+  ShowOffline(false);
+  GameManager& gm = GameManager::Instance();
+  gm.RetryRankUpload();
+  if (gm.rankFailed) ShowOffline(true);  // nothing could be sent (no server to ask)
+}
+
 void LevelRanklPanel::UpdateLevelRankData(int eventId, const eng::EventArgs& args) {
-  if (eventId != EventId::UpdateLevelRankData || args.empty()) return;
+  if (eventId != EventId::UpdateLevelRankData) return;
+  if (args.empty()) {
+    ShowOffline(true);  // the upload did not reach the server
+    return;
+  }
   auto* answer = eng::ArgRecord<PlayerLevelJson>(args, 0);
   if (!answer) {
     eng::LogWarning("LevelRanklPanel: level ranking event without a ranking record; ignored");

@@ -81,7 +81,9 @@ class LevelRanklPanel : public eng::Panel {
   eng::Image* HG = nullptr;
   eng::ParticleEffect* glow01 = nullptr;
   eng::Node* RankList = nullptr;
-  eng::Node* NoInternet = nullptr;
+  eng::Node* NoInternet = nullptr;  // offline notice with its RetryNet ("Retry" inside it)
+  eng::Node* Waiting = nullptr;     // "Waiting for the ranking server..."
+  eng::Button* RetryNet = nullptr;  // sends the win's upload again
   eng::Button* Continue = nullptr;
   eng::Button* Retry = nullptr;
   eng::Button* Home = nullptr;
@@ -95,6 +97,10 @@ class LevelRanklPanel : public eng::Panel {
   void InitMyRank();
   void InitRankInfo(const PlayerLevelJson* data);
   void UpdateLevelRankData(int eventId, const eng::EventArgs& args);
+  // No answer can come (offline, or the upload failed): the notice with its retry; false shows
+  // the waiting line again. Rows the server sent stay.
+  void ShowOffline(bool offline);
+  void RetryNetClick();
   void ContinueBtnClick();
   void RetryBtnClick();
   void HomeBtnClick();
@@ -109,6 +115,7 @@ class LevelRanklPanel : public eng::Panel {
 
  private:
   std::vector<eng::EventBus::HandlerId> handlers_;
+  bool answered_ = false;  // the server's rows are shown
 };
 
 void RegisterRankNodeTypes();

@@ -17,11 +17,6 @@ namespace prismora {
 
 namespace {
 
-std::mt19937& SuggestionRng() {
-  static std::mt19937 rng{std::random_device{}()};
-  return rng;
-}
-
 void SetAvatar(eng::Panel& panel, eng::Image* image, int32_t avatar) {
   if (!image) return;
   auto sprite = panel.loader().LoadSprite("Head", std::to_string(avatar));
@@ -93,17 +88,15 @@ void SettingDialog::OnOpen(std::shared_ptr<eng::PanelData>) {
   if (RateUs) RateUs->AddListener([this] { RateUsClick(); });
   if (Feedback) Feedback->AddListener([this] { FeedbackClick(); });
   if (InfoBtn)
-    InfoBtn->AddListener([] {
-      if (auto* pm = eng::PanelManager::Current())
-        pm->Open(HeadPanel::kType, std::make_shared<HeadPanelData>(), eng::PanelLayer::Popup);
-    });
+    InfoBtn->AddListener([this] { OpenOver(HeadPanel::kType, std::make_shared<HeadPanelData>()); });
   if (Services) Services->AddListener([] { HostHelper::OpenURL(HttpManager::Instance().TermsUrl()); });
   if (Policy) Policy->AddListener([] { HostHelper::OpenURL(HttpManager::Instance().PrivacyUrl()); });
   if (BtnClose) BtnClose->AddListener([this] { Close(); });
 
   ShowSwitches();
   const auto& pd = GameModel::Instance().PlayerData;
-  if (IDText) IDText->SetText("ID:" + pd.Id);
+  // Before the first account answer there is no id yet: say so rather than show "ID:" alone.
+  if (IDText) IDText->SetText(pd.Id.empty() ? std::string(kNoIdYet) : "ID:" + pd.Id);
   if (Version) Version->SetText("Prismora - Puzzle_O" + AppUtils::GetAppVersion());
   ShowProfile();
 }
@@ -144,9 +137,24 @@ void SettingDialog::VibrationClick() {
 
 void SettingDialog::RateUsClick() {
   Click();
-  if (auto* pm = eng::PanelManager::Current())
-    pm->Open(AppraisalPanel::kType, std::make_shared<AppraisalPanelData>(), eng::PanelLayer::Popup);
-  Close();
+  OpenOver(AppraisalPanel::kType, std::make_shared<AppraisalPanelData>());
+}
+
+void SettingDialog::OpenOver(const std::string& type, std::shared_ptr<eng::PanelData> data) {
+  auto* pm = eng::PanelManager::Current();
+  if (!pm) return;
+  // One dialog at a time: this one steps aside while the other is open, and the other brings it
+  // back when it closes (ReturnToSettings).
+  if (pm->Open(type, std::move(data), eng::PanelLayer::Popup)) SetActive(false);
+}
+
+void ReturnToSettings() {
+  auto* pm = eng::PanelManager::Current();
+  if (!pm) return;
+  if (eng::Panel* settings = pm->Get(SettingDialog::kType); settings && !settings->active_self()) {
+    settings->SetActive(true);
+    settings->SetAsLastSibling();
+  }
 }
 
 std::string SettingDialog::FeedbackLink() {
@@ -174,25 +182,7 @@ void SettingDialog::FeedbackClick() {
 
 // ---------------------------------------------------------------------------- HeadPanel
 
-const std::array<const char*, 53> HeadPanel::LastName = {
-    "William", "Wesley",  "Warren",   "Vincent", "Tony",     "Tom",     "Terence", "Stanley", "Samuel",
-    "Spark",   "Stanley", "Sammy",    "Rock",    "Richard",  "Randy",   "Quentin", "Patrick", "Peter",
-    "Phoebe",  "Matthew", "Marcus",   "Leonard", "Lawrence", "Leo",     "Leopold", "Larry",   "Justin",
-    "John",    "Johnny",  "Joseph",   "Keith",   "Jacob",    "Jeffery", "Jerry",   "Jim",     "Jack",
-    "Jackson", "Henry",   "Howard",   "Harrison", "Hugo",    "Glendon", "George",  "Garfield", "Gabriel",
-    "Franklin", "Francis", "Edward",  "Donald",  "David",    "Cosmo",   "Christian", "Carl"};
-
-std::string HeadPanel::Suggestion(std::mt19937& rng) {
-  std::uniform_int_distribution<int> stopAt(3, 6), kase(0, 1), letter(0, 25);
-  std::uniform_int_distribution<size_t> name(0, LastName.size() - 1);
-  std::string letters;
-  // Before each letter a number from 3 to 6 is drawn; the string ends once it is that long.
-  while (static_cast<int>(letters.size()) < stopAt(rng))
-    letters.push_back(static_cast<char>((kase(rng) ? 'A' : 'a') + letter(rng)));
-  return letters + "  " + LastName[name(rng)];
-}
-
-void HeadPanel::SeedForTests(uint32_t seed) { SuggestionRng().seed(seed); }
+void HeadPanel::SeedForTests(uint32_t seed) { SeedNameSuggestions(seed); }
 
 std::string HeadPanel::CleanNickname(const std::string& text) {
   return eng::utf8::Truncate(eng::utf8::Sanitize(text), kMaxNickname);
@@ -228,15 +218,17 @@ void HeadPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
 
   if (InputField) {
     InputField->character_limit = static_cast<int>(kMaxNickname);
+    // The field shows the name the player has; Change offers another.
     InputField->SetPlaceholder(pd.NickName);
     InputField->SetTextWithoutNotify(CleanNickname(pd.NickName));
-    if (!pd.RankOpenUpdateName) InputField->SetTextWithoutNotify(Suggestion(SuggestionRng()));
   }
   if (Placeholder) Placeholder->SetText(pd.NickName);
   SetAvatar(*this, UserIcon, pd.UserIcon);
 }
 
 void HeadPanel::Update(float) { FitDialog(*this, Find("Dialog"), 1380); }
+
+void HeadPanel::OnClose() { ReturnToSettings(); }
 
 void HeadPanel::DrawHeadList() {
   if (!HeadList) return;
@@ -255,7 +247,7 @@ void HeadPanel::ChooseHead(int32_t avatar) {
 }
 
 void HeadPanel::ChangeClick() {
-  if (InputField) InputField->SetText(Suggestion(SuggestionRng()));
+  if (InputField) InputField->SetText(SuggestName());
 }
 
 void HeadPanel::ClaimBtnClick() {
@@ -294,6 +286,7 @@ void AppraisalPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
 void AppraisalPanel::OnClose() {
   if (review_) eng::EventBus::Instance().Unregister(review_);
   review_ = 0;
+  ReturnToSettings();
 }
 
 void AppraisalPanel::ChooseStars(int32_t k) {
@@ -305,6 +298,15 @@ void AppraisalPanel::ChooseStars(int32_t k) {
 void AppraisalPanel::RateClick() {
   Click();
   if (star <= 3) {
+    Close();
+    return;
+  }
+  if (!AndroidUnits::IsNative()) {
+    // No store to review in: the project's page is where a rating can be left.
+    const std::string& page = HttpManager::Instance().ProjectUrl();
+    eng::LogInfo("AppraisalPanel: " + std::to_string(star) + " stars, opening the project's page");
+    if (page.empty()) eng::LogWarning("AppraisalPanel: no project page is set (setting projectUrl)");
+    else HostHelper::OpenURL(page);
     Close();
     return;
   }

@@ -7,11 +7,14 @@
 //                   privacy pages (Services, Policy: their settings' addresses). Redraws name and
 //                   avatar on EventId::RankRefresh.
 //   HeadPanel       eight avatars, the nickname field (at most 24 characters, no control
-//                   characters) with a generated suggestion, Change for a new one; ClaimBtn
-//                   stores the avatar, and a non-empty name through GameModel::PutUserInfo,
-//                   then sends EventId::RankRefresh and closes.
+//                   characters) showing the current name, Change for a suggested one
+//                   ("Phoebe Rivers"); ClaimBtn stores the avatar, and a non-empty name through
+//                   GameModel::PutUserInfo, then sends EventId::RankRefresh and closes.
+//                   Opened over the settings dialog it hides it; closing brings it back.
 //   AppraisalPanel  1 to 5 stars (5 at first). Rate: 3 or fewer closes; 4 or 5 asks the native
-//                   layer for the store review and stays open until EventId::ReviewResult "1".
+//                   layer for the store review and stays open until EventId::ReviewResult "1";
+//                   without a native layer it opens the project's page (setting projectUrl)
+//                   and closes. Opened from the settings dialog it hides it until it closes.
 //
 // All three open on the Popup layer with an empty record; layouts assets/layouts/<Type>.json.
 #pragma once
@@ -27,6 +30,7 @@
 #include "engine/panels.h"
 #include "engine/widgets.h"
 #include "engine/widgets_extra.h"
+#include "profile/player_names.h"
 
 namespace prismora {
 
@@ -67,6 +71,10 @@ class SettingDialog : public eng::Panel {
   static std::string FeedbackLink();
   // Name and avatar from the record (also on EventId::RankRefresh).
   void ShowProfile();
+  // Opens another dialog in this one's place: this one hides until that one closes.
+  void OpenOver(const std::string& type, std::shared_ptr<eng::PanelData> data);
+  // IDText before the player has an account.
+  static constexpr const char* kNoIdYet = "ID: assigned when online";
   void Update(float dt) override;
 
  protected:
@@ -85,7 +93,7 @@ class HeadPanel : public eng::Panel {
   static constexpr int kAvatars = 8;
   static constexpr size_t kMaxNickname = 24;  // characters
   // First names of the suggestions, in this order ("Stanley" twice).
-  static const std::array<const char*, 53> LastName;
+  static inline const std::array<const char*, 53>& LastName = kFirstNames;
 
   int32_t SelectHeadIndex = 1;
   eng::Button* BtnClose = nullptr;
@@ -96,8 +104,8 @@ class HeadPanel : public eng::Panel {
   eng::Node* HeadList = nullptr;
   eng::Button* ClaimBtn = nullptr;
 
-  // 3 to 6 random letters, two spaces and a first name.
-  static std::string Suggestion(std::mt19937& rng);
+  // A first and a family name, one space between ("Phoebe Rivers").
+  static std::string Suggestion(std::mt19937& rng) { return SuggestName(rng); }
   // Tests fix the random numbers behind suggestions.
   static void SeedForTests(uint32_t seed);
   // The nickname as it may be stored: control characters and broken UTF-8 dropped, cut to 24
@@ -113,6 +121,7 @@ class HeadPanel : public eng::Panel {
  protected:
   void OnOpen(std::shared_ptr<eng::PanelData> data) override;
   void OnShowAgain(std::shared_ptr<eng::PanelData> data) override {}
+  void OnClose() override;
 };
 
 class AppraisalPanel : public eng::Panel {
@@ -138,6 +147,9 @@ class AppraisalPanel : public eng::Panel {
  private:
   eng::EventBus::HandlerId review_ = 0;
 };
+
+// Shows the settings dialog again when a dialog opened from it closes (it hid meanwhile).
+void ReturnToSettings();
 
 // Registers the three popups with the panel manager, and the ranking page's node type.
 void RegisterProfilePanels(eng::PanelManager& pm);

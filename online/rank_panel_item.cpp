@@ -3,9 +3,12 @@
 #include "common/event_id.h"
 #include "engine/log.h"
 #include "engine/template.h"
+#include "engine/widgets.h"
+#include "common/game_const.h"
 #include "online/http_manager.h"
 #include "online/level_rank_panel.h"
 #include "common/server_records.h"
+#include "profile/audio_manager.h"
 #include "profile/game_model.h"
 
 namespace prismora {
@@ -17,7 +20,9 @@ RankPanelItem::~RankPanelItem() {
 void RankPanelItem::Bind() {
   ScrollView = dynamic_cast<eng::ScrollView*>(FindDeep("ScrollView"));
   NoInternet = FindDeep("NoInternet");
-  if (!ScrollView || !NoInternet) eng::LogError("RankPanelItem: layout RankPanel lacks ScrollView or NoInternet");
+  Waiting = FindDeep("Waiting");
+  if (!ScrollView || !NoInternet || !Waiting)
+    eng::LogError("RankPanelItem: layout RankPanel lacks ScrollView, NoInternet or Waiting");
 }
 
 RankCell* RankPanelItem::MakeRow(const std::string& name) {
@@ -44,6 +49,21 @@ void RankPanelItem::OnPageCreated(HomeHub&) {
         if (id == EventId::RankRefresh) UpdateLevelRanks();
       },
       token()));
+  handlers_.push_back(bus.Register(
+      EventId::CreateAccount,
+      [this](int id, const eng::EventArgs&) {
+        // The record owner took the answer first: with an id it asks for the ranking itself;
+        // without one (no connection, a refused answer) there is nothing to wait for.
+        if (id != EventId::CreateAccount || !GameModel::Instance().PlayerData.Id.empty()) return;
+        waiting_ = false;
+        UpdateLevelRanks();
+      },
+      token()));
+  if (auto* retry = dynamic_cast<eng::Button*>(NoInternet ? NoInternet->FindDeep("Retry") : nullptr))
+    retry->AddListener([this] {
+      AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+      Refresh();
+    });
   if (ScrollView && top_.empty()) {
     for (int i = 0; i < kTopRows; ++i) top_.push_back(MakeRow("Top" + std::to_string(i + 1)));
     auto split = loader_.Instantiate(SplitGo);
@@ -60,12 +80,31 @@ void RankPanelItem::OnPageCreated(HomeHub&) {
   UpdateLevelRanks();
 }
 
-void RankPanelItem::OnPageShown() { HttpManager::Instance().UpdateRank(); }
+void RankPanelItem::OnPageShown() { Refresh(); }
+
+void RankPanelItem::Refresh() {
+  GameModel& model = GameModel::Instance();
+  if (model.PlayerData.Id.empty()) {
+    // No account yet (the first start was offline): ask for one; its answer asks for the ranking.
+    model.AskForAccount();
+    waiting_ = model.AccountAsked();
+  } else {
+    waiting_ = true;
+    HttpManager::Instance().UpdateRank();
+  }
+  UpdateLevelRanks();
+}
 
 void RankPanelItem::UpdateRankData(int eventId, const eng::EventArgs& args) {
-  if (eventId != EventId::UpdateRankData || args.empty()) return;  // no values: no connection
+  if (eventId != EventId::UpdateRankData) return;
+  waiting_ = false;
+  if (args.empty()) {
+    // No connection: a ranking shown before stays; without one the offline notice shows.
+    UpdateLevelRanks();
+    return;
+  }
   auto* answer = eng::ArgRecord<PlayerRankJson>(args, 0);
-  if (!answer || !answer->hasData) return;
+  if (!answer) return;
   UpdateLevelRanks();
 }
 
@@ -73,12 +112,14 @@ void RankPanelItem::UpdateLevelRanks() {
   if (!ScrollView) return;
   const auto& model = GameModel::Instance();
   if (model.TopRanks.empty()) {
-    // Nothing to show: the notice says so (also when an earlier ranking had been shown).
+    // Nothing to show: waiting for the server, or the offline notice with its retry.
     ScrollView->SetActive(false);
-    if (NoInternet) NoInternet->SetActive(true);
+    if (Waiting) Waiting->SetActive(waiting_);
+    if (NoInternet) NoInternet->SetActive(!waiting_);
     return;
   }
   if (NoInternet) NoInternet->SetActive(false);
+  if (Waiting) Waiting->SetActive(false);
   for (RankCell* r : top_) r->SetActive(false);
   for (RankCell* r : mine_) r->SetActive(false);
   if (split_) split_->SetActive(false);

@@ -5,9 +5,11 @@
 // horizontal drags over it): 11 rows for the leading players, the separator, 7 rows around the
 // player, all made once when the page is created (rows from the "RankCell" template, the
 // separator from "RankSplit"). UpdateLevelRanks redraws them from GameModel::TopRanks and
-// MyRanks; while there are none the list is hidden and NoInternet shows. Every time the page is
-// shown it asks the server for a fresh ranking (HttpManager::UpdateRank); an answer
-// (EventId::UpdateRankData) or a profile change (EventId::RankRefresh) redraws the list.
+// MyRanks; while there are none the list is hidden and "Waiting" shows while a request is out,
+// "NoInternet" (with its Retry) once it failed. Every time the page is shown it asks the server
+// for a fresh ranking (HttpManager::UpdateRank; without an account it asks for the account
+// first); an answer (EventId::UpdateRankData) or a profile change (EventId::RankRefresh)
+// redraws the list.
 #pragma once
 
 #include <string>
@@ -33,7 +35,8 @@ class RankPanelItem : public HomePageItem {
   const char* type_name() const override { return kType; }
 
   eng::ScrollView* ScrollView = nullptr;
-  eng::Node* NoInternet = nullptr;
+  eng::Node* NoInternet = nullptr;  // the offline notice with its Retry
+  eng::Node* Waiting = nullptr;     // shown while the server has not answered
   std::string RankItem = "RankCell";  // row template
   std::string SplitGo = "RankSplit";  // separator template
 
@@ -42,6 +45,8 @@ class RankPanelItem : public HomePageItem {
   eng::ScrollView* InnerList() override { return ScrollView; }
 
   void UpdateLevelRanks();
+  // Asks for a fresh ranking (or the account it needs first) and shows the waiting state.
+  void Refresh();
   void UpdateRankData(int eventId, const eng::EventArgs& args);
 
   // The rows in list order (top rows, then the rows around the player) and the separator.
@@ -55,6 +60,7 @@ class RankPanelItem : public HomePageItem {
   eng::ResourceLoader loader_;
   std::vector<RankCell*> top_, mine_;
   eng::Node* split_ = nullptr;
+  bool waiting_ = true;  // a request is out (or about to be)
   std::vector<eng::EventBus::HandlerId> handlers_;
 };
 

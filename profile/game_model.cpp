@@ -15,6 +15,7 @@
 #include "platform/analytics.h"
 #include "platform/android_units.h"
 #include "common/game_const.h"
+#include "profile/player_names.h"
 #include "profile/save_notice.h"
 
 namespace prismora {
@@ -81,10 +82,17 @@ void GameModel::UnregisterHandlers() {
 }
 
 void GameModel::RequestAccount() {
+  accountAsked_ = true;
   if (requestAccount)
     requestAccount();
   else if (PlayerServer* server = PlayerServer::Get("CreateAccount"))
     server->CreateAccount();
+}
+
+bool GameModel::AskForAccount() {
+  if (!PlayerData.Id.empty() || accountAsked_) return false;
+  RequestAccount();
+  return true;
 }
 
 void GameModel::RequestRank() {
@@ -153,6 +161,9 @@ void GameModel::LoadData() {
   }
   if (fresh) {
     PlayerData = ::prismora::PlayerData("", "");
+    // A name from the first start on, so no screen shows a blank one; the account request
+    // sends it to the server.
+    PlayerData.NickName = SuggestName();
     RequestAccount();
   }
 
@@ -180,6 +191,11 @@ void GameModel::FitProfile(std::vector<std::string>* changes) {
     changes->push_back("NickName of " + std::to_string(Utf8Length(PlayerData.NickName)) + " characters -> \"" +
                        name + "\"");
     PlayerData.NickName = std::move(name);
+  }
+  if (PlayerData.NickName.empty()) {
+    // A record from before names were given at the first start: it gets one now.
+    PlayerData.NickName = SuggestName();
+    changes->push_back("empty NickName -> \"" + PlayerData.NickName + "\"");
   }
   if (PlayerData.UserIcon < 1 || PlayerData.UserIcon > kAvatarCount) {
     changes->push_back("UserIcon " + std::to_string(PlayerData.UserIcon) + " -> 1");
@@ -247,11 +263,14 @@ bool GameModel::SpinPanelCanOpen() {
   std::time_t t = now();
   std::tm tm{};
   localtime_r(&t, &tm);
-  if (tm.tm_mday == PlayerData.SpinOpenDay) return false;
+  // The whole date: the same day of a later month is another day.
+  const std::string today = ::prismora::PlayerData::FormatDate(t);
+  if (PlayerData.SpinRefilledOn(today)) return false;
   const int day = tm.tm_mday;
-  Commit([day](::prismora::PlayerData& p) {
+  Commit([day, today](::prismora::PlayerData& p) {
     p.SpinTimes = GameConst::SpinMaxCount;
     p.SpinOpenDay = day;
+    p.SpinOpenDate = today;
   });
   return true;
 }
@@ -259,7 +278,9 @@ bool GameModel::SpinPanelCanOpen() {
 // ---- handlers ----
 
 void GameModel::CreateAccount(int eventId, const eng::EventArgs& args) {
-  if (eventId != EventId::CreateAccount || args.empty()) return;
+  if (eventId != EventId::CreateAccount) return;
+  accountAsked_ = false;
+  if (args.empty()) return;  // the request failed; the next start (or a retry) asks again
   auto* answer = eng::ArgRecord<PlayerDataJson>(args, 0);
   if (!answer) {
     eng::LogWarning("GameModel.CreateAccount: the first argument is not an account answer; ignored");
@@ -285,11 +306,15 @@ void GameModel::CreateAccount(int eventId, const eng::EventArgs& args) {
                     " characters or holds control characters; nickname refused");
   }
   PlayerData.Id = id;
-  if (nameFits) PlayerData.NickName = name;
+  // The account was asked for with the record's name; a name the player chose while the answer
+  // was on its way is kept and uploaded rather than replaced by the one sent before.
+  const bool renamed = !PlayerData.NickName.empty() && name != PlayerData.NickName;
+  if (nameFits && PlayerData.NickName.empty()) PlayerData.NickName = name;
   saveDeferred_ = false;
   RequestRank();
   eng::EventBus::Instance().Send(EventId::RefreshUserCoin);
-  SaveData();
+  if (renamed) PutUserInfo();
+  else SaveData();
 }
 
 void GameModel::UpdateAudioSetting(int eventId, const eng::EventArgs&) {

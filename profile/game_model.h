@@ -76,9 +76,15 @@ class GameModel {
   // Writes the record's JSON under "PlayerData". False (logged) when there is no store or the
   // write fails.
   bool SaveData();
+  // Asks the server for an account when the record has none and no request is under way;
+  // true when it asked. The answer (or its failure: EventId::CreateAccount with no values)
+  // arrives as EventId::CreateAccount.
+  bool AskForAccount();
+  // True while an account request is under way.
+  bool AccountAsked() const { return accountAsked_; }
   // Uploads the profile (HttpManager::PutData) and saves.
   void PutUserInfo();
-  // Refills the daily spins once per day of the month from level 10 on; true when refilled.
+  // Refills the daily spins once per date from level 10 on; true when refilled.
   bool SpinPanelCanOpen();
 
   // EventBus handlers (registered in this order when the instance is made).
@@ -143,7 +149,8 @@ class GameModel {
   bool unsaved_ = false;
   std::string saveError_;
   std::vector<std::string> unacknowledged_;  // purchases delivered but not yet in storage
-  bool saveDeferred_ = false;  // a stored record without an account id: not saved by start-up
+  bool saveDeferred_ = false;
+  bool accountAsked_ = false;  // an account request is under way  // a stored record without an account id: not saved by start-up
   eng::EventBus* bus_ = nullptr;
   std::vector<uint64_t> handlers_;
 };

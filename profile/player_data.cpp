@@ -28,13 +28,14 @@ PlayerData::PlayerData(std::string id, std::string name) : Id(std::move(id)), Ni
 
 namespace {
 
-// The 30 members' names, in the stored order.
+// The members' names, in the stored order (the 30, then the two later ones).
 constexpr const char* kMemberNames[] = {
     "Id",        "Coin",       "NickName",          "UserIcon",     "Country",          "CurrentLevel",
     "WinCoinSlider", "UndosLeft", "BottleAddLeft",  "GuideId",      "OpenedAudio",      "OpenedShake",
     "OpenAppraisal", "NoADS",    "CollectionDataIds", "ThemeId",    "TubeId",           "BallId",
     "BGId",      "RankGetedRewardWeeks", "Steps",   "FirstOpenTimeStr", "RankOpenUpdateName", "OpenSpTip",
-    "ChallengeInfo", "ChallengeRewardInfo", "BonusTimes", "SpinSlider", "SpinTimes",    "SpinOpenDay"};
+    "ChallengeInfo", "ChallengeRewardInfo", "BonusTimes", "SpinSlider", "SpinTimes",    "SpinOpenDay",
+    "ChallengeYear", "SpinOpenDate"};
 
 bool IsKnownMember(const std::string& name) {
   static const std::unordered_set<std::string> known(std::begin(kMemberNames), std::end(kMemberNames));
@@ -85,6 +86,8 @@ ojson PlayerData::ToJson() const {
   j["SpinSlider"] = SpinSlider;
   j["SpinTimes"] = SpinTimes;
   j["SpinOpenDay"] = SpinOpenDay;
+  j["ChallengeYear"] = ChallengeYear;
+  j["SpinOpenDate"] = SpinOpenDate;
   // Members this version does not know (written by a later one) go back as they came; the 30
   // names are looked up in a fixed set, the rest appended (no linear search per member).
   auto& members = j.get_ref<ojson::object_t&>();
@@ -229,6 +232,8 @@ bool PlayerData::FromJson(const ojson& j, PlayerData* out, std::string* error,
   PD_INT(SpinSlider);
   PD_INT(SpinTimes);
   PD_INT(SpinOpenDay);
+  PD_INT(ChallengeYear);
+  PD_TEXT(SpinOpenDate);
 #undef PD_INT
 #undef PD_BOOL
 #undef PD_TEXT
@@ -259,6 +264,28 @@ bool PlayerData::FromJsonText(const std::string& text, PlayerData* out, std::str
   return true;
 }
 
+// ---- years and dates ----
+
+bool PlayerData::FitChallengeYear(int year) {
+  if (year <= 0 || ChallengeYear == year) return false;
+  if (ChallengeYear != 0 && ChallengeYear < year) {
+    // Last year's won days and claimed boxes are not this year's.
+    for (auto& [day, won] : ChallengeInfo) won = 0;
+    for (auto& [month, boxes] : ChallengeRewardInfo) boxes.assign(4, 0);
+  } else if (ChallengeYear > year) {
+    return false;  // a clock behind the record's year: the marks are kept as they are
+  }
+  ChallengeYear = year;
+  return true;
+}
+
+bool PlayerData::SpinRefilledOn(const std::string& date) const {
+  int y = 0, m = 0, d = 0, ty = 0, tm = 0, td = 0;
+  if (!ParseDate(date, &ty, &tm, &td)) return false;
+  if (ParseDate(SpinOpenDate, &y, &m, &d) && d == SpinOpenDay) return y == ty && m == tm && d == td;
+  return td == SpinOpenDay;
+}
+
 // ---- ranges ----
 
 std::vector<std::string> PlayerData::FitRanges(const Limits& limits) {
@@ -285,6 +312,11 @@ std::vector<std::string> PlayerData::FitRanges(const Limits& limits) {
   if (SpinOpenDay < 0 || SpinOpenDay > 31) {
     changes.push_back("SpinOpenDay " + std::to_string(SpinOpenDay) + " -> 0");
     SpinOpenDay = 0;
+  }
+
+  if (ChallengeYear < 0 || ChallengeYear > 9999) {
+    changes.push_back("ChallengeYear " + std::to_string(ChallengeYear) + " -> 0 (not known)");
+    ChallengeYear = 0;
   }
 
   auto itemFits = [&](int32_t id, int kind) {

@@ -1,6 +1,7 @@
 // PlayerData: the saved player record, and its stored JSON form.
 //
-// Stored form: one compact JSON object, the 30 fields as members in declaration order, maps as
+// Stored form: one compact JSON object, the 30 fields as members in declaration order (then
+// ChallengeYear and SpinOpenDate, which older versions keep as unknown members), maps as
 // objects with decimal keys in insertion order. Reading starts from a new record and replaces
 // each member present; missing members keep their defaults; members this version does not know
 // are kept and written back unchanged. Invalid UTF-8 in the stored text is replaced by U+FFFD.
@@ -72,6 +73,18 @@ struct PlayerData {
   int32_t SpinSlider = 0;                          // 28
   int32_t SpinTimes = 0;                           // 29 spins left today
   int32_t SpinOpenDay = 0;                         // 30 day of month of the last refill
+  // Written after the 30 (older versions keep them as members they do not know):
+  int32_t ChallengeYear = 0;       // the year ChallengeInfo and ChallengeRewardInfo belong to (0: not known)
+  std::string SpinOpenDate;        // date of the last refill (FormatDate form); "" when not known
+
+  // The year the daily marks and boxes are read for: a record of an earlier year has them all
+  // cleared (a new year starts a new calendar), one that does not know its year takes this one
+  // and keeps them. True when the record changed.
+  bool FitChallengeYear(int year);
+  // Whether the spins were refilled on this date (FormatDate form). The whole date decides; a
+  // record without one, or whose date an older version left behind (its day is not
+  // SpinOpenDay), has only the day of the month to go by.
+  bool SpinRefilledOn(const std::string& date) const;
 
   // Members of a stored record that this version does not know; written back after the 30.
   nlohmann::ordered_json unknownMembers = nlohmann::ordered_json::object();

@@ -63,7 +63,17 @@ void SPLevelStartPanel::SkipBtnClick() {
 
 // ---------------------------------------------------------------------------- SPTipPanel
 
-void SPTipPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
+std::string SPTipPanel::TipText(int32_t moves) {
+  const std::string tall = "These tubes are taller: each one holds more balls. ";
+  if (moves < 0)
+    return tall + "Some special levels allow only so many moves: the MOVES LEFT counter at the top shows them.";
+  return tall + "This level allows " + std::to_string(moves) + (moves == 1 ? " move" : " moves") +
+         ": MOVES LEFT at the top counts them down. Sort every colour before it reaches 0.";
+}
+
+void SPTipPanel::OnOpen(std::shared_ptr<eng::PanelData> d) {
+  auto tip = std::dynamic_pointer_cast<SPTipPanelData>(d);
+  if (auto* body = dynamic_cast<eng::Text*>(FindDeep("Body"))) body->SetText(TipText(tip ? tip->moves : -1));
   PlayBtn = dynamic_cast<eng::Button*>(FindDeep("PlayBtn"));
   if (!PlayBtn) {
     eng::LogError("SPTipPanel: layout lacks PlayBtn");

@@ -4,7 +4,8 @@
 //   SPLevelStartPanel  the offer after every fifth numbered level from 10: play the special level
 //                      SPId, or skip it ("splevel_skip", the "skipsp" interstitial, and on with the
 //                      player's current numbered level).
-//   SPTipPanel         the one-time tip about taller tubes; its button closes it.
+//   SPTipPanel         the one-time tip about taller tubes and the move limit (the level's own
+//                      number of moves when it has one); its button closes it.
 //   SPWinPanel         the reward after a special level is won: 10 coins, or 50 by rewarded advert
 //                      ("multiCoin"). The coin change flies coins, counts the balance up and closes
 //                      the popup 2.85 s later; closing starts the current numbered level.
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/events.h"
@@ -26,7 +28,12 @@ struct SPLevelStartPanelData : eng::PanelData {
   explicit SPLevelStartPanelData(int32_t id) : SPId(id) {}
   int32_t SPId = 0;
 };
-struct SPTipPanelData : eng::PanelData {};
+// The moves the level allows (-1: no limit); the tip explains the limit when there is one.
+struct SPTipPanelData : eng::PanelData {
+  SPTipPanelData() = default;
+  explicit SPTipPanelData(int32_t limit) : moves(limit) {}
+  int32_t moves = -1;
+};
 struct SPWinPanelData : eng::PanelData {};
 
 class SPLevelStartPanel : public eng::Panel {
@@ -50,6 +57,8 @@ class SPLevelStartPanel : public eng::Panel {
 class SPTipPanel : public eng::Panel {
  public:
   static constexpr const char* kType = "SPTipPanel";
+  // The tip's text for a level allowing `moves` moves (-1: no limit).
+  static std::string TipText(int32_t moves);
   // Back dismisses the tip, as its button does.
   bool OnBack() override {
     PressButton({"PlayBtn"});

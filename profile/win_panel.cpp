@@ -274,7 +274,10 @@ void WinPanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {
   const std::string* tag = eng::ArgText(args, 1);
   if (!ok || !tag || *tag != GameAdTagConst::multiCoin) return;
   if (*ok) {
+    // Only this grant is the level's coin win (flown and written into CoinText).
+    paying_ = true;
     GameModel::Instance().Grant(Goods::Coins(RewardMultiple * GameConst::WinCoinCount));
+    paying_ = false;
   } else if (Reward) {
     Reward->SetActive(true);
   }
@@ -304,6 +307,13 @@ void WinPanel::RefreshCoin(int eventId, const eng::EventArgs& args) {
   if (eventId != EventId::RefreshUserCoin) return;
   eng::PanelManager* pm = eng::PanelManager::Current();
   if (pm && pm->IsOpen(GetRewardPanel::kType)) return;  // the chest popup flies its own coins
+  const int32_t balance = GameModel::Instance().PlayerData.Coin;
+  if (!paying_) {
+    // Coins bought in the shop (this panel's coin button) or spent elsewhere are not the level's
+    // win: the balance follows, without a flight of its own or a gain in CoinText.
+    if (CoinCount) CoinCount->SetText(std::to_string(balance));
+    return;
+  }
   SetActive(true);
   OpenCoinFlight(GetCoin, CoinBtn, 8);
   const int32_t final = GameModel::Instance().PlayerData.Coin;

@@ -53,6 +53,7 @@ class WinPanel : public eng::Panel {
 
   // ---- state ----
   int32_t RewardMultiple = 1;
+  bool paying_ = false;  // inside the claim's own grant (RefreshCoin flies only that)
   int32_t collectionLevel = -1;
   int32_t collectionId = -1;
   bool isShowCollectionGetPanel = false;

@@ -64,6 +64,11 @@ if(have)
       ${grid}/0/mSelect ${grid}/1/CoinButton ${grid}/1/CoinButton/CoinNeed=300 ${grid}/2/ADButton
       ${grid}/3/mLockLevel=Lv.50 ${grid}/0/IconHolder/mIcon@ShowIcon/GameTheme_1
       HomePanelNew/ScrollView/Content/3/BG/Top/CoinBtn/CoinCount=800)
+  # A coin unlock asks first, with the price; nothing is spent before "Buy".
+  add_test(NAME script_collection_confirm_check
+    COMMAND $<TARGET_FILE:prismora-smokecheck> collection_confirm.png collection_confirm.json
+      CollectionBuyPanel/Content/BuyBtn/Price=300 CollectionBuyPanel/Content/CancelBtn
+      HomePanelNew/ScrollView/Content/3/BG/Top/CoinBtn/CoinCount=800)
   add_test(NAME script_collection_themes_got_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> collection_themes_got.png collection_themes_got.json
       ${grid}/2/mSelect !${grid}/1/mSelect !${grid}/1/mLock !${grid}/2/mLock !${grid}/0/mSelect
@@ -94,7 +99,8 @@ if(have)
   add_test(NAME script_collection_drag_check
     COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR} sh -c
       "${CMAKE_COMMAND} -DDUMP=collection_hdrag.json -DNODE=HomePanelNew/ScrollView/Content/4 -DX=0 -P ${CMAKE_CURRENT_SOURCE_DIR}/collection.cmake && ${CMAKE_COMMAND} -DDUMP=collection_vdrag.json -DNODE=HomePanelNew/ScrollView/Content/3 -DX=0 -DNODE2=${grid}/0 -DBELOW=200 -P ${CMAKE_CURRENT_SOURCE_DIR}/collection.cmake")
-  set_tests_properties(script_collection_drag_check script_collection_themes_check script_collection_themes_got_check
+  set_tests_properties(script_collection_drag_check script_collection_themes_check script_collection_confirm_check
+    script_collection_themes_got_check
     script_collection_balls_check script_collection_tubes_check script_collection_shop_check
     script_collection_backgrounds_check script_collection_board_check script_collection_simulated_check
     PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR} FIXTURES_REQUIRED collection_shots)

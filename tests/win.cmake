@@ -64,7 +64,7 @@ if(have)
       LevelRanklPanel/Content/RankList/0 LevelRanklPanel/Content/Bottom/Continue)
   add_test(NAME script_win_collection_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> win_collection_popup.png win_collection_popup.json
-      CollectionGetPanel/Content/Buttons/NoADUseBtn CollectionGetPanel/Content/Buttons/ADUseBtn
+      CollectionGetPanel/Content/Buttons/NoADUseBtn !CollectionGetPanel/Content/Buttons/ADUseBtn
       CollectionGetPanel/Content/CollectionIcon@ShowIcon/GameBG_2)
   add_test(NAME script_win_collection_board_check
     COMMAND $<TARGET_FILE:prismora-smokecheck> win_collection_board.png win_collection_board.json

@@ -197,7 +197,23 @@ TEST_F(CollectionTest, CoinUnlockNeedsThePriceAndOwnsAndWearsAtOnce) {
 
   Record().Coin = 300;  // exactly the price
   app_->Frame(1.f / 60);
+  // The price is confirmed first: nothing is spent until "Buy"; "Cancel" spends nothing.
   Tap(CellPath(1) + "/CoinButton");
+  auto* confirm = Panels().Get<CollectionBuyPanel>();
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(confirm->Text->text(), "Unlock this theme for 300 coins?");
+  EXPECT_EQ(confirm->BuyBtn->FindAs<eng::Text>("Price")->text(), "300");
+  EXPECT_EQ(Record().Coin, 300);
+  EXPECT_FALSE(Owned(1002));
+  Tap("CollectionBuyPanel/Content/CancelBtn");
+  app_->Frame(1.f / 60);
+  EXPECT_FALSE(Panels().IsOpen(CollectionBuyPanel::kType));
+  EXPECT_EQ(Record().Coin, 300);
+  EXPECT_FALSE(Owned(1002));
+  Tap(CellPath(1) + "/CoinButton");
+  Tap("CollectionBuyPanel/Content/BuyBtn");
+  app_->Frame(1.f / 60);
+  EXPECT_FALSE(Panels().IsOpen(CollectionBuyPanel::kType));
   EXPECT_EQ(Record().Coin, 0);
   EXPECT_TRUE(Owned(1002));
   EXPECT_EQ(Record().ThemeId, 1002);
@@ -357,8 +373,11 @@ TEST_F(CollectionPopupTest, FreeItemFromTheWinPanelIsOwnedAndUseWearsIt) {
   EXPECT_FALSE(win->active_self());
   EXPECT_TRUE(Owned(4002));
   EXPECT_EQ(Record().BGId, 4001);
+  // One way to a free item: "Use" (no advert that would do the same).
   EXPECT_TRUE(popup->NoADUseBtn->active_in_hierarchy());
-  EXPECT_TRUE(popup->ADUseBtn->active_in_hierarchy());
+  EXPECT_FALSE(popup->ADUseBtn->active_in_hierarchy());
+  EXPECT_FALSE(popup->CoinUseBtn->active_in_hierarchy());
+  EXPECT_EQ(popup->ItemText->text(), "New background!");
   EXPECT_EQ(popup->CollectionIcon->sprite()->name, "GameBG_2");
   EXPECT_EQ(popup->CollectionIcon->size, (eng::Vec2{180, 320}));
   app_->Advance(0.5f);
@@ -415,6 +434,42 @@ TEST_F(CollectionPopupTest, ClosingGivesNothingAndBringsTheWinPanelBack) {
   EXPECT_FALSE(Panels().IsOpen(WinPanel::kType));
 }
 
+// A coin item offers its price and the advert, and says so; the price is spent in one commit
+// with the item and wearing it, a short balance opens the shop; an owned item offers "Use".
+TEST_F(CollectionPopupTest, CoinItemShowsItsPriceAndCanBeBoughtOrWatched) {
+  Record().CurrentLevel = 9;
+  Record().Coin = 299;
+  Panels().Open(CollectionGetPanel::kType, std::make_shared<CollectionGetPanelData>(1002), eng::PanelLayer::Popup);
+  app_->Frame(1.f / 60);  // the buttons' layout
+  CollectionGetPanel* popup = Popup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FALSE(Owned(1002));
+  EXPECT_EQ(popup->ItemText->text(), "Unlock this theme for 300 coins or an advert");
+  EXPECT_TRUE(popup->CoinUseBtn->active_in_hierarchy());
+  EXPECT_EQ(popup->CoinUseBtn->FindAs<eng::Text>("CoinNeed")->text(), "300");
+  EXPECT_TRUE(popup->ADUseBtn->active_in_hierarchy());
+  EXPECT_FALSE(popup->NoADUseBtn->active_in_hierarchy());
+  Tap("CollectionGetPanel/Content/Buttons/CoinUseBtn");
+  EXPECT_TRUE(Panels().IsOpen("ShopPanel"));
+  EXPECT_FALSE(Owned(1002));
+  EXPECT_EQ(Record().Coin, 299);
+  Panels().Close("ShopPanel");
+  app_->Frame(1.f / 60);
+  Record().Coin = 350;
+  Tap("CollectionGetPanel/Content/Buttons/CoinUseBtn");
+  EXPECT_EQ(Record().Coin, 50);
+  EXPECT_TRUE(Owned(1002));
+  EXPECT_EQ(Record().ThemeId, 1002);
+  EXPECT_EQ(StoredRecord()["ThemeId"], 1002);
+  EXPECT_FALSE(Panels().IsOpen(CollectionGetPanel::kType));
+  // Shown again once owned: "Use" only.
+  Panels().Open(CollectionGetPanel::kType, std::make_shared<CollectionGetPanelData>(1002), eng::PanelLayer::Popup);
+  EXPECT_TRUE(Popup()->NoADUseBtn->active_in_hierarchy());
+  EXPECT_FALSE(Popup()->CoinUseBtn->active_in_hierarchy());
+  EXPECT_FALSE(Popup()->ADUseBtn->active_in_hierarchy());
+  EXPECT_EQ(Popup()->ItemText->text(), "New theme!");
+}
+
 TEST_F(CollectionPopupTest, PageAndPopupCompleteOnlyTheirOwnAdverts) {
   CollectionPanelItem* page = OpenPage();
   ASSERT_NE(page, nullptr);
@@ -429,7 +484,9 @@ TEST_F(CollectionPopupTest, PageAndPopupCompleteOnlyTheirOwnAdverts) {
   Panels().Open(CollectionGetPanel::kType, std::make_shared<CollectionGetPanelData>(3002), eng::PanelLayer::Popup);
   Record().Coin = 500;
   page->ScrollView->Refresh();
-  Cell(page, 1)->CoinButtonClick();  // 1002 for 300
+  Cell(page, 1)->CoinButtonClick();  // 1002 for 300, confirmed
+  ASSERT_NE(Panels().Get<CollectionBuyPanel>(), nullptr);
+  Panels().Get<CollectionBuyPanel>()->BuyBtnClick();
   EXPECT_TRUE(Owned(1002));
   EXPECT_FALSE(Owned(3002));
   EXPECT_TRUE(Panels().IsOpen(CollectionGetPanel::kType));

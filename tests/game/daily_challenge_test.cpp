@@ -65,7 +65,7 @@ TEST_F(DailyPageTest, CalendarOfTheNetworkMonth) {
 }
 
 TEST_F(DailyPageTest, ChosenDayAndRefusedTaps) {
-  // Today won, the 3rd open, the 4th to 6th won (the 5th in an earlier year: no year is kept).
+  // Today won, the 3rd open, the 4th to 6th won.
   SetDays(63, 66, 1);
   auto& page = OpenPage(kMar7);
   EXPECT_EQ(page.SelectDay, 62);
@@ -113,6 +113,31 @@ TEST_F(DailyPageTest, PlayStartsTheChosenDayWithTheNetworkDate) {
   EXPECT_EQ(Widget<eng::Text>("GamePanel/Top/DailyDate/Day")->text(), "5");
   EXPECT_EQ(Widget<eng::Text>("GamePanel/Top/DailyDate/Month")->text(), "Mar.");
   EXPECT_EQ(Widget<eng::Text>("GamePanel/Top/DailyDate/Year")->text(), "2026");
+}
+
+// The marks and boxes belong to the year they were won in: a record of 2025 opens 2026 with
+// every day and box new; a record that does not know its year (written before years were kept)
+// keeps its marks and takes this year.
+TEST_F(DailyPageTest, LastYearsWonDaysAndBoxesDoNotCarryOver) {
+  SetDays(60, 66, 1);
+  Record().ChallengeRewardInfo[3] = {1, 1, 0, 0};
+  Record().ChallengeYear = 2025;
+  auto& page = OpenPage(kMar7);
+  EXPECT_EQ(page.SelectDay, 66) << "today can be played again";
+  EXPECT_TRUE(page.ClaimBtn->active_self());
+  EXPECT_EQ(Record().ChallengeYear, 2026);
+  EXPECT_EQ(*Record().ChallengeInfo.get(62), 0);
+  EXPECT_EQ(*Record().ChallengeRewardInfo.get(3), (std::vector<int32_t>{0, 0, 0, 0}));
+  const std::string stored = store().GetString(GameModel::kStoreKey);
+  EXPECT_NE(stored.find("\"ChallengeYear\":2026"), std::string::npos);
+  Panels().Close(TestHome::kType);
+  app_->Frame(1.f / 60.f);
+
+  SetDays(60, 66, 1);
+  Record().ChallengeYear = 0;
+  auto& again = OpenPage(kMar7);
+  EXPECT_EQ(again.SelectDay, -1) << "marks of a record without a year are kept";
+  EXPECT_EQ(Record().ChallengeYear, 2026);
 }
 
 TEST_F(DailyPageTest, LockBelowLevel42) {

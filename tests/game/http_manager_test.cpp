@@ -134,6 +134,16 @@ class HttpManagerTest : public PlatformTest {
   bool Settle() {
     return Pump([] { return HttpManager::Instance().Running() == 0; });
   }
+  // The three requests ended without a usable answer: each says so with its event and no values
+  // (the screens waiting for it stop waiting), and nothing else was sent.
+  void ExpectEachReportedAsFailed() {
+    for (int id : {EventId::CreateAccount, EventId::UpdateRankData, EventId::UpdateLevelRankData}) {
+      auto events = Seen(id);
+      ASSERT_EQ(events.size(), 1u) << id;
+      EXPECT_TRUE(events[0].args.empty()) << id;
+    }
+    EXPECT_EQ(seen_.size(), 3u);
+  }
 
   PlayerServer server_;
   eng::KeyValueStore store_;
@@ -185,6 +195,43 @@ TEST_F(HttpManagerTest, NewPlayerAccountThenRankingRequest) {
   EXPECT_FALSE(log_.Contains("p-42"));
 }
 
+// A name the player has before the first account (the default of the first start, or one chosen
+// offline) is what the account is made with and stays the record's name; one changed while the
+// answer was on its way is kept and uploaded instead of the answer's.
+TEST_F(HttpManagerTest, AccountIsMadeWithTheStoredNameAndALaterRenameIsUploaded) {
+  auto& model = GameModel::Instance();
+  auto account = [](const char* id, const char* name) {
+    return std::string(R"({"status":{"code":0},"data":{"id":")") + id + R"(","nickname":")" + name +
+           R"(","level":1,"head":1}})";
+  };
+  server_.Answer_("POST /api/v1/player", 200, account("p-5", "Tess Amber"));
+  server_.Answer_("PUT /api/v1/player", 200, kLevel);
+  model.PlayerData.NickName = "Tess Amber";
+  HttpManager::Instance().CreateAccount();
+  ASSERT_TRUE(Pump([&] { return !Seen(EventId::CreateAccount).empty(); }));
+  ASSERT_TRUE(Settle());
+  auto seen = server_.seen();
+  ASSERT_GE(seen.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(seen[0].body)["nickname"], "Tess Amber");
+  EXPECT_EQ(model.PlayerData.Id, "p-5");
+  EXPECT_EQ(model.PlayerData.NickName, "Tess Amber");
+  for (const auto& r : seen) EXPECT_NE(r.method, "PUT");  // nothing to correct
+
+  // Renamed to "Nova Reed" after the request went out: the answer still carries the old name.
+  model.PlayerData.Id.clear();
+  server_.Answer_("POST /api/v1/player", 200, account("p-6", "Tess Amber"));
+  model.PlayerData.NickName = "Nova Reed";
+  HttpManager::Instance().CreateAccount();
+  ASSERT_TRUE(Pump([&] { return Seen(EventId::CreateAccount).size() == 2; }));
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(model.PlayerData.NickName, "Nova Reed");
+  bool uploaded = false;
+  for (const auto& r : server_.seen())
+    if (r.method == "PUT" && r.player == "p-6")
+      uploaded = r.body == R"({"level":1,"head":"1","step":-1,"nickname":"Nova Reed"})";
+  EXPECT_TRUE(uploaded);
+}
+
 TEST_F(HttpManagerTest, UploadsEscapeTheNicknameAndFixTheStep) {
   server_.Answer_("PUT /api/v1/player", 200, kLevel);
   auto& http = HttpManager::Instance();
@@ -230,17 +277,13 @@ TEST_F(HttpManagerTest, NoConnection) {
   http.RequestPlayerData("p-1");
   http.PutData("p-1", 2, "n", 1, 3);
   ASSERT_TRUE(Settle());
-  EXPECT_TRUE(Seen(EventId::CreateAccount).empty());
-  EXPECT_TRUE(Seen(EventId::UpdateLevelRankData).empty());
-  auto ranks = Seen(EventId::UpdateRankData);
-  ASSERT_EQ(ranks.size(), 1u);
-  EXPECT_TRUE(ranks[0].args.empty());  // only the ranking request reports the failure
+  ExpectEachReportedAsFailed();
   EXPECT_TRUE(log_.Contains(eng::LogLevel::Info, "创建用户失败"));
   EXPECT_GE(log_.Count(eng::LogLevel::Warning), 1);
   EXPECT_EQ(GameModel::Instance().PlayerData.Id, "");
 }
 
-TEST_F(HttpManagerTest, AnswersThatAreNotJsonObjectsSendNothing) {
+TEST_F(HttpManagerTest, AnswersThatAreNotJsonObjectsAreReportedAsFailed) {
   auto& model = GameModel::Instance();
   for (const char* body : {"", "<html>oops</html>", "[1,2,3]", "{\"data\":"}) {
     SCOPED_TRACE(body);
@@ -252,7 +295,7 @@ TEST_F(HttpManagerTest, AnswersThatAreNotJsonObjectsSendNothing) {
     HttpManager::Instance().RequestPlayerData("p-1");
     HttpManager::Instance().PutData("p-1", 2, "n", 1, 3);
     ASSERT_TRUE(Settle());
-    EXPECT_TRUE(seen_.empty());
+    ExpectEachReportedAsFailed();
     EXPECT_EQ(model.PlayerData.Id, "");
     if (std::string(body).empty()) {
       EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, "RequestPlayerData.error"));
@@ -283,7 +326,7 @@ TEST_F(HttpManagerTest, AnswersOverTheCapAreRefusedAndOthersStillParse) {
     HttpManager::Instance().RequestPlayerData("p-1");
     HttpManager::Instance().PutData("p-1", 2, "n", 1, 3);
     ASSERT_TRUE(Settle());
-    EXPECT_TRUE(seen_.empty());
+    ExpectEachReportedAsFailed();
     for (const char* what : {"CreateAccount: ", "RequestPlayerData: ", "PutPlayerData: "})
       EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, std::string(what) + logged)) << what;
   }
@@ -306,11 +349,7 @@ TEST_F(HttpManagerTest, StatusOutside2xxIsAFailedRequest) {
     HttpManager::Instance().RequestPlayerData("p-1");
     HttpManager::Instance().PutData("p-1", 2, "n", 1, 3);
     ASSERT_TRUE(Settle());
-    EXPECT_TRUE(Seen(EventId::CreateAccount).empty());
-    EXPECT_TRUE(Seen(EventId::UpdateLevelRankData).empty());
-    auto ranks = Seen(EventId::UpdateRankData);
-    ASSERT_EQ(ranks.size(), 1u);
-    EXPECT_TRUE(ranks[0].args.empty());
+    ExpectEachReportedAsFailed();
     EXPECT_EQ(model.PlayerData.Id, "");
     EXPECT_EQ(model.TopRanks.size(), 1u);
     // The server's message is shown printable.
@@ -378,7 +417,7 @@ TEST_F(HttpManagerTest, DeeplyNestedAnswersAreRefusedAndLoggedBySize) {
   for (const char* what : {"CreateAccount: ", "RequestPlayerData: ", "PutPlayerData: "})
     EXPECT_TRUE(log_.Contains(eng::LogLevel::Error, std::string(what) + "the server's answer (HTTP 200) is unusable: not JSON (nested 30000 levels deep"))
         << what;
-  EXPECT_TRUE(seen_.empty());
+  ExpectEachReportedAsFailed();
   // The masked form of an answer the reader takes.
   EXPECT_EQ(HttpManager::LoggedBody(R"({"data":{"id":"abcdefgh","x":[{"id":"zz"}]}})"),
             R"({"data":{"id":"abcd***","x":[{"id":"***"}]}})");

@@ -1,5 +1,8 @@
 // The end of a level: the win the moment the last tube completes (and what it records), the
 // dialogs 0.7 s later, replays, daily levels, the step-limit loss and the no-move check.
+#include <cstdlib>
+
+#include "profile/sp_level_panels.h"
 #include "board_fixture.h"
 #include "core/lose_panel.h"
 
@@ -239,6 +242,56 @@ TEST_F(LevelEndTest, SpecialLevelLostOnItsLastStep) {
   EXPECT_EQ(gm().game.moves_left(), 2);
   EXPECT_EQ(gm().game.steps(), 0);
   EXPECT_FALSE(Open(LosePanel::kType));
+}
+
+// A step-limited level shows its moves left on a "MOVES LEFT" plate that counts down with every
+// step (red for the last three); other levels show the move counter instead. The tip explains
+// the limit with the level's own number of moves.
+TEST_F(LevelEndTest, SpecialLevelShowsAClearMovesLeftCounterAndTheTipExplainsIt) {
+  app_->panels().Register<SPTipPanel>(SPTipPanel::kType);  // the real tip, not the stand-in
+  PadLevels(11);
+  pd().CurrentLevel = 11;
+  pd().OpenSpTip = false;
+  gm().StartLevel(true, 10, -1);
+  app_->Advance(0.05f);
+  GamePanel* p = panel();
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(p->MovesLeftBg, nullptr);
+  EXPECT_TRUE(p->MovesLeftBg->active_self());
+  EXPECT_FALSE(p->StepBg->active_self());
+  EXPECT_EQ(p->MovesLeft->text(), "2");
+  EXPECT_EQ(dynamic_cast<eng::Text*>(p->MovesLeftBg->Find("Label"))->text(), "MOVES LEFT");
+  EXPECT_LT(p->MovesLeft->color.g, 0.5f);  // two left: red
+  if (const char* dir = std::getenv("PRISMORA_SHOTS")) {  // for looking at the plate
+    for (auto [w, h] : {std::pair{540, 960}, std::pair{1080, 1920}, std::pair{1920, 1080}}) {
+      app_->SetWindowSize(w, h);
+      app_->Frame(1.f / 60.f);
+      app_->Screenshot(std::string(dir) + "/moves_left_" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+    }
+    app_->SetWindowSize(540, 960);
+    app_->Frame(1.f / 60.f);
+  }
+  Tap(2);
+  app_->Advance(0.2f);
+  Tap(2);  // a put-back is a step
+  app_->Frame(1.f / 60.f);
+  EXPECT_EQ(p->MovesLeft->text(), "1");
+  // The tip (once, after the start banner) names the limit.
+  app_->Advance(3.f);
+  auto* tip = app_->panels().Get<SPTipPanel>();
+  ASSERT_NE(tip, nullptr);
+  auto* body = dynamic_cast<eng::Text*>(tip->FindDeep("Body"));
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->text(), SPTipPanel::TipText(2));
+  EXPECT_NE(body->text().find("allows 2 moves"), std::string::npos);
+  EXPECT_NE(body->text().find("MOVES LEFT"), std::string::npos);
+  EXPECT_NE(SPTipPanel::TipText(-1).find("MOVES LEFT"), std::string::npos);
+
+  // A numbered level: the move counter, no plate.
+  PadLevels(11);
+  Play(Level(3, {{0, 1}, {1, 0}}));
+  EXPECT_FALSE(panel()->MovesLeftBg->active_self());
+  EXPECT_TRUE(panel()->StepBg->active_self());
 }
 
 TEST_F(LevelEndTest, SpecialLevelWonOnTheLastAllowedMove) {

@@ -168,6 +168,51 @@ TEST_F(LevelRankTest, UploadAnswerAfterThePopupReplacesThePlaceholderRow) {
   EXPECT_TRUE(rows[1]->RankBgOwn->active_self());
 }
 
+// Offline the popup does not wait forever: a failed upload shows "No internet connection" with
+// Retry, which sends the win again; without an account yet the win waits for the account answer,
+// and its failure shows the notice too.
+TEST_F(LevelRankTest, OfflineShowsNoInternetAndRetrySendsTheWinAgain) {
+  PointAt("http://127.0.0.1:1");  // nobody listens
+  Record().Id = "p-1";
+  GameManager& gm = AfterWinOf(6);
+  gm.UploadWin(7, 12);
+  auto* p = OpenRanking();
+  EXPECT_TRUE(p->Waiting->active_self());
+  EXPECT_FALSE(p->NoInternet->active_self());
+  ASSERT_TRUE(Pump([&] { return p->NoInternet->active_self(); }));
+  EXPECT_FALSE(p->Waiting->active_self());
+  EXPECT_TRUE(gm.rankFailed);
+  EXPECT_TRUE(p->Rows()[0]->active_self());  // the placeholder row stays
+  Panels().Close(LevelRanklPanel::kType);
+  app_->Frame(1.f / 60.f);
+  p = OpenRanking();  // opened after the failure: the notice at once
+  EXPECT_TRUE(p->NoInternet->active_self());
+  EXPECT_FALSE(p->Waiting->active_self());
+
+  LevelServer server(kRows);
+  PointAt(server.url());
+  Tap("LevelRanklPanel/Content/NoInternet/Retry");
+  EXPECT_TRUE(p->Waiting->active_self());
+  EXPECT_FALSE(p->NoInternet->active_self());
+  ASSERT_TRUE(Pump([&] { return p->Rows()[1]->active_self(); }));
+  EXPECT_FALSE(p->NoInternet->active_self());
+  EXPECT_FALSE(p->Waiting->active_self());
+  EXPECT_FALSE(gm.rankFailed);
+
+  // No account yet (an offline first start): the win asks for one and waits for its answer.
+  Panels().Close(LevelRanklPanel::kType);
+  app_->Frame(1.f / 60.f);
+  Record().Id.clear();
+  const int asked = accountRequests_;
+  gm.UploadWin(7, 12);
+  EXPECT_EQ(accountRequests_, asked + 1);
+  p = OpenRanking();
+  EXPECT_TRUE(p->Waiting->active_self());
+  eng::EventBus::Instance().Send(EventId::CreateAccount, {});  // the account request failed
+  EXPECT_TRUE(p->NoInternet->active_self());
+  EXPECT_TRUE(gm.rankFailed);
+}
+
 TEST_F(LevelRankTest, ContinueAfterAReplayStartsTheFollowingLevel) {
   GameManager& gm = AfterWinOf(7, /*replay=*/true, 12);
   Record().Steps[7] = 9;

@@ -12,6 +12,8 @@
 #include "engine/audio.h"
 #include "common/event_id.h"
 #include "common/server_records.h"
+#include <regex>
+
 #include "common/game_const.h"
 #include "spine_fixture.h"
 
@@ -29,9 +31,12 @@ TEST_F(PlayerRecordTest, NewRecordIsStoredMemberForMemberAndReloadsUnchanged) {
   Model().LoadData();
   EXPECT_EQ(accountRequests_, 1);
   std::string stored = store().GetString(GameModel::kStoreKey, "<none>");
-  EXPECT_EQ(stored, NewRecordText("2026-03-07"));
+  // A new player has a readable name from the first start: a first and a family name.
+  const std::string name = Model().PlayerData.NickName;
+  EXPECT_TRUE(std::regex_match(name, std::regex("[A-Z][a-z]+ [A-Z][a-z]+"))) << name;
+  EXPECT_EQ(stored, NewRecordText("2026-03-07", name));
   ojson j = ojson::parse(stored);
-  ASSERT_EQ(j.size(), 30u);
+  ASSERT_EQ(j.size(), 32u);  // the 30, then ChallengeYear and SpinOpenDate
   EXPECT_EQ(j["ChallengeInfo"].size(), 366u);
   EXPECT_EQ(j["ChallengeRewardInfo"].size(), 12u);
 
@@ -97,10 +102,10 @@ TEST_F(PlayerRecordTest, MissingMembersKeepDefaultsAndStoredCollectionsReplaceTh
   // A stored map replaces the default one, it is not merged into it.
   EXPECT_EQ(p.ChallengeInfo.size(), 1u);
   EXPECT_EQ(p.ChallengeRewardInfo.size(), 12u);  // absent: the default
-  // Saved in full form: all 30 members, then the member this version does not know, unchanged
+  // Saved in full form: all 32 members, then the member this version does not know, unchanged
   // (a later version's data survives a save by this one).
   ojson stored = ojson::parse(store().GetString(GameModel::kStoreKey));
-  EXPECT_EQ(stored.size(), 31u);
+  EXPECT_EQ(stored.size(), 33u);
   EXPECT_EQ(stored["SpinOpenDay"], 0);
   EXPECT_EQ(std::prev(stored.end()).key(), "Unknown");
   EXPECT_EQ(stored["Unknown"], ojson::parse(R"({"x":1})"));
@@ -180,7 +185,7 @@ TEST_F(PlayerRecordTest, UnreadableRecordIsKeptAsideLoggedAndReplaced) {
       EXPECT_TRUE(p.Steps.empty());
       EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "Steps: key \"x\" is not a decimal integer"));
     } else {
-      EXPECT_EQ(store().GetString(GameModel::kStoreKey), NewRecordText("2026-03-07"));
+      EXPECT_EQ(store().GetString(GameModel::kStoreKey), NewRecordText("2026-03-07", p.NickName));
     }
     ResetSpine();
   }
@@ -296,6 +301,7 @@ TEST_F(PlayerRecordTest, PurchasesAreStoredWholeAsSoonAsTheyAreDelivered) {
 TEST_F(PlayerRecordTest, AccountAndRankingAnswersFillTheRecordAndCaches) {
   GameModel& m = Model();
   m.LoadData();
+  m.PlayerData.NickName.clear();  // a record without a name takes the server's
   int refreshes = 0;
   app_->events().Register(EventId::RefreshUserCoin, [&](int, const eng::EventArgs&) { ++refreshes; });
 
@@ -514,6 +520,7 @@ TEST_F(PlayerRecordTest, AbsurdValuesAreFittedToTheirRangesAndTheTablesAtStartUp
 TEST_F(PlayerRecordTest, AccountAnswersTheClientCannotUseAreRefusedAndNeverSaved) {
   GameModel& m = Model();
   m.LoadData();
+  m.PlayerData.NickName.clear();  // a record without a name takes the server's
   auto send = [&](std::string id, std::string name) {
     auto answer = std::make_shared<PlayerDataJson>();
     answer->hasData = true;
@@ -596,6 +603,93 @@ TEST_F(PlayerRecordTest, ProfileTheServerWouldRefuseIsFittedAtLoad) {
   EXPECT_EQ(Model().PlayerData.Id, "");
   EXPECT_EQ(Model().PlayerData.CurrentLevel, 4);
   EXPECT_EQ(accountRequests_, accountsBefore + 1);
+}
+
+// A stored record without a name (one from before names were given at the first start) gets a
+// readable one at load, so no screen shows a blank name.
+TEST_F(PlayerRecordTest, ARecordWithoutANameGetsOneAtLoad) {
+  store().SetString(GameModel::kStoreKey, ojson({{"Id", "p-1"}, {"NickName", ""}, {"CurrentLevel", 4}}).dump());
+  eng::LogCapture log;
+  Model().LoadData();
+  const std::string name = Model().PlayerData.NickName;
+  EXPECT_TRUE(std::regex_match(name, std::regex("[A-Z][a-z]+ [A-Z][a-z]+"))) << name;
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "empty NickName -> \"" + name + "\""));
+  EXPECT_EQ(ojson::parse(store().GetString(GameModel::kStoreKey))["NickName"], name);
+}
+
+// The daily marks know their year: a new year clears them (and the boxes), a record without a
+// year keeps its marks and takes the year, a clock behind the record's year changes nothing.
+TEST_F(PlayerRecordTest, DailyMarksAreClearedWhenANewYearStarts) {
+  struct Case {
+    int32_t stored;
+    int year;
+    bool changed, cleared;
+    int32_t after;
+  };
+  const Case cases[] = {
+      {0, 2026, true, false, 2026},      // not known: taken, marks kept
+      {2026, 2026, false, false, 2026},  // the same year
+      {2025, 2026, true, true, 2026},    // a new year
+      {2027, 2026, false, false, 2027},  // the clock behind the record
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored) + " in " + std::to_string(c.year));
+    PlayerData p("", "");
+    p.ChallengeInfo[40] = 1;
+    p.ChallengeRewardInfo[2] = {1, 0, 1, 0};
+    p.ChallengeYear = c.stored;
+    EXPECT_EQ(p.FitChallengeYear(c.year), c.changed);
+    EXPECT_EQ(p.ChallengeYear, c.after);
+    EXPECT_EQ(*p.ChallengeInfo.get(40), c.cleared ? 0 : 1);
+    const std::vector<int32_t> boxes = c.cleared ? std::vector<int32_t>{0, 0, 0, 0} : std::vector<int32_t>{1, 0, 1, 0};
+    EXPECT_EQ(*p.ChallengeRewardInfo.get(2), boxes);
+    EXPECT_EQ(p.ChallengeInfo.size(), 366u);
+    // Stored beside the maps, whose form older versions read unchanged; read back as written.
+    PlayerData back("", "");
+    std::string error;
+    ASSERT_TRUE(PlayerData::FromJson(p.ToJson(), &back, &error));
+    EXPECT_EQ(back.ChallengeYear, c.after);
+  }
+}
+
+// Spins are refilled once per date, not per day of the month: the same day of a later month is
+// another day. A record without the date (or whose date an older version left behind while it
+// refilled by the day alone) has only the day of the month to go by.
+TEST_F(PlayerRecordTest, SpinsRefillByTheWholeDate) {
+  struct Case {
+    int32_t day;
+    const char* date;
+    const char* today;
+    bool refilled;
+  };
+  const Case cases[] = {
+      {7, "2026-03-07", "2026-03-07", true},  {7, "2026-03-07", "2026-04-07", false},
+      {7, "2026-03-07", "2027-03-07", false}, {7, "2026-03-07", "2026-03-08", false},
+      {7, "", "2026-04-07", true},            {7, "", "2026-04-08", false},
+      {9, "2026-03-07", "2026-04-09", true},  {9, "2026-03-07", "2026-03-07", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.date) + " / " + c.today);
+    PlayerData p("", "");
+    p.SpinOpenDay = c.day;
+    p.SpinOpenDate = c.date;
+    EXPECT_EQ(p.SpinRefilledOn(c.today), c.refilled);
+  }
+
+  // Through the record owner: refilled on 7 March, again on 7 April (the same day of the month).
+  GameModel& m = Model();
+  m.LoadData();
+  m.PlayerData.CurrentLevel = GameConst::SpinUnLockLevel;
+  m.PlayerData.SpinOpenDay = 0;
+  EXPECT_TRUE(m.SpinPanelCanOpen());
+  EXPECT_EQ(m.PlayerData.SpinOpenDate, "2026-03-07");
+  m.PlayerData.SpinTimes = 0;
+  EXPECT_FALSE(m.SpinPanelCanOpen());
+  m.now = [] { return kNow + 31 * 24 * 3600; };
+  EXPECT_TRUE(m.SpinPanelCanOpen());
+  EXPECT_EQ(m.PlayerData.SpinTimes, GameConst::SpinMaxCount);
+  EXPECT_EQ(m.PlayerData.SpinOpenDate, "2026-04-07");
+  EXPECT_EQ(ojson::parse(store().GetString(GameModel::kStoreKey))["SpinOpenDate"], "2026-04-07");
 }
 
 // A child process saves the record in a loop and is killed at a random moment; whatever is on

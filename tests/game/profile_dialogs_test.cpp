@@ -127,57 +127,113 @@ TEST_F(ProfileDialogsTest, FeedbackOpensAnEncodedMailLink) {
   EXPECT_EQ(UrlEncode("ä &=?#+\r\n"), "%C3%A4%20%26%3D%3F%23%2B%0D%0A");
 }
 
-TEST_F(ProfileDialogsTest, RateUsOpensTheRatingPopupAndClosesSettings) {
-  Open<SettingDialog>();
-  Tap("SettingDialog/Dialog/RateUs");
+// One dialog at a time: the profile and rating popups take the settings dialog's place, and
+// closing them (any way) brings it back, redrawn.
+TEST_F(ProfileDialogsTest, ProfileAndRatingTakeTheSettingsPlaceAndReturnToIt) {
+  auto* d = Open<SettingDialog>();
+  Tap("SettingDialog/Dialog/Profile/InfoBtn");
+  EXPECT_TRUE(app().panels().IsOpen(HeadPanel::kType));
+  EXPECT_TRUE(app().panels().IsOpen(SettingDialog::kType));
+  EXPECT_FALSE(Active("SettingDialog/Dialog/BtnClose"));
+  EXPECT_FALSE(Active("SettingDialog/Dialog/Profile/UserName"));
+  Shot("profile_over_settings");
+  Tap("HeadPanel/Dialog/Change");
+  Tap("HeadPanel/Dialog/CliamBtn");
   app().Frame(1.f / 60.f);
+  EXPECT_FALSE(app().panels().IsOpen(HeadPanel::kType));
+  EXPECT_TRUE(Active("SettingDialog/Dialog/BtnClose"));
+  EXPECT_EQ(d->UserName->text(), GameModel::Instance().PlayerData.NickName);
+  EXPECT_NE(d->UserName->text(), "Mira");
+
+  Tap("SettingDialog/Dialog/Profile/InfoBtn");
+  Tap("HeadPanel/Dialog/BtnClose");
+  app().Frame(1.f / 60.f);
+  EXPECT_TRUE(Active("SettingDialog/Dialog/BtnClose"));
+
+  // Rating: three stars close the popup, and Settings is back (it was not closed underneath).
+  Tap("SettingDialog/Dialog/RateUs");
   EXPECT_TRUE(app().panels().IsOpen(AppraisalPanel::kType));
-  EXPECT_FALSE(app().panels().IsOpen(SettingDialog::kType));
+  EXPECT_FALSE(Active("SettingDialog/Dialog/BtnClose"));
+  Tap("AppraisalPanel/BG/StarRow/star3");
+  Tap("AppraisalPanel/BG/Button");
+  app().Frame(1.f / 60.f);
+  EXPECT_FALSE(app().panels().IsOpen(AppraisalPanel::kType));
+  EXPECT_TRUE(Active("SettingDialog/Dialog/BtnClose"));
+  // Back on a hidden dialog's child goes to the child, then to the dialog.
+  Tap("SettingDialog/Dialog/Profile/InfoBtn");
+  EXPECT_TRUE(app().panels().HandleBack());
+  app().Frame(1.f / 60.f);
+  EXPECT_FALSE(app().panels().IsOpen(HeadPanel::kType));
+  EXPECT_TRUE(Active("SettingDialog/Dialog/BtnClose"));
 }
 
-TEST_F(ProfileDialogsTest, SuggestionsAreLettersTwoSpacesAndAFirstName) {
+// Without a native layer there is no store review: rating 4 or 5 opens the project's page
+// (setting projectUrl) and closes.
+TEST_F(ProfileDialogsTest, RatingWithoutANativeLayerOpensTheProjectPage) {
+  eng::Settings s = HttpManager::Instance().settings();
+  s.projectUrl = "https://example.org/prismora";
+  HttpManager::Instance().Configure(s);
+  Open<SettingDialog>();
+  Tap("SettingDialog/Dialog/RateUs");
+  Tap("AppraisalPanel/BG/StarRow/star5");
+  Tap("AppraisalPanel/BG/Button");
+  app().Frame(1.f / 60.f);
+  EXPECT_EQ(HostHelper::LastOpenedURL(), "https://example.org/prismora");
+  EXPECT_FALSE(app().panels().IsOpen(AppraisalPanel::kType));
+  EXPECT_TRUE(Active("SettingDialog/Dialog/BtnClose"));
+}
+
+// Settings before the first account answer: the default name and a word instead of a bare "ID:".
+TEST_F(ProfileDialogsTest, SettingsBeforeTheFirstAccountShowNameAndNoBareId) {
+  GameModel::Instance().PlayerData.Id.clear();
+  auto* d = Open<SettingDialog>();
+  EXPECT_EQ(d->IDText->text(), SettingDialog::kNoIdYet);
+  EXPECT_EQ(d->UserName->text(), "Mira");
+}
+
+TEST_F(ProfileDialogsTest, SuggestionsReadLikeNames) {
   EXPECT_EQ(HeadPanel::LastName.size(), 53u);
   EXPECT_STREQ(HeadPanel::LastName[7], "Stanley");
   EXPECT_STREQ(HeadPanel::LastName[10], "Stanley");
   EXPECT_STREQ(HeadPanel::LastName[52], "Carl");
   std::mt19937 rng(7);
-  std::map<size_t, int> lengths;
-  std::set<std::string> names;
-  const std::regex shape("([A-Za-z]{3,6})  ([A-Za-z]+)");
+  std::set<std::string> first, family;
+  // A first and a family name, one space between, no prefix; short enough for the server.
+  const std::regex shape("([A-Z][a-z]+) ([A-Z][a-z]+)");
   for (int i = 0; i < 4000; ++i) {
     std::string s = HeadPanel::Suggestion(rng);
     std::smatch m;
     ASSERT_TRUE(std::regex_match(s, m, shape)) << s;
-    ++lengths[m[1].length()];
-    names.insert(m[2]);
+    ASSERT_LE(s.size(), HeadPanel::kMaxNickname) << s;
+    first.insert(m[1]);
+    family.insert(m[2]);
   }
-  // 3 letters 1/4, 4: 3/8, 5: 9/32, 6: 3/32 (within a few points).
-  EXPECT_NEAR(lengths[3] / 4000.0, 0.25, 0.03);
-  EXPECT_NEAR(lengths[4] / 4000.0, 0.375, 0.03);
-  EXPECT_NEAR(lengths[5] / 4000.0, 0.28125, 0.03);
-  EXPECT_NEAR(lengths[6] / 4000.0, 0.09375, 0.02);
-  EXPECT_EQ(names.size(), 52u);  // every name, "Stanley" once
+  EXPECT_EQ(first.size(), 52u);  // every first name, "Stanley" once
+  EXPECT_EQ(family.size(), kFamilyNames.size());
 }
 
-TEST_F(ProfileDialogsTest, ProfilePopupPicksAvatarAndUploadsTheSuggestion) {
+// The field shows the current name (saving unchanged keeps it); Change offers a suggestion.
+TEST_F(ProfileDialogsTest, ProfilePopupShowsTheNameOffersSuggestionsAndUploads) {
   HeadPanel::SeedForTests(11);
   auto* h = Open<HeadPanel>();
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->SelectHeadIndex, 3);
+  EXPECT_EQ(h->InputField->text(), "Mira");
   EXPECT_EQ(h->InputField->placeholder(), "Mira");
-  const std::string suggestion = h->InputField->text();
-  EXPECT_TRUE(std::regex_match(suggestion, std::regex("[A-Za-z]{3,6}  [A-Za-z]+"))) << suggestion;
   EXPECT_TRUE(Active("HeadPanel/Dialog/HeadList/3/select"));
   EXPECT_FALSE(Active("HeadPanel/Dialog/HeadList/1/select"));
   Shot("profile");
+  Tap("HeadPanel/Dialog/Change");
+  const std::string suggestion = h->InputField->text();
+  EXPECT_TRUE(std::regex_match(suggestion, std::regex("[A-Z][a-z]+ [A-Z][a-z]+"))) << suggestion;
 
   Tap("HeadPanel/Dialog/HeadList/6/Button");
   EXPECT_EQ(h->SelectHeadIndex, 6);
   EXPECT_TRUE(Active("HeadPanel/Dialog/HeadList/6/select"));
   EXPECT_FALSE(Active("HeadPanel/Dialog/HeadList/3/select"));
   Tap("HeadPanel/Dialog/Change");
-  EXPECT_NE(h->InputField->text(), suggestion);
   const std::string chosen = h->InputField->text();
+  EXPECT_TRUE(std::regex_match(chosen, std::regex("[A-Z][a-z]+ [A-Z][a-z]+"))) << chosen;
 
   Tap("HeadPanel/Dialog/CliamBtn");
   auto& pd = GameModel::Instance().PlayerData;

@@ -232,5 +232,23 @@ TEST_F(PropsTest, CountersFollowTheRecordOnEveryRebuild) {
   EXPECT_TRUE(panel()->UndoCountBG->active_self());
 }
 
+// A purchase made over the level screen (the shop opened by a prop dialog) shows on its badges at
+// once: no advert marks and 0 while the record holds the bought props.
+TEST_F(PropsTest, APurchaseOverTheLevelScreenRefreshesThePropBadges) {
+  Play(Level(28, {{0, 1}, {0, 1}}));
+  pd().UndosLeft = 0;
+  pd().BottleAddLeft = 0;
+  panel()->InitProp();
+  ASSERT_TRUE(panel()->UndoAD->active_self());
+  ASSERT_TRUE(panel()->AddAD->active_self());
+  eng::EventBus::Instance().Send(EventId::BuyProductSucceeded, {std::string("mega_pack")});
+  EXPECT_EQ(pd().UndosLeft, 5);
+  EXPECT_FALSE(panel()->UndoAD->active_self());
+  EXPECT_TRUE(panel()->UndoCountBG->active_self());
+  EXPECT_EQ(panel()->UndoCount->text(), "5");
+  EXPECT_FALSE(panel()->AddAD->active_self());
+  EXPECT_EQ(panel()->AddCount->text(), "5");
+}
+
 }  // namespace
 }  // namespace prismora::testing

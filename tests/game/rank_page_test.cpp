@@ -3,6 +3,9 @@
 #include "online/rank_panel_item.h"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <thread>
+#include <chrono>
 
 #include <algorithm>
 #include <cstdlib>
@@ -100,12 +103,14 @@ TEST_F(RankPageTest, ElevenLeadersSeparatorAndTheRowsAroundThePlayer) {
   EXPECT_EQ(page->InnerList(), page->ScrollView);
   ASSERT_EQ(page->TopRows().size(), 11u);
   ASSERT_EQ(page->MyRows().size(), 7u);
-  // No data yet: the list is hidden and the notice shows; a failed request changes nothing.
+  // No data yet: the list is hidden and the page waits; a failed request shows the offline notice.
   EXPECT_FALSE(page->ScrollView->active_self());
-  EXPECT_TRUE(page->NoInternet->active_self());
+  EXPECT_TRUE(page->Waiting->active_self());
+  EXPECT_FALSE(page->NoInternet->active_self());
   Shot("rank_empty");
   eng::EventBus::Instance().Send(EventId::UpdateRankData, {});
   EXPECT_TRUE(page->NoInternet->active_self());
+  EXPECT_FALSE(page->Waiting->active_self());
 
   std::vector<Data> top;
   for (int i = 1; i <= 12; ++i) top.push_back(Row("u" + std::to_string(i), "P" + std::to_string(i), i, 100 - i));
@@ -114,6 +119,7 @@ TEST_F(RankPageTest, ElevenLeadersSeparatorAndTheRowsAroundThePlayer) {
   // GameModel keeps the arrays before the page hears of the answer.
   Answer(top, mine);
   EXPECT_FALSE(page->NoInternet->active_self());
+  EXPECT_FALSE(page->Waiting->active_self());
   EXPECT_TRUE(page->ScrollView->active_self());
   EXPECT_EQ(Shown(page->TopRows()), 11);  // at most 11 leaders
   EXPECT_TRUE(page->Separator()->active_self());
@@ -152,10 +158,49 @@ TEST_F(RankPageTest, ElevenLeadersSeparatorAndTheRowsAroundThePlayer) {
   EXPECT_EQ(Shown(page->TopRows()), 4);
   EXPECT_FALSE(page->Separator()->active_self());
   EXPECT_EQ(Shown(page->MyRows()), 0);
-  // An answer with no leaders brings the notice back.
+  // A failed refresh keeps the ranking shown; an answer with no leaders brings the notice back.
+  eng::EventBus::Instance().Send(EventId::UpdateRankData, {});
+  EXPECT_TRUE(page->ScrollView->active_self());
+  EXPECT_FALSE(page->NoInternet->active_self());
   Answer({}, {});
   EXPECT_FALSE(page->ScrollView->active_self());
   EXPECT_TRUE(page->NoInternet->active_self());
+}
+
+// Offline the page does not wait forever: the request's failure shows "No internet connection"
+// with Retry, as the daily page does; Retry asks again (for the account first when the record
+// has none, as after an offline first start).
+TEST_F(RankPageTest, OfflineShowsNoInternetWithARetryThatAsksAgain) {
+  auto settle = [&](const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      app().Frame(1.f / 60.f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  for (bool account : {true, false}) {
+    SCOPED_TRACE(account ? "with an account" : "no account yet");
+    GameModel::Instance().TopRanks.clear();
+    if (!account) GameModel::Instance().PlayerData.Id.clear();
+    RankPanelItem* page = Page();
+    ASSERT_NE(page, nullptr);
+    page->OnPageShown();
+    EXPECT_TRUE(page->Waiting->active_self());
+    ASSERT_TRUE(settle([&] { return page->NoInternet->active_self(); }));  // nobody listens on port 1
+    EXPECT_FALSE(page->Waiting->active_self());
+    EXPECT_EQ(dynamic_cast<eng::Text*>(page->NoInternet->Find("Title"))->text(), "No internet connection");
+    if (account) Shot("rank_offline");
+    std::string why;
+    ASSERT_TRUE(app().TapPath(page->NoInternet->Find("Retry")->Path(), &why)) << why;
+    app().Frame(1.f / 60.f);
+    EXPECT_TRUE(page->Waiting->active_self());
+    EXPECT_FALSE(page->NoInternet->active_self());
+    ASSERT_TRUE(settle([&] { return page->NoInternet->active_self(); }));
+    EXPECT_EQ(GameModel::Instance().AccountAsked(), false);
+    page->Destroy();
+    app().Frame(1.f / 60.f);
+  }
 }
 
 TEST_F(RankPageTest, LongNamesAreCutWithAnEllipsisAndUnknownAvatarsShowTheFirst) {

@@ -47,9 +47,9 @@ inline void WriteFile(const fs::path& p, const std::string& text) {
 }
 
 // The stored text of a record that was just created (FirstOpenTimeStr as given).
-inline std::string NewRecordText(const std::string& firstOpen) {
+inline std::string NewRecordText(const std::string& firstOpen, const std::string& nickName = "") {
   std::string s =
-      R"({"Id":"","Coin":0,"NickName":"","UserIcon":1,"Country":"US","CurrentLevel":1,"WinCoinSlider":0,)"
+      R"({"Id":"","Coin":0,"NickName":")" + nickName + R"(","UserIcon":1,"Country":"US","CurrentLevel":1,"WinCoinSlider":0,)"
       R"("UndosLeft":5,"BottleAddLeft":2,"GuideId":0,"OpenedAudio":true,"OpenedShake":true,"OpenAppraisal":true,)"
       R"("NoADS":false,"CollectionDataIds":[1001,3001,2001,4001],"ThemeId":1001,"TubeId":2001,"BallId":3001,)"
       R"("BGId":4001,"RankGetedRewardWeeks":[],"Steps":{},"FirstOpenTimeStr":")" +
@@ -57,7 +57,7 @@ inline std::string NewRecordText(const std::string& firstOpen) {
   for (int d = 1; d <= 366; ++d) s += (d > 1 ? "," : "") + ("\"" + std::to_string(d) + "\":0");
   s += R"(},"ChallengeRewardInfo":{)";
   for (int m = 1; m <= 12; ++m) s += (m > 1 ? "," : "") + ("\"" + std::to_string(m) + "\":[0,0,0,0]");
-  s += R"(},"BonusTimes":0,"SpinSlider":0,"SpinTimes":0,"SpinOpenDay":0})";
+  s += R"(},"BonusTimes":0,"SpinSlider":0,"SpinTimes":0,"SpinOpenDay":0,"ChallengeYear":0,"SpinOpenDate":""})";
   return s;
 }
 

@@ -68,7 +68,7 @@ TEST_F(StartupTest, NewPlayerStartsAtOnceAndASecondStartLoadsTheRecordUnchanged)
   StopGame();
   std::string first = StoredRecord();
   ojson j = ojson::parse(first);
-  EXPECT_EQ(first, NewRecordText(j["FirstOpenTimeStr"].get<std::string>()));
+  EXPECT_EQ(first, NewRecordText(j["FirstOpenTimeStr"].get<std::string>(), j["NickName"].get<std::string>()));
   EXPECT_EQ(j["FirstOpenTimeStr"], PlayerData::FormatDate(std::time(nullptr)));
 
   Restart();

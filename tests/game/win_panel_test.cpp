@@ -155,6 +155,29 @@ TEST_F(WinPanelTest, PointerDecidesTheClaimedCoins) {
   }
 }
 
+// Coins bought from the win panel's coin button (the shop over it) are not the level's coin
+// win: the balance follows, but no second coin flight runs and the win's gain is not rewritten.
+TEST_F(WinPanelTest, CoinsBoughtFromTheCoinButtonAreNotTheLevelsWin) {
+  Record().Coin = 100;
+  AfterWinOf(4);
+  WinPanel* p = OpenWin();
+  app_->Advance(1.f);
+  const std::string gain = p->CoinText->text();
+  Tap("WinPanel/Content/CoinBtn");
+  GameModel::Instance().Grant(Goods::Coins(1000));  // the shop delivers a coin pack
+  EXPECT_EQ(OpenCount(MovePanel::kType), 0);
+  EXPECT_EQ(p->CoinText->text(), gain);
+  EXPECT_EQ(p->CoinCount->text(), "1100");
+  // The claim afterwards is still the level's: flown and shown.
+  Panels().Close("ShopPanel");
+  app_->Frame(1.f / 60.f);
+  PointerAt(p, 57);
+  Tap("WinPanel/Content/Bottom/Reward");
+  EXPECT_EQ(Record().Coin, 1140);
+  EXPECT_EQ(p->CoinText->text(), "40");
+  EXPECT_EQ(OpenCount(MovePanel::kType), 1);
+}
+
 TEST_F(WinPanelTest, SimulatedAdvertsPayLaterFailOrAreRefused) {
   SimulatedNativeLayer::Config cfg;
   cfg.advertSeconds = 1.f;

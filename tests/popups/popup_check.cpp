@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
     open("SPLevelStartPanel", std::make_shared<prismora::SPLevelStartPanelData>(10));
     check("special-offer", "SPLevelStartPanel");
     pm.Close("SPLevelStartPanel");
-    open("SPTipPanel");
+    open("SPTipPanel", std::make_shared<prismora::SPTipPanelData>(26));  // a level of 26 moves
     check("special-tip", "SPTipPanel");
     pm.Close("SPTipPanel");
     open("LosePanel", std::make_shared<prismora::LosePanelData>(10));

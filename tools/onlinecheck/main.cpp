@@ -1,13 +1,14 @@
 // prismora-onlinecheck: runs the game against our real player server on the loopback.
 //
-//   prismora-onlinecheck --server BIN --work DIR --data DIR -- GAME COMMAND...
+//   prismora-onlinecheck --server BIN --work DIR --data DIR [--nickname NAME] -- GAME COMMAND...
 //
 // Starts BIN on a free loopback port with a fresh database DIR/server.db, seeds players (levels
 // 1 to 40, some with best move counts on level 5), writes DIR/online-settings.json pointing both
 // server URLs at it, and runs the game command with "--settings FILE" appended (the command may
 // start with xvfb-run). When the game has ended it reads the game's record from
 // DATA/prismora.db and checks that the server holds that player with the record's level,
-// nickname and avatar (the uploads and the profile change arrived), then stops the server.
+// nickname and avatar (the uploads and the profile change arrived), then stops the server. With
+// --nickname both must hold exactly that name (a name the player had before the account was made).
 // Exit code 0 when all of that holds; every failed check is printed.
 #include <httplib.h>
 #include <signal.h>
@@ -66,7 +67,7 @@ std::string StoredRecord(const std::string& db) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string server, work, data;
+  std::string server, work, data, nickname;
   std::vector<std::string> game;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     if (a == "--server") server = argv[++i];
     else if (a == "--work") work = argv[++i];
     else if (a == "--data") data = argv[++i];
+    else if (a == "--nickname") nickname = argv[++i];
   }
   if (server.empty() || work.empty() || data.empty() || game.empty()) {
     std::cerr << "usage: prismora-onlinecheck --server BIN --work DIR --data DIR -- GAME COMMAND...\n";
@@ -177,6 +179,10 @@ int main(int argc, char** argv) {
     expect("level", me["level"], record["CurrentLevel"]);
     expect("nickname", me["nickname"], record["NickName"]);
     expect("avatar", me["head"], record["UserIcon"]);
+    if (!nickname.empty()) {
+      expect("nickname kept", me["nickname"], nickname);
+      expect("record's nickname kept", record["NickName"], nickname);
+    }
     std::printf("onlinecheck: player %s at place %d of %zu leaders shown, level %d, \"%s\", avatar %d\n",
                 id.c_str(), me.value("rank", 0), rank["data"]["topRanks"].size(), me.value("level", 0),
                 me.value("nickname", "").c_str(), me.value("head", 0));

@@ -4,6 +4,7 @@
 
 #include "engine/app.h"
 #include "engine/audio.h"
+#include "common/game_const.h"
 #include "platform/android_units.h"
 #include "profile/game_model.h"
 
@@ -28,6 +29,13 @@ void AudioManager::PlaySound(const std::string& name) {
   if (!GameModel::Instance().PlayerData.OpenedAudio) return;
   eng::App* app = eng::App::Current();
   if (!app) return;
+  // Every button clicks through Button's click hook, and some handlers ask for the click
+  // themselves as well: one tap is one click, so the cue plays once a frame.
+  if (name == AudioConst::ButtonClick) {
+    if (app == lastClickApp_ && app->frame_count() == lastClickFrame_) return;
+    lastClickApp_ = app;
+    lastClickFrame_ = app->frame_count();
+  }
   app->audio().Play(name);
 }
 

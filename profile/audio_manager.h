@@ -12,6 +12,8 @@ class AudioManager {
   static void ResetForTests();
 
   // Plays the cue once (AudioConst names) when sound is on; nothing otherwise or without an app.
+  // The button click plays at most once a frame (a tap asks for it from the button and often
+  // from its handler too).
   void PlaySound(const std::string& name);
   // Follows the sound setting: with sound off the audio device is closed (nothing can play, so
   // SDL's mixing thread need not run); with sound on the next cue opens it again.
@@ -25,6 +27,8 @@ class AudioManager {
 
  private:
   AudioManager() = default;
+  const void* lastClickApp_ = nullptr;
+  int lastClickFrame_ = -1;
 };
 
 }  // namespace prismora

@@ -7,7 +7,6 @@
 #include "meta/shop_panel.h"
 #include "engine/panels.h"
 #include "engine/widgets.h"
-#include "common/game_const.h"
 #include "profile/audio_manager.h"
 #include "platform/android_handle.h"
 #include "online/level_rank_panel.h"
@@ -40,7 +39,7 @@ void RegisterAllPanels(eng::PanelManager& pm) {
   RegisterProfilePanels(pm);  // SettingDialog, HeadPanel, AppraisalPanel
   // One click sound for every button, played here rather than by each handler.
   eng::Button::SetGlobalClickHook([](eng::Button& b) {
-    if (b.click_sound) AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+    if (b.click_sound) AudioManager::Instance().PlayTapSound();
   });
 }
 

@@ -259,19 +259,19 @@ void HintController::PlaceArc() {
   auto at = [&](float t) { return a * ((1 - t) * (1 - t)) + c * (2 * (1 - t) * t) + b * (t * t); };
   eng::SpriteRef dot = panel_->loader().LoadSprite("Game", "particle_dot");
   eng::SpriteRef head = panel_->loader().LoadSprite("Game", "hint_arrow");
-  const int n = std::clamp(static_cast<int>(dist / (44 * s)), 4, 40);
+  const int n = std::clamp(static_cast<int>(dist / (56 * s)), 4, 40);
   for (int i = 1; i < n; ++i) {
     const float t = static_cast<float>(i) / n;
     auto* d = arc_->Add<eng::Image>("Dot" + std::to_string(i));
     d->SetSprite(dot);
-    const float r = (16 + 10 * t) * s;  // growing towards the target
+    const float r = (44 + 18 * t) * s;  // growing towards the target
     d->size = {r, r};
     d->color = BottleController::kHintGlow;
     d->SetWorldPosition(at(t));
   }
   auto* arrow = arc_->Add<eng::Image>("Arrow");
   arrow->SetSprite(head);
-  arrow->size = {84 * s, 84 * s};
+  arrow->size = {110 * s, 110 * s};
   arrow->color = BottleController::kHintGlow;
   arrow->SetWorldPosition(b);
   const eng::Vec2 tangent = b - at(0.92f);

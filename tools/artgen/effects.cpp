@@ -44,16 +44,19 @@ void gen_effects(Output& out) {
     out.sprite("Game", "tube_cap", s, "Lid of a finished tube (light greys; tint it with the tube's colour)");
   }
   {
-    // Glow: a soft rounded halo that fades out over 70 px from a 20 px core line; stretched
+    // Glow: a halo hugging the glass (the inner rounded rect, 40 px in from the edge) and fading
+    // out over those 40 px; faint inside, so the tube's contents stay clear. Nine-slice, stretched
     // around a tube of any height.
     Surface s(200, 200);
     cairo_t* cr = s.cr();
-    for (int i = 0; i < 36; ++i) {
-      const double inset = 2 + i * 2;
-      const double a = 0.9 * (i + 1) / 36.0;
-      rounded_rect(cr, inset, inset, 200 - 2 * inset, 200 - 2 * inset, 98 - inset);
-      set(cr, {1, 1, 1}, a * a * 0.16);
-      cairo_fill(cr);
+    rounded_rect(cr, 40, 40, 120, 120, 58);
+    set(cr, {1, 1, 1}, 0.16);
+    cairo_fill(cr);
+    for (int k = 1; k <= 20; ++k) {
+      rounded_rect(cr, 40, 40, 120, 120, 58);
+      set(cr, {1, 1, 1}, 0.075);
+      cairo_set_line_width(cr, 4.0 * k);
+      cairo_stroke(cr);
     }
     out.sprite("Game", "tube_glow", s, "Soft glow around a tube (white, tint it; nine-slice)", Slice{90, 90, 90, 90});
   }

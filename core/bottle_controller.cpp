@@ -302,6 +302,7 @@ void BottleController::PlayDoneEffect() {
       });
     }
     eng::Delay(this, Cap ? kCapDropTime : 0.f, [this, c] {
+      if (!isDone) return;  // undone while the lid fell
       AudioManager::Instance().PlaySound(AudioConst::TubeCap);
       AudioManager::Instance().Shake();
       if (Tx) {

@@ -248,6 +248,7 @@ eng::Color BottleController::BallRgb(int colour) {
 }
 
 eng::Color BottleController::DoneColour() const {
+  // A finished tube shows all its balls (the board reveals them), so its colour gives nothing away.
   return BallRgb(ballsAmount > 0 && balls[0] ? balls[0]->colorIndex : -1);
 }
 

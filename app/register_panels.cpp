@@ -6,6 +6,8 @@
 #include "meta/home_panel_new.h"  // RegisterHomePanels
 #include "meta/shop_panel.h"
 #include "engine/panels.h"
+#include "engine/widgets.h"
+#include "profile/audio_manager.h"
 #include "platform/android_handle.h"
 #include "online/level_rank_panel.h"
 #include "profile/daily_panels.h"
@@ -35,6 +37,10 @@ void RegisterAllPanels(eng::PanelManager& pm) {
   pm.Register<OpenBoxPanel>(OpenBoxPanel::kType);
   RegisterDailyChallengePage();  // node type DailyChallengePanelItem (home page 1)
   RegisterProfilePanels(pm);  // SettingDialog, HeadPanel, AppraisalPanel
+  // One click sound for every button, played here rather than by each handler.
+  eng::Button::SetGlobalClickHook([](eng::Button& b) {
+    if (b.click_sound) AudioManager::Instance().PlayTapSound();
+  });
 }
 
 }  // namespace prismora

@@ -1,4 +1,5 @@
-// Every screen type of the game, registered with the panel manager at start-up.
+// Every screen type of the game, registered with the panel manager at start-up, and the tap
+// sound every button of those screens makes (Button's click hook).
 #pragma once
 
 namespace eng {

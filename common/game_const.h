@@ -51,6 +51,7 @@ struct AudioConst {
   static constexpr const char* LevelStart = "levelstart";
   static constexpr const char* LevelWin = "levelwin";
   static constexpr const char* BottleOK = "bottleok";
+  static constexpr const char* TubeCap = "tubecap";  // the lid closing on a finished tube
 };
 
 }  // namespace prismora

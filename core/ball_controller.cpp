@@ -1,5 +1,6 @@
 #include "core/ball_controller.h"
 
+#include <cmath>
 #include <mutex>
 
 #include "common/event_id.h"
@@ -80,10 +81,27 @@ void BallController::ShowCovered(bool covered) {
 
 bool BallController::ShowsOverlay() const { return unKnown && unKnown->active_self(); }
 
+void BallController::Round() {
+  scale = {1, 1};
+}
+
+void BallController::Settle(float amount) {
+  Round();
+  SetLocalPosition({0, 0});
+  const float radius = size.y / 2;
+  eng::Float(eng::Owner(this), 0, 1, kSettleTime, [this, amount, radius](float t) {
+    // Flat at first, a little tall on the rebound, round at the end.
+    const float a = t >= 1 ? 0.f : amount * (1 - t) * (1 - t) * std::cos(t * 3.14159265f * 2.2f);
+    scale = {1 + a * 0.7f, 1 - a};
+    SetLocalPosition({0, -a * radius});
+  });
+}
+
 void BallController::Select(eng::Vec2 finalPosition) {
   eng::KillTweens(this);
+  Round();
   animated = true;
-  eng::Move(this, finalPosition, kLiftTime).SetEase(eng::Ease::Linear).OnComplete([this] {
+  eng::Move(this, finalPosition, kLiftTime).SetEase(eng::Ease::OutBack).OnComplete([this] {
     AudioManager::Instance().PlaySound(AudioConst::BallUp);
     animated = false;
   });
@@ -91,19 +109,19 @@ void BallController::Select(eng::Vec2 finalPosition) {
 
 void BallController::Unselect(eng::Vec2 finalPosition) {
   eng::KillTweens(this);
+  Round();
   AudioManager::Instance().PlaySound(AudioConst::BallDown);
   animated = true;
-  eng::Move(this, finalPosition, kLiftTime).SetEase(eng::Ease::Linear).OnComplete([this] {
-    eng::PunchPosition(this, {0, 20}, kPunchTime, 3, 0.1f).OnComplete([this] {
-      SetLocalPosition({0, 0});
-      animated = false;
-    });
+  eng::Move(this, finalPosition, kLiftTime).SetEase(eng::Ease::InQuad).OnComplete([this] {
+    animated = false;
+    Settle(kSquash * 0.75f);
     if (Tx) Tx->Play();
   });
 }
 
 void BallController::MoveBall(std::vector<eng::Vec2> posPath, eng::Node* parent, bool isLastBall, int index) {
   eng::KillTweens(this);
+  Round();
   animated = true;
   isMoved = true;
   // The ball belongs to its new slot from now on; the path only moves the picture.
@@ -117,17 +135,19 @@ void BallController::MoveBall(std::vector<eng::Vec2> posPath, eng::Node* parent,
         if (slot && !slotTok.expired() && this->parent() != slot) SetParent(slot, true);
         AudioManager::Instance().PlaySound(AudioConst::BallDown);
         SetLocalPosition({0, 0});
+        animated = false;
+        // Every ball lands with a squash; the run's last one, landing on the others, hardest.
+        Settle(isLastBall ? kSquash : kSquash * 0.6f);
         if (isLastBall) {
-          eng::PunchPosition(this, {0, 20}, kPunchTime, 3, 0.1f);
           if (Tx) Tx->Play();
           AudioManager::Instance().ShortShake();
         }
-        animated = false;
       });
 }
 
 void BallController::PlaceInSlot(eng::Node* slot) {
   eng::KillTweens(this);
+  Round();
   if (slot) {
     SetWorldPosition(slot->WorldPosition());
     SetParent(slot, true);

@@ -21,10 +21,12 @@ namespace prismora {
 class BallController : public eng::Node {
  public:
   static constexpr const char* kTemplate = "Ball";
-  static constexpr float kLiftTime = 0.12f;    // lift and put-back
+  static constexpr float kLiftTime = 0.16f;    // lift (with a slight overshoot) and put-back
   static constexpr float kMoveTime = 0.3f;     // the path to another tube
   static constexpr float kMoveStagger = 0.05f; // delay per ball of one move
   static constexpr float kPunchTime = 0.13f;
+  static constexpr float kSettleTime = 0.26f;  // the squash and settle of a landing
+  static constexpr float kSquash = 0.16f;      // how flat a landing ball gets (a run's last ball)
 
   explicit BallController(std::string name = "");
   ~BallController() override;
@@ -57,15 +59,20 @@ class BallController : public eng::Node {
   bool ShowsOverlay() const;
   // Lift to a world position, then the "ballup" cue.
   void Select(eng::Vec2 finalPosition);
-  // "balldown", put back to a world position with the landing punch, then Tx.
+  // "balldown", put back to a world position, then the landing squash and Tx.
   void Unselect(eng::Vec2 finalPosition);
   // Along world waypoints into the slot `parent` (parented at once, keeping its place on screen).
   void MoveBall(std::vector<eng::Vec2> posPath, eng::Node* parent, bool isLastBall, int index);
   // Puts the ball into a slot at once (undo).
   void PlaceInSlot(eng::Node* slot);
   void StepRefresh(int eventId, const eng::EventArgs& args);
+  // The landing: the ball flattens against what it lands on and settles back to round, its
+  // bottom staying put (drawing only; it ends at scale 1 in the slot's centre).
+  void Settle(float amount);
 
  private:
+  // Ends any squash at once (a ball lifted while it settles is round again).
+  void Round();
   eng::EventBus::HandlerId stepHandler_ = 0;
   eng::EventBus* bus_ = nullptr;
   bool badge_ = false;

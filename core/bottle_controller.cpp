@@ -1,5 +1,8 @@
 #include "core/bottle_controller.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <mutex>
 
 #include "core/ball_controller.h"
@@ -60,6 +63,8 @@ bool BottleController::Bind(eng::ResourceLoader& loader) {
   bottleBtn = FindAs<eng::Button>("bottleBtn");
   mPosObj = Find("mPosObj");
   Tx = FindAs<eng::ParticleEffect>("Tx");
+  Glow = FindAs<eng::Image>("Glow");
+  Cap = FindAs<eng::Image>("Cap");
   if (!bottleBtn || !mPosObj || !Tx) {
     eng::LogError("tube template Bottle: missing bottleBtn, mPosObj or Tx");
     return false;
@@ -114,6 +119,7 @@ void BottleController::SetBottleInfo(int bottleType) {
   if (bottleBtn) bottleBtn->size = {kTapWidth, h};
   TopPosIndex = bottleType + 1;
   size.y = h;
+  PlaceEffects();
   if (eng::Image* img = mBottleBgs[bottleType]) {
     img->SetActive(true);
     mSelectPos = img->Find("select");
@@ -157,6 +163,7 @@ void BottleController::SpawnBalls(const puzzle::Tube& tube, puzzle::CoverKind co
     ++ballsAmount;
   }
   isDone = tube.finished;
+  ShowCap(isDone);
 }
 
 void BottleController::SelectBall() {
@@ -221,14 +228,105 @@ bool BottleController::Mirror(const puzzle::Tube& tube) {
     if (balls[i]) balls[i]->ShowCovered(tube.balls[i].covered);
   const bool was = isDone;
   isDone = tube.finished;
+  if (was && !isDone) ShowCap(false);  // undone: the lid comes off
   return isDone && !was;
+}
+
+namespace {
+// The hues of the ball art, by colour index (docs/ASSETS.md, "Ball colours").
+constexpr uint32_t kBallHex[12] = {0xCC3311, 0x0077BB, 0xF0E442, 0x228833, 0xEE7733, 0xEE3377,
+                                   0x33BBEE, 0x443399, 0x9A6324, 0xFFAABB, 0xE8E8E8, 0x333333};
+
+eng::Color Mix(eng::Color a, eng::Color b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+}  // namespace
+
+eng::Color BottleController::BallRgb(int colour) {
+  if (colour < 0 || colour >= 12) return {1, 1, 1, 1};
+  return eng::Color::Rgb(kBallHex[colour]);
+}
+
+eng::Color BottleController::DoneColour() const {
+  // A finished tube shows all its balls (the board reveals them), so its colour gives nothing away.
+  return BallRgb(ballsAmount > 0 && balls[0] ? balls[0]->colorIndex : -1);
+}
+
+void BottleController::PlaceEffects() {
+  const float h = ImageHeight(TopPosIndex);
+  // The lid's lip sits over the rim; the glow reaches 40 past the glass on every side.
+  if (Cap) Cap->position = {0, h - 30};
+  if (Glow) {
+    Glow->position = {0, h / 2};
+    Glow->size = {tube_geometry::kImageWidth + 80.f, h + 80};
+  }
+  if (Tx) Tx->position = {0, h - 20};
+}
+
+void BottleController::ShowCap(bool on) {
+  if (!Cap) return;
+  eng::KillTweens(Cap);
+  Cap->SetActive(on);
+  Cap->group_alpha = 1;
+  Cap->scale = {1, 1};
+  PlaceEffects();
+  if (on) Cap->color = Mix(DoneColour(), {1, 1, 1, 1}, 0.2f);
+  if (!on && Glow && !lit_) {
+    eng::KillTweens(Glow);
+    Glow->SetActive(false);
+  }
+}
+
+void BottleController::SetLit(bool on) {
+  lit_ = on;
+  if (!Glow) return;
+  eng::KillTweens(Glow);
+  Glow->group_alpha = 1;
+  Glow->color = kHintGlow;
+  Glow->SetActive(on);
 }
 
 void BottleController::PlayDoneEffect() {
   eng::Delay(this, kDoneEffectDelay, [this] {
-    AudioManager::Instance().Shake();
-    if (Tx) Tx->Play();
+    if (!isDone) return;  // undone before the moment came
     AudioManager::Instance().PlaySound(AudioConst::BottleOK);
+    const eng::Color c = DoneColour();
+    const float h = ImageHeight(TopPosIndex);
+    if (Cap) {
+      // The lid falls onto the rim, snaps on with a squash, and stays.
+      ShowCap(true);
+      Cap->position = {0, h + 70};
+      Cap->group_alpha = 0;
+      eng::FadeGroup(Cap, 1, kCapDropTime * 0.5f);
+      eng::AnchorPos(Cap, {0, h - 30}, kCapDropTime).SetEase(eng::Ease::InQuad).OnComplete([this] {
+        eng::PunchScale(Cap, {0.12f, -0.18f}, 0.25f, 2, 0.5f);
+      });
+    }
+    eng::Delay(this, Cap ? kCapDropTime : 0.f, [this, c] {
+      if (!isDone) return;  // undone while the lid fell
+      AudioManager::Instance().PlaySound(AudioConst::TubeCap);
+      AudioManager::Instance().Shake();
+      if (Tx) {
+        Tx->colors = {c, Mix(c, {1, 1, 1, 1}, 0.5f), {1, 1, 1, 1}};
+        Tx->Play();
+      }
+      // The tube gives a little bounce as the lid snaps on (drawing only: the layout keeps it).
+      eng::Float(eng::Owner(this), 0, 1, 0.3f, [this](float t) {
+        draw_scale = 1 + 0.06f * std::sin(t * 3.14159265f) * (1 - t * 0.5f);
+        if (t >= 1) draw_scale = 1;
+      });
+      if (Glow && !lit_) {
+        // A flash of the tube's colour behind the glass: up quickly, then fading out.
+        Glow->SetActive(true);
+        Glow->color = Mix(c, {1, 1, 1, 1}, 0.25f);
+        Glow->group_alpha = 0;
+        eng::Float(eng::Owner(Glow), 0, 1, kGlowFlashTime, [this](float t) {
+          if (!Glow || lit_) return;
+          Glow->group_alpha = t < 0.2f ? t / 0.2f : std::max(0.f, 1 - (t - 0.2f) / 0.8f);
+          if (t >= 1) Glow->SetActive(false);
+        });
+      }
+    });
   });
 }
 

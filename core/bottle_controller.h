@@ -5,7 +5,10 @@
 //   bottleBtn  the tap area, 130 wide and as high as the tube image, over the whole tube
 //   mPosObj    the slot container: slots "0".."7", slot i centred kSlotBase + kSlotPitch * i
 //              above the bottom (common/tube_geometry.h)
-//   Tx         particles played when the tube is finished
+//   Glow       soft halo behind the tube: flashes in the tube's colour when it is finished, and
+//              lights the source and target of a hint
+//   Cap        the lid that closes a finished tube (tinted with its colour; off again on undo)
+//   Tx         particles played when the tube is finished (recoloured to the tube's colour)
 // The tube art (TubeBG) is made from "GameTube_N" (N = PlayerData.TubeId % 1000) and drawn over
 // the slots, so the balls sit behind the glass.
 //
@@ -39,6 +42,10 @@ class BottleController : public eng::Node {
   static constexpr float kSlotBase = tube_geometry::kSlotBase;    // slot 0 centre above the tube bottom
   static constexpr float kTapWidth = 130;
   static constexpr float kDoneEffectDelay = 0.3f;
+  static constexpr float kCapDropTime = 0.2f;  // the lid's fall onto the rim
+  static constexpr float kGlowFlashTime = 0.9f;
+  // The light of a hinted tube (warm gold).
+  static constexpr eng::Color kHintGlow = eng::Color::Rgb(0xFFD75A, 0.95f);
 
   explicit BottleController(std::string name = "");
   ~BottleController() override;
@@ -82,8 +89,17 @@ class BottleController : public eng::Node {
   // Shows what the model tube says: each ball's overlay and the finished flag. True when the
   // tube has just become finished (the caller then plays PlayDoneEffect).
   bool Mirror(const puzzle::Tube& tube);
-  // The finished tube's shake, particles and sound, a moment after the last ball lands.
+  // The finished tube's moment, a moment after the last ball lands: its lid drops and snaps on,
+  // a flash of its colour glows behind it, a burst of its colour and a sound.
   void PlayDoneEffect();
+  // The lid shown at once (a board built with the tube finished) or taken off (undone).
+  void ShowCap(bool on);
+  bool CapShown() const { return Cap && Cap->active_self(); }
+  // Lights the tube from behind (the hint) or puts the light out. Static: costs no frames.
+  void SetLit(bool on);
+  bool Lit() const { return lit_; }
+  // RGB of a ball colour index (the hues of the ball art).
+  static eng::Color BallRgb(int colour);
   int GetTopColor() const;
   BallController* TopBall() const { return ballsAmount > 0 ? balls[ballsAmount - 1] : nullptr; }
   bool AnyBallIsMoving() const;
@@ -95,7 +111,12 @@ class BottleController : public eng::Node {
   static float ImageHeight(int capacity) { return static_cast<float>(tube_geometry::ImageHeight(capacity)); }
 
  private:
+  void PlaceEffects();
+  eng::Color DoneColour() const;
   eng::ResourceLoader* loader_ = nullptr;
+  eng::Image* Glow = nullptr;
+  eng::Image* Cap = nullptr;
+  bool lit_ = false;
 };
 
 }  // namespace prismora

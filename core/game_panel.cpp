@@ -590,7 +590,8 @@ void GamePanel::VerifyIfLevelIsDone() {
   if (gm.isWin) return;  // a level ends once
   if (!gm.game.won()) return;
   gm.GameWin();
-  if (mFinishTx) mFinishTx->Play();
+  // The confetti bursts once the last ball is down.
+  if (mFinishTx) eng::Delay(this, kConfettiDelay, [this] { mFinishTx->Play(); });
 }
 
 bool GamePanel::CheckGameOver() {

@@ -76,6 +76,7 @@ class GamePanel : public eng::Panel {
   static constexpr float kBannerDelay = 0.2f;
   static constexpr float kBannerTime = 1.5f;
   static constexpr float kRewardFollowUp = 0.2f;
+  static constexpr float kConfettiDelay = 0.3f;  // after the winning tap
   // Tint of the extra-tube button once the tube is complete (the disabled grey, a little faded).
   static constexpr eng::Color kUsedUpTint = eng::Color::Rgb(0xA9AFB9, 0.75f);
 

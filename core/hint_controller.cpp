@@ -1,5 +1,8 @@
 #include "core/hint_controller.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "common/event_id.h"
@@ -103,7 +106,14 @@ void HintController::Update(float dt) {
   if (auto a = search_.Take()) OnAnswer(*a);
   if (shown_) {
     shownFor_ += dt;
-    if (shownFor_ >= kPulseTime) StopHint();
+    if (pulsing_ && shownFor_ >= kPulseTime) {
+      // The pulse ends; the light and the arc stay until the player moves.
+      pulsing_ = false;
+      pulse_.Kill(true);
+      for (BottleController* b : panel_->bottleControllers)
+        if (b) b->scale = {panel_->layout.scale, panel_->layout.scale};
+    }
+    PlaceArc();
   }
   if (tipFor_ > 0) {
     tipFor_ -= dt;
@@ -214,18 +224,69 @@ void HintController::ShowHint(puzzle::Move m) {
   if (!from || !to) return;
   shown_ = m;
   shownFor_ = 0;
-  // Source, then target, once a second until the player moves or the time is up.
+  from->SetLit(true);
+  to->SetLit(true);
+  // Source, then target, once a second for the first seconds.
   const float half = 0.5f;
+  pulsing_ = true;
   pulse_ = eng::Sequence(eng::Owner(this));
   pulse_.Append(eng::PunchScale(from, {0.12f, 0.12f}, half, 2, 0.5f));
   pulse_.Append(eng::PunchScale(to, {0.12f, 0.12f}, half, 2, 0.5f));
   pulse_.SetLoops(static_cast<int>(kPulseTime / (2 * half)));
+  arcFrom_ = arcTo_ = {};
+  PlaceArc();
+}
+
+void HintController::PlaceArc() {
+  if (!shown_) return;
+  BottleController* from = panel_->Bottle(shown_->from);
+  BottleController* to = panel_->Bottle(shown_->to);
+  if (!from || !to) return;
+  const float s = std::clamp(panel_->layout.scale, 0.55f, 1.f);
+  // From just above the source's lift point to just above the target's mouth.
+  const eng::Vec2 a = from->SelectWorld() + eng::Vec2{0, 40 * s};
+  const eng::Vec2 b = to->LocalToWorld({0, BottleController::ImageHeight(to->TopPosIndex) + 40});
+  if (arc_ && (a - arcFrom_).Length() < 0.5f && (b - arcTo_).Length() < 0.5f) return;
+  arcFrom_ = a;
+  arcTo_ = b;
+  if (arc_) arc_->Destroy();
+  arc_ = Add<eng::Node>("HintArc");
+  arc_->size = {0, 0};
+  // A quadratic curve bowing upwards: its top well above the higher end.
+  const eng::Vec2 mid = (a + b) * 0.5f;
+  const float dist = (b - a).Length();
+  const eng::Vec2 c{mid.x, std::max(a.y, b.y) + std::max(140 * s, dist * 0.35f)};
+  auto at = [&](float t) { return a * ((1 - t) * (1 - t)) + c * (2 * (1 - t) * t) + b * (t * t); };
+  eng::SpriteRef dot = panel_->loader().LoadSprite("Game", "particle_dot");
+  eng::SpriteRef head = panel_->loader().LoadSprite("Game", "hint_arrow");
+  const int n = std::clamp(static_cast<int>(dist / (56 * s)), 4, 40);
+  for (int i = 1; i < n; ++i) {
+    const float t = static_cast<float>(i) / n;
+    auto* d = arc_->Add<eng::Image>("Dot" + std::to_string(i));
+    d->SetSprite(dot);
+    const float r = (44 + 18 * t) * s;  // growing towards the target
+    d->size = {r, r};
+    d->color = BottleController::kHintGlow;
+    d->SetWorldPosition(at(t));
+  }
+  auto* arrow = arc_->Add<eng::Image>("Arrow");
+  arrow->SetSprite(head);
+  arrow->size = {110 * s, 110 * s};
+  arrow->color = BottleController::kHintGlow;
+  arrow->SetWorldPosition(b);
+  const eng::Vec2 tangent = b - at(0.92f);
+  arrow->rotation = std::atan2(tangent.y, tangent.x) * 180.f / 3.14159265f;
 }
 
 void HintController::StopHint() {
   if (!shown_) return;
+  if (BottleController* b = panel_->Bottle(shown_->from)) b->SetLit(false);
+  if (BottleController* b = panel_->Bottle(shown_->to)) b->SetLit(false);
   shown_.reset();
+  pulsing_ = false;
   pulse_.Kill(true);
+  if (arc_) arc_->Destroy();
+  arc_ = nullptr;
   // Punches end on the start scale; put the layout's scale back in case one was cut short.
   for (BottleController* b : panel_->bottleControllers)
     if (b) b->scale = {panel_->layout.scale, panel_->layout.scale};

@@ -12,8 +12,10 @@
 // rare boards too big for a shortest answer in good time: puzzle::HintBudget). It costs 50 coins,
 // charged only once a move was found; with fewer coins it opens HintAddPanel, whose advert
 // (tag "hint") pays for one hint. A search that finds no way, or runs past its budget, costs
-// nothing and says so. The move is shown by pulsing the source tube, then the target, until
-// the player moves or 3 s pass; it is never made for the player. Each paid hint reports
+// nothing and says so. The move is shown until the player moves (or the level ends): source and
+// target lit from behind, a dotted arc with an arrow head from the source's lift point to the
+// target's mouth, and for the first 3 s the source, then the target, pulsing; it is never made
+// for the player. After the pulse the picture is still, so an idle screen costs no frames. Each paid hint reports
 // "hint_use" with the level and the way it was paid ("coin" or "ad").
 #pragma once
 
@@ -38,7 +40,7 @@ class GamePanel;
 class HintController : public eng::Node {
  public:
   static constexpr int kPrice = 50;
-  static constexpr float kPulseTime = 3.0f;
+  static constexpr float kPulseTime = 3.0f;  // the tubes' pulse; the light and arc stay on
   static constexpr const char* kDeadEndText = "No way out from here - undo, or add a tube";
   static constexpr const char* kNoMoveFoundText = "Could not find a move from here";
   static constexpr const char* kNoWayText = "No way to win from here - undo, or add a tube";
@@ -64,7 +66,7 @@ class HintController : public eng::Node {
 
   // ---- state, for the screen and tests ----
   bool DeadEndShown() const { return deadEnd_; }
-  // The move being shown (source and target pulsing), if any.
+  // The move being shown (source and target lit, the arc between them), if any.
   std::optional<puzzle::Move> ShownHint() const { return shown_; }
   bool HintPending() const { return pending_ != PayWay::None; }
   bool WarningEnabled() const { return warn_; }
@@ -83,6 +85,8 @@ class HintController : public eng::Node {
   void ShowHint(puzzle::Move m);
   void StopHint();
   void ShowTip(const char* text);
+  // Lays the arc from the source's lift point to the target's mouth (again when they moved).
+  void PlaceArc();
   void Post();
 
   GamePanel* panel_;
@@ -101,6 +105,9 @@ class HintController : public eng::Node {
   float shownFor_ = 0;
   float tipFor_ = 0;
   eng::SequenceHandle pulse_;
+  bool pulsing_ = false;
+  eng::Node* arc_ = nullptr;  // the dots and the arrow head of the shown move
+  eng::Vec2 arcFrom_{}, arcTo_{};
   eng::TweenHandle undoPulse_, addPulse_;
   eng::Button* HintBtn = nullptr;
   eng::Image* HintAD = nullptr;

@@ -117,6 +117,9 @@ class Node {
   // Scales how this node and its subtree are drawn, about its pivot, without moving them for
   // layout, hit tests or dumps (entry and exit transitions: taps still find the buttons).
   float draw_scale = 1;
+  // Input feedback (a button's press): scales the drawing of the node and its subtree about its
+  // rect's centre, on top of draw_scale; layout, hit tests and dumps ignore it.
+  float feedback_scale = 1;
   // Decoration (a halo's slow turn, an idle shake): while nothing but decoration changes the
   // picture, the frame loop draws at App::decorative_rate instead of the display's full rate.
   // Covers the node's subtree.

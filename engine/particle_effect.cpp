@@ -45,8 +45,13 @@ void ParticleEffect::Emit(int n) {
     float a = (angle + (Random01() - 0.5f) * spread) * kDeg;
     Vec2 dir{std::cos(a), std::sin(a)};
     float speed = Lerp(speed_min, speed_max, Random01());
-    float ra = Random01() * 2 * 3.14159265f, rr = radius * std::sqrt(Random01());
-    Vec2 off{std::cos(ra) * rr, std::sin(ra) * rr};
+    Vec2 off;
+    if (box.x > 0 || box.y > 0) {
+      off = {(Random01() - 0.5f) * box.x, (Random01() - 0.5f) * box.y};
+    } else {
+      float ra = Random01() * 2 * 3.14159265f, rr = radius * std::sqrt(Random01());
+      off = {std::cos(ra) * rr, std::sin(ra) * rr};
+    }
     if (world_space) {
       Vec2 wd = w.ApplyVector(dir);
       float len = wd.Length();
@@ -57,6 +62,16 @@ void ParticleEffect::Emit(int n) {
     p.vel = dir * (speed * s);
     p.life = std::max(0.01f, lifetime + (Random01() * 2 - 1) * lifetime_random);
     p.scale = s;
+    // Only effects that use them draw the extra numbers, so older effects repeat exactly.
+    if (!colors.empty()) p.tint = colors[std::min(colors.size() - 1, static_cast<size_t>(Random01() * colors.size()))];
+    if (spin_max > 0) {
+      p.rotation = Random01() * 360;
+      p.spin = Lerp(spin_min, spin_max, Random01()) * (Random01() < 0.5f ? -1.f : 1.f);
+    }
+    if (flip_max > 0) {
+      p.flip = Random01();
+      p.flip_rate = Lerp(flip_min, flip_max, Random01());
+    }
     particles_.push_back(p);
   }
 }
@@ -102,10 +117,14 @@ void ParticleEffect::Update(float dt) {
       }
     }
   }
+  const float keep = drag > 0 ? std::exp(-drag * dt) : 1.f;
   for (auto& p : particles_) {
     p.age += dt;
     p.vel.y -= gravity * p.scale * dt;
+    p.vel = p.vel * keep;
     p.pos += p.vel * dt;
+    p.rotation += p.spin * dt;
+    p.flip += p.flip_rate * dt;
   }
   particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
                                   [](const Particle& p) { return p.age >= p.life; }),
@@ -117,13 +136,18 @@ void ParticleEffect::Draw(DrawList& list, const DrawContext& ctx) const {
     float t = std::clamp(p.age / p.life, 0.f, 1.f);
     float sz = Lerp(start_size, end_size, t) * p.scale;
     Color c = Lerp(start_color, end_color, t);
-    c = {c.r * color.r, c.g * color.g, c.b * color.b, c.a * color.a * ctx.alpha};
+    c = {c.r * color.r * p.tint.r, c.g * color.g * p.tint.g, c.b * color.b * p.tint.b,
+         c.a * color.a * p.tint.a * ctx.alpha};
     if (sz <= 0 || c.a <= 0.001f) continue;
     DrawItem it;
     it.kind = sprite ? DrawItem::Kind::Sprite : DrawItem::Kind::Rect;
-    Affine at = Affine::Compose(p.pos, 0, {1, 1});
+    // Tumbling: the width swings through cos of the turn (never quite edge-on, so it stays seen).
+    float turn = p.flip_rate != 0 ? std::cos(p.flip * 2 * 3.14159265f) : 1.f;
+    if (std::abs(turn) < 0.12f) turn = turn < 0 ? -0.12f : 0.12f;
+    Affine at = Affine::Compose(p.pos, p.rotation, {turn, 1});
     it.world = world_space ? at : ctx.world * at;
-    it.local = {-sz / 2, -sz / 2, sz, sz};
+    const float w = sz * aspect;
+    it.local = {-w / 2, -sz / 2, w, sz};
     it.color = c;
     it.clipped = ctx.clipped;
     it.clip = ctx.clip;
@@ -158,6 +182,26 @@ void ParticleEffect::LoadProperties(const nlohmann::json& j, ResourceLoader& res
   ReadBool(j, "loop", &loop, error);
   int seed = 0;
   if (ReadInt(j, "seed", &seed, error)) SetSeed(static_cast<uint32_t>(seed));
+  if (auto it = j.find("colors"); it != j.end()) {
+    if (!it->is_array()) {
+      AddErr(error, "colors", "must be a list of \"#RRGGBB[AA]\"");
+    } else {
+      std::vector<Color> list;
+      for (const auto& c : *it) {
+        Color col;
+        if (c.is_string() && Color::Parse(c.get<std::string>(), &col)) list.push_back(col);
+        else AddErr(error, "colors", "an entry is not \"#RRGGBB[AA]\"");
+      }
+      colors = std::move(list);
+    }
+  }
+  ReadVec(j, "box", &box, error);
+  ReadFloat(j, "drag", &drag, error);
+  ReadFloat(j, "aspect", &aspect, error);
+  Vec2 spin{spin_min, spin_max};
+  if (ReadVec(j, "spin", &spin, error)) spin_min = spin.x, spin_max = spin.y;
+  Vec2 flip{flip_min, flip_max};
+  if (ReadVec(j, "flip", &flip, error)) flip_min = flip.x, flip_max = flip.y;
 }
 
 }  // namespace eng

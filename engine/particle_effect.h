@@ -6,7 +6,8 @@
 //                 "gravity" (units/s^2 downward), "radius" (emission disc), "startSize",
 //                 "endSize": numbers, "startColor", "endColor": "#RRGGBB[AA]", "sprite":
 //                 "GROUP/NAME", "playOnAwake": bool, "worldSpace": bool, "rate", "duration":
-//                 numbers, "loop": bool, "seed": int
+//                 numbers, "loop": bool, "seed": int, "colors": ["#RRGGBB[AA]", ...], "drag",
+//                 "aspect": numbers, "spin", "flip": [min, max] | number, "box": [w, h]
 // A member of the wrong type is reported as "member: what is wrong" and leaves the default.
 #pragma once
 
@@ -36,6 +37,13 @@ namespace eng {
 // world_space (default): particles keep their world position when the node moves later;
 // otherwise they move with the node. Emission: burst_count at Play(), plus `rate` per second for
 // `duration` seconds (again and again with loop). Update advances the simulation.
+//
+// `box` (when not zero) emits from a w x h rectangle centred on the pivot instead of the disc.
+// Confetti and the like: `colors` gives each particle one colour of the list (multiplied by the
+// start/end gradient); `drag` slows every particle by that fraction per second (falling pieces
+// reach gravity / drag); `aspect` draws width = aspect * height; `spin` turns each particle at a
+// random rate in [min, max] degrees a second, either way, from a random angle; `flip` turns it
+// over [min, max] times a second (its width swings through cos, as a flat piece tumbling).
 class ParticleEffect : public Node {
  public:
   explicit ParticleEffect(std::string name = "");
@@ -54,6 +62,12 @@ class ParticleEffect : public Node {
   bool world_space = true;
   float rate = 0, duration = 0;
   bool loop = false;
+  Vec2 box{0, 0};
+  std::vector<Color> colors;
+  float drag = 0;
+  float aspect = 1;
+  float spin_min = 0, spin_max = 0;  // degrees per second
+  float flip_min = 0, flip_max = 0;  // turns per second
 
   // Emits a burst (adding to particles still alive) and starts the timed emission.
   void Play();
@@ -68,6 +82,9 @@ class ParticleEffect : public Node {
   struct Particle {
     Vec2 pos, vel;  // world or local units (see world_space)
     float age = 0, life = 1, scale = 1;
+    float rotation = 0, spin = 0;  // degrees, degrees per second
+    float flip = 0, flip_rate = 0;  // turns, turns per second
+    Color tint{1, 1, 1, 1};        // the particle's colour of `colors`
   };
   const std::vector<Particle>& particles() const { return particles_; }
 

@@ -36,6 +36,13 @@ void DrawRec(const Node& n, const DrawContext& parent, DrawList& list) {
   DrawContext ctx = parent;
   ctx.world = parent.world * n.LocalTransform();
   if (n.draw_scale != 1) ctx.world = ctx.world * Affine::Compose({0, 0}, 0, {n.draw_scale, n.draw_scale});
+  if (n.feedback_scale != 1) {
+    // About the rect's centre, whatever the pivot: a pressed button shrinks in place.
+    const Rect l = n.LocalRect();
+    const Vec2 c{l.x + l.w / 2, l.y + l.h / 2};
+    ctx.world = ctx.world * Affine::Compose(c, 0, {n.feedback_scale, n.feedback_scale}) *
+                Affine::Compose({-c.x, -c.y}, 0, {1, 1});
+  }
   ctx.alpha = parent.alpha * n.group_alpha;
   if (ctx.alpha <= 0.001f) return;
   ctx.decorative = parent.decorative || n.decorative;

@@ -3,8 +3,10 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
+#include "engine/ease.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -231,15 +233,79 @@ void Button::Click() {
 }
 
 void Button::OnPointerDown(const PointerEvent&) {
-  if (interactable) pressed_ = true;
+  if (!interactable) return;
+  pressed_ = true;
+  release_t_ = -1;
 }
-void Button::OnPointerUp(const PointerEvent&) { pressed_ = false; }
-void Button::OnClick(const PointerEvent&) { Click(); }
+
+void Button::OnPointerUp(const PointerEvent&) {
+  if (!pressed_) return;
+  pressed_ = false;
+  if (!press_feedback) return;
+  release_from_ = feedback_scale;
+  release_t_ = 0;
+  dip_ = false;
+}
+
+void Button::OnClick(const PointerEvent&) {
+  // A tap released in the frame it was pressed never showed the press: dip, then spring back.
+  if (press_feedback && interactable && release_t_ == 0 && release_from_ > 1 - (1 - kPressScale) / 2) dip_ = true;
+  Click();
+}
+
+void Button::EndFeedback() {
+  pressed_ = false;
+  release_t_ = -1;
+  dip_ = false;
+  feedback_scale = 1;
+}
+
+void Button::OnActiveChanged(bool now_active) {
+  if (!now_active) EndFeedback();
+}
+
+void Button::Update(float dt) {
+  if (!press_feedback) {
+    if (feedback_scale != 1 || release_t_ >= 0) EndFeedback();
+    return;
+  }
+  if (dt <= 0) return;
+  if (pressed_) {
+    // Ease towards the pressed scale; it gets there in about kPressTime.
+    const float k = std::min(1.f, dt / kPressTime * 2.5f);
+    feedback_scale += (kPressScale - feedback_scale) * k;
+    if (std::abs(feedback_scale - kPressScale) < 0.002f) feedback_scale = kPressScale;
+    return;
+  }
+  if (release_t_ < 0) return;
+  release_t_ += dt;
+  float t = release_t_;
+  float from = release_from_;
+  if (dip_) {
+    if (t < kPressTime) {
+      feedback_scale = from + (kPressScale - from) * Evaluate(Ease::OutQuad, t / kPressTime);
+      return;
+    }
+    t -= kPressTime;
+    from = kPressScale;
+  }
+  if (t >= kReleaseTime) {
+    EndFeedback();
+    return;
+  }
+  feedback_scale = from + (1 - from) * Evaluate(Ease::OutBack, t / kReleaseTime);
+}
+
+void Button::LoadProperties(const nlohmann::json& j, ResourceLoader& res, std::string* error) {
+  Image::LoadProperties(j, res, error);
+  if (auto it = j.find("press"); it != j.end() && it->is_boolean()) press_feedback = it->get<bool>();
+  if (auto it = j.find("clickSound"); it != j.end() && it->is_boolean()) click_sound = it->get<bool>();
+}
 
 void Button::Draw(DrawList& list, const DrawContext& ctx) const {
   size_t before = list.items.size();
   Image::Draw(list, ctx);
-  // Pressed feedback: a slightly darker face while held (scale stays the tweens' business).
+  // Pressed feedback: a slightly darker face while held, on top of the press scale.
   if (pressed_ && list.items.size() > before) {
     Color& c = list.items.back().color;
     c = {c.r * 0.82f, c.g * 0.82f, c.b * 0.82f, c.a};

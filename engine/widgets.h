@@ -63,8 +63,19 @@ class Text : public Node {
 };
 
 // A tappable image. Listeners run in registration order on a click (press and release inside).
+//
+// Press feedback: while held the button (and its subtree) is drawn shrunk to kPressScale about
+// its centre; released, it springs back with a slight overshoot. A tap too quick to show the
+// press (one frame) dips and springs back after the click. Only the drawing changes
+// (Node::feedback_scale); layout and hit tests keep the full size, and the button rests at 1.
+// Template members: "press": false turns the feedback off, "clickSound": false asks the click
+// hook for silence (read by the hook through click_sound).
 class Button : public Image {
  public:
+  static constexpr float kPressScale = 0.92f;
+  static constexpr float kPressTime = 0.06f;    // time to shrink (and the quick tap's dip)
+  static constexpr float kReleaseTime = 0.22f;  // spring back to 1
+
   explicit Button(std::string name = "");
   const char* type_name() const override { return "button"; }
   using Listener = std::function<void()>;
@@ -72,22 +83,35 @@ class Button : public Image {
   void RemoveListener(int id);
   void RemoveAllListeners();
   bool interactable = true;
+  bool press_feedback = true;
+  // The click hook plays the tap sound only for buttons that want one (a tube's tap area has
+  // sounds of its own).
+  bool click_sound = true;
   // Simulates a click (what a tap on the button does).
   void Click();
   void OnPointerDown(const PointerEvent&) override;
   void OnPointerUp(const PointerEvent&) override;
   void OnClick(const PointerEvent&) override;
+  void Update(float dt) override;
   void Draw(DrawList& list, const DrawContext& ctx) const override;
+  void LoadProperties(const nlohmann::json& j, ResourceLoader& res, std::string* error) override;
   // Called for every button click anywhere before its listeners (the game plays its tap sound).
   static void SetGlobalClickHook(std::function<void(Button&)> hook);
+  // The press feedback is playing (held, or springing back).
+  bool feedback_playing() const { return pressed_ || release_t_ >= 0; }
 
  protected:
   virtual void OnClicked() {}
+  void OnActiveChanged(bool now_active) override;
 
  private:
+  void EndFeedback();
   std::vector<std::pair<int, Listener>> listeners_;
   int next_id_ = 1;
   bool pressed_ = false;
+  float release_t_ = -1;    // seconds into the spring back; < 0: none
+  float release_from_ = 1;  // the scale the spring starts from
+  bool dip_ = false;        // the spring first dips (a press that never showed)
 };
 
 // Font access shared by Text and the backends.

@@ -4,6 +4,7 @@
 
 #include "engine/app.h"
 #include "engine/audio.h"
+#include "common/game_const.h"
 #include "platform/android_units.h"
 #include "profile/game_model.h"
 
@@ -28,7 +29,19 @@ void AudioManager::PlaySound(const std::string& name) {
   if (!GameModel::Instance().PlayerData.OpenedAudio) return;
   eng::App* app = eng::App::Current();
   if (!app) return;
+  // Every button clicks through Button's click hook (PlayTapSound), and some handlers ask for
+  // the click themselves as well: one tap is one click.
+  if (name == AudioConst::ButtonClick && app == tapApp_ && app->frame_count() == tapFrame_) return;
   app->audio().Play(name);
+}
+
+void AudioManager::PlayTapSound() {
+  eng::App* app = eng::App::Current();
+  if (!GameModel::Instance().PlayerData.OpenedAudio || !app) return;
+  if (app == tapApp_ && app->frame_count() == tapFrame_) return;
+  tapApp_ = app;
+  tapFrame_ = app->frame_count();
+  app->audio().Play(AudioConst::ButtonClick);
 }
 
 void AudioManager::ApplySoundSetting() {

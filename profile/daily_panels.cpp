@@ -55,6 +55,8 @@ void DailyWinPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
   eng::Delay(this, 0.2f, [this] {
     AudioManager::Instance().PlaySound(AudioConst::LevelWin);
     if (glow01) glow01->Play();
+    // Confetti rains over the card for a moment.
+    if (auto* confetti = dynamic_cast<eng::ParticleEffect*>(FindDeep("Confetti"))) confetti->Play();
   });
   if (ClaimBtn) ClaimBtn->AddListener([this] { ClaimBtnClick(); });
   if (CoinCount) CoinCount->SetText(std::to_string(GameModel::Instance().PlayerData.Coin));

@@ -109,6 +109,8 @@ void SPWinPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
   eng::Delay(this, 0.2f, [this] {
     AudioManager::Instance().PlaySound(AudioConst::LevelWin);
     if (glow01) glow01->Play();
+    // Confetti rains over the card for a moment.
+    if (auto* confetti = dynamic_cast<eng::ParticleEffect*>(FindDeep("Confetti"))) confetti->Play();
   });
   if (CoinBtn) CoinBtn->AddListener([] { OpenShop(); });
   if (Claim) Claim->AddListener([this] { ClaimBtnClick(); });

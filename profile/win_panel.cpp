@@ -83,6 +83,8 @@ void WinPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
   eng::Delay(this, 0.2f, [this] {
     AudioManager::Instance().PlaySound(AudioConst::LevelWin);
     if (glow01) glow01->Play();
+    // Confetti rains over the card for a moment (it falls out of sight and stops).
+    if (auto* confetti = dynamic_cast<eng::ParticleEffect*>(FindDeep("Confetti"))) confetti->Play();
   });
 
   GetAdjacent();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/app.h"
@@ -620,6 +623,147 @@ TEST(WidgetsExtra, ParticleBurstIsDeterministicStaysInWorldAndEnds) {
   list.Clear();
   BuildDrawList(*root, list);
   EXPECT_TRUE(list.items.empty());
+}
+
+TEST(WidgetsExtra, ConfettiTakesItsColoursTurnsTumblesAndFallsSlowedByDrag) {
+  auto root = MakeRoot();
+  ResourceLoader res;
+  std::string error;
+  auto* c = root->Add<ParticleEffect>("Confetti");
+  c->LoadProperties(nlohmann::json::parse(R"({"burst": 40, "lifetime": 30, "speed": [300, 300],
+      "angle": 90, "spread": 0, "gravity": 600, "drag": 2, "aspect": 0.5, "spin": [90, 180],
+      "flip": [1, 1], "box": [400, 0], "colors": ["#FF0000", "#00FF00", "#0000FF"]})"),
+                    res, &error);
+  EXPECT_EQ(error, "");
+  c->SetSeed(3);
+  c->Play();
+  std::set<std::tuple<float, float, float>> tints;
+  float left = 1e9f, right = -1e9f;
+  for (const auto& p : c->particles()) {
+    tints.insert({p.tint.r, p.tint.g, p.tint.b});
+    EXPECT_GE(std::abs(p.spin), 90.f);
+    EXPECT_LE(std::abs(p.spin), 180.f);
+    left = std::min(left, p.pos.x);
+    right = std::max(right, p.pos.x);
+  }
+  EXPECT_EQ(tints.size(), 3u) << "every colour of the list is used";
+  EXPECT_GT(right - left, 300.f) << "emitted along the box";
+  EXPECT_LE(right - left, 400.f);
+  // Drag: the fall settles at gravity / drag instead of speeding up for ever.
+  Step(*root, 6.f);
+  for (const auto& p : c->particles()) {
+    EXPECT_NEAR(p.vel.y, -300.f, 5.f);
+    EXPECT_NEAR(p.vel.x, 0.f, 1e-3);
+  }
+  // Drawn in its colour, turned, a half-wide piece whose width swings as it tumbles.
+  const ParticleEffect::Particle& first = c->particles()[0];
+  DrawList list;
+  BuildDrawList(*root, list);
+  ASSERT_EQ(list.items.size(), c->particles().size());
+  const DrawItem& it = list.items[0];
+  EXPECT_FLOAT_EQ(it.local.w, it.local.h * 0.5f);
+  EXPECT_FLOAT_EQ(it.color.r, first.tint.r);
+  EXPECT_FLOAT_EQ(it.color.b, first.tint.b);
+  const float turn = std::cos(first.flip * 2 * 3.14159265f);
+  const float rot = first.rotation * 3.14159265f / 180.f;
+  const float expect_a = std::abs(turn) < 0.12f ? (turn < 0 ? -0.12f : 0.12f) * std::cos(rot) : turn * std::cos(rot);
+  EXPECT_NEAR(it.world.a, expect_a, 1e-3);
+
+  // A bad list is reported and leaves the colours alone.
+  error.clear();
+  c->LoadProperties(nlohmann::json::parse(R"({"colors": ["red"]})"), res, &error);
+  EXPECT_NE(error.find("colors"), std::string::npos);
+}
+
+// A pressed button is drawn smaller about its centre, its label with it, while its rect (layout,
+// taps) keeps the full size; released, it springs back past 1 and rests at exactly 1. A tap too
+// quick to show the press still dips; a press dragged away springs back without a click.
+TEST(WidgetsExtra, ButtonsShrinkWhilePressedAndSpringBack) {
+  auto root = MakeRoot();
+  auto* b = root->Add<Button>("Play");
+  b->size = {300, 100};
+  b->pivot = {0, 0};  // the shrink is about the centre whatever the pivot
+  b->draw_plain_rect = true;
+  auto* label = b->Add<Text>("Label");
+  label->SetText("Play");
+  int clicks = 0;
+  b->AddListener([&] { ++clicks; });
+  auto drawnRect = [&](size_t item) {
+    DrawList list;
+    BuildDrawList(*root, list);
+    const DrawItem& it = list.items.at(item);
+    Vec2 a = it.world.Apply({it.local.x, it.local.y});
+    Vec2 c = it.world.Apply({it.local.x + it.local.w, it.local.y + it.local.h});
+    return Rect{a.x, a.y, c.x - a.x, c.y - a.y};
+  };
+  const Rect rest = drawnRect(0);
+  const Rect world = b->WorldRect();
+  const PointerEvent e{};
+
+  b->OnPointerDown(e);
+  Step(*root, 0.2f);
+  EXPECT_FLOAT_EQ(b->feedback_scale, Button::kPressScale);
+  Rect pressed = drawnRect(0);
+  EXPECT_NEAR(pressed.w, rest.w * Button::kPressScale, 0.01);
+  EXPECT_NEAR(pressed.x + pressed.w / 2, rest.x + rest.w / 2, 0.01);
+  EXPECT_NEAR(pressed.y + pressed.h / 2, rest.y + rest.h / 2, 0.01);
+  EXPECT_LT(drawnRect(1).w, label->RectSize().x) << "the label shrinks with it";
+  EXPECT_EQ(b->WorldRect().w, world.w) << "taps and layout keep the full size";
+
+  b->OnPointerUp(e);
+  b->OnClick(e);
+  EXPECT_EQ(clicks, 1);
+  float most = 0;
+  for (int i = 0; i < 30; ++i) {
+    Step(*root, 1.f / 60);
+    most = std::max(most, b->feedback_scale);
+  }
+  EXPECT_GT(most, 1.f) << "a slight overshoot";
+  EXPECT_FLOAT_EQ(b->feedback_scale, 1.f);
+  EXPECT_FALSE(b->feedback_playing());
+
+  // A tap within one frame: down, up and click before any update.
+  b->OnPointerDown(e);
+  b->OnPointerUp(e);
+  b->OnClick(e);
+  float least = 1;
+  for (int i = 0; i < 30; ++i) {
+    Step(*root, 1.f / 60);
+    least = std::min(least, b->feedback_scale);
+  }
+  EXPECT_LT(least, 0.95f);
+  EXPECT_FLOAT_EQ(b->feedback_scale, 1.f);
+  EXPECT_EQ(clicks, 2);
+
+  // Pressed, then dragged off (the router releases it without a click): no dip, back to 1.
+  b->OnPointerDown(e);
+  Step(*root, 0.2f);
+  b->OnPointerUp(e);
+  least = 1;
+  for (int i = 0; i < 30; ++i) {
+    Step(*root, 1.f / 60);
+    least = std::min(least, b->feedback_scale);
+  }
+  EXPECT_GE(least, Button::kPressScale - 1e-4f);
+  EXPECT_FLOAT_EQ(b->feedback_scale, 1.f);
+  EXPECT_EQ(clicks, 2);
+
+  // Hidden while held: back to 1 at once. Without feedback nothing moves.
+  b->OnPointerDown(e);
+  Step(*root, 0.1f);
+  b->SetActive(false);
+  EXPECT_FLOAT_EQ(b->feedback_scale, 1.f);
+  b->SetActive(true);
+  b->press_feedback = false;
+  b->OnPointerDown(e);
+  Step(*root, 0.2f);
+  EXPECT_FLOAT_EQ(b->feedback_scale, 1.f);
+  ResourceLoader res;
+  std::string error;
+  auto* quiet = root->Add<Button>("Tube");
+  quiet->LoadProperties(nlohmann::json::parse(R"({"press": false, "clickSound": false})"), res, &error);
+  EXPECT_FALSE(quiet->press_feedback);
+  EXPECT_FALSE(quiet->click_sound);
 }
 
 // ------------------------------------------------------------------ templates

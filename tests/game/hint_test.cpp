@@ -118,7 +118,7 @@ TEST_F(HintTest, HiddenLevelsGetNoWarningButAPaidHintFromTheTrueBoard) {
   EXPECT_EQ(int(puzzle::solve(*b).moves.size()), before - 1);
 }
 
-TEST_F(HintTest, CoinHintShowsAShortestFirstMoveUntilTheMoveOrThreeSeconds) {
+TEST_F(HintTest, CoinHintShowsAShortestFirstMoveLitAndArcedUntilTheMove) {
   Play(Tight(32));
   pd().Coin = 50;  // exactly the price
   Settle();
@@ -144,13 +144,38 @@ TEST_F(HintTest, CoinHintShowsAShortestFirstMoveUntilTheMoveOrThreeSeconds) {
   EXPECT_FLOAT_EQ(tube(m.to)->scale.x, base);
   app_->Advance(0.5f);
   EXPECT_NE(tube(m.to)->scale.x, base);
-  // Gone after 3 s, scales back.
+  // Source and target are lit, and an arc ends in an arrow over the target's mouth.
+  EXPECT_TRUE(tube(m.from)->Lit());
+  EXPECT_TRUE(tube(m.to)->Lit());
+  for (int i = 0; i < int(panel()->bottleControllers.size()); ++i) {
+    if (i == m.from || i == m.to) continue;
+    EXPECT_FALSE(tube(i)->Lit()) << i;
+  }
+  eng::Node* arrow = hint()->Find("HintArc/Arrow");
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_TRUE(arrow->active_in_hierarchy());
+  EXPECT_NEAR(arrow->WorldPosition().x, tube(m.to)->WorldPosition().x, 1.f);
+  EXPECT_GT(arrow->WorldPosition().y, tube(m.to)->WorldRect().y + tube(m.to)->WorldRect().h - 1);
+  // After 3 s the pulse ends with the scales back; the light and the arc stay, still, for as long
+  // as the player takes.
   app_->Advance(2.6f);
-  EXPECT_FALSE(hint()->ShownHint().has_value());
   EXPECT_FLOAT_EQ(tube(m.from)->scale.x, base);
   EXPECT_FLOAT_EQ(tube(m.to)->scale.x, base);
+  app_->Advance(20.f);
+  ASSERT_TRUE(hint()->ShownHint().has_value());
+  EXPECT_TRUE(tube(m.from)->Lit());
+  EXPECT_TRUE(tube(m.to)->Lit());
+  EXPECT_NE(hint()->Find("HintArc/Arrow"), nullptr);
+  EXPECT_EQ(app_->tweens().FrameChangingCount(app_->canvas()), 0) << "a still hint costs no frames";
 
-  // A second hint (with coins) stops as soon as the player moves.
+  // The move puts the hint out.
+  MoveAndSettle(m.from, m.to);
+  EXPECT_FALSE(hint()->ShownHint().has_value());
+  EXPECT_FALSE(tube(m.from)->Lit());
+  EXPECT_FALSE(tube(m.to)->Lit());
+  EXPECT_EQ(hint()->Find("HintArc"), nullptr);
+
+  // A second hint (with coins) stops as soon as the player moves, too.
   pd().Coin = 100;
   hint()->HintBtnClick();
   Settle();

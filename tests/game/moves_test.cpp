@@ -48,7 +48,8 @@ TEST_F(MovesTest, FullOrMismatchingTargetTakesTheSelectionWithoutAStep) {
   EXPECT_EQ(panel()->Bottle(gm().game.selected()), tube(2));
   EXPECT_EQ(Contents(0), "2221");
   EXPECT_EQ(Contents(2), "03");
-  // The put-back balls are back in their slots.
+  // The put-back balls are back in their slots once their landing squash has settled.
+  app_->Advance(0.2f);
   EXPECT_NEAR(tube(0)->balls[3]->LocalPosition().y, 0, 0.01);
   EXPECT_EQ(gm().game.steps(), 0);
 }

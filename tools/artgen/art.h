@@ -135,6 +135,7 @@ void draw_background(cairo_t* cr, int serial, double w, double h);
 void draw_theme_overlay(cairo_t* cr, int serial, double w, double h);
 void gen_scenes(Output& out);
 void gen_ui(Output& out);
+void gen_effects(Output& out);
 // A round raised button face of diameter d centred at (cx, cy) (ui.cpp).
 void round_face(cairo_t* cr, double cx, double cy, double d, RGB top, RGB bottom, RGB lip);
 // A line-art glyph ("close", "back", "settings", "cart", "ban", "ad", "play", ...) of size s

@@ -424,17 +424,28 @@ J CoinPlate() {
 J DailyWinPanel() {
   J root = Stretch(Node("DailyWinPanel"));
   // Kept clear of the level screen's top bar (the popup opens over the board).
-  J content = Node("Content", {{"type", "fitbox"}, {"size", {1080, 1920}}, {"extent", {775, -375}}, {"keepTop", 340}});
+  J content = Node("Content", {{"type", "fitbox"}, {"size", {1080, 1920}}, {"extent", {775, -410}}, {"keepTop", 340}});
+  // One card behind everything, so the popup reads as one piece over the dimmed board.
+  J card = Image("Card", "UI/card_win", {0, 145}, {980, 1110});
   J halo = Image("HG", "UI/halo", {0, 330}, {760, 760});
   halo["color"] = "#FFFFFFC0";
   J ribbon = Image("Ribbon", "UI/ribbon_red", {0, 700}, {720, 150});
   ribbon["children"] = J::array({Text("Title", "Challenge Complete!", 44, "#FFFFFF", {0, 8}, {600, 80})});
   J bottom = Node("Bottom", {{"pos", {0, -300}}, {"size", {900, 420}}});
   bottom["children"] = J::array({Button("ClaimBtn", "UI/btn_green", {0, 0}, {420, 150}, "CLAIM", 52)});
-  content["children"] = J::array({halo, Image("Glow", "UI/glow", {0, 330}, {440, 440}), Particles({0, 330}),
+  J coins = CoinPlate();
+  coins["pos"] = {310, 560};  // inside the card
+  // Confetti raining from above the card for a moment (played with the win cue).
+  J confetti = J::parse(R"({"name": "Confetti", "type": "particles", "pos": [0, 1010], "size": [10, 10],
+      "box": [1080, 40], "burst": 0, "rate": 80, "duration": 1.4, "lifetime": 3.8, "lifetimeRandom": 0.6,
+      "speed": [60, 240], "angle": -90, "spread": 80, "gravity": 700, "drag": 1.4, "startSize": 34,
+      "endSize": 30, "aspect": 0.6, "spin": [120, 420], "flip": [0.7, 2.0], "sprite": "Game/confetti",
+      "startColor": "#FFFFFFFF", "endColor": "#FFFFFF00", "playOnAwake": false, "seed": 11,
+      "colors": ["#FF4D6D", "#FFC233", "#3DDC84", "#33B5FF", "#B36BFF", "#FF8A3D", "#FFFFFF"]})");
+  content["children"] = J::array({card, halo, Image("Glow", "UI/glow", {0, 330}, {440, 440}), Particles({0, 330}),
                                   Image("Badge", "Daily/win_badge", {0, 330}, {320, 320}), ribbon,
                                   Text("Text", "Your day is marked on the calendar", 40, "#FFFFFF", {0, 60}, {900, 70}),
-                                  bottom, CoinPlate()});
+                                  bottom, coins, confetti});
   root["children"] = J::array({Dim(), content});
   return root;
 }

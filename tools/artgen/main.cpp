@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   art::gen_spin(out);
   art::gen_daily(out);
   art::gen_home(out);
+  art::gen_effects(out);
   if (!doc.empty() && !write_doc(out, doc)) {
     std::cerr << "artgen: cannot write " << doc << "\n";
     return 1;

@@ -540,6 +540,28 @@ void gen_scenes(Output& out) {
     cairo_scale(cr, 180.0 / 1080.0, 320.0 / 1920.0);
     draw_background(cr, serial, 1080, 1920);
     cairo_identity_matrix(cr);
+    // A miniature of the level screen on it, so the preview reads as a background: the level
+    // plate at the top, a row of tubes with balls, and the prop buttons at the bottom.
+    rounded_rect(cr, 58, 22, 64, 16, 8);
+    set(cr, hex(0x0B1633), 0.55);
+    cairo_fill(cr);
+    for (int i = 0; i < 4; ++i) {
+      cairo_save(cr);
+      cairo_translate(cr, 20 + i * 36, 118);
+      cairo_scale(cr, 0.2, 0.2);
+      const double H = tube_height(4);
+      const int balls = 4 - (i % 3);
+      for (int b = 0; b < balls && i < 3; ++b)
+        draw_ball(cr, 1, (i * 5 + b * 7 + serial) % 6, 70, H - tg::kSlotBase - tg::kSlotPitch * b, 53);
+      draw_tube(cr, 1, 4, 0, H);
+      cairo_restore(cr);
+    }
+    for (int i = 0; i < 3; ++i) {
+      cairo_new_path(cr);
+      cairo_arc(cr, 48 + i * 42, 282, 12, 0, 2 * kPi);
+      set(cr, hex(0xF5A623));
+      cairo_fill(cr);
+    }
     cairo_reset_clip(cr);
     rounded_rect(cr, 4.5, 4.5, 171, 311, 19);
     set(cr, {1, 1, 1}, 0.85);

@@ -97,6 +97,12 @@ Buffer make(const std::string& cue) {
     const int notes[] = {88, 92, 95, 100};
     for (int i = 0; i < 4; ++i)
       add(b, {i * 0.055, 0.45, note(notes[i]), note(notes[i]), 0.3, 0.003, 0.15, 3.5, 1.5, 0.0});
+  } else if (cue == "tubecap") {
+    // A lid snapping onto glass: a short knock, then a bright glassy ring.
+    add_noise(b, 0, 0.04, 0.5, 0.008, 11);
+    add(b, {0, 0.08, 420, 260, 0.5, 0.001, 0.025, 1.5, 0.8, 0.1});
+    add(b, {0.012, 0.3, note(96), note(96), 0.22, 0.002, 0.09, 2.76, 1.1, 0.0});
+    add(b, {0.012, 0.26, note(103), note(103), 0.12, 0.002, 0.07, 2.76, 0.9, 0.0});
   } else if (cue == "levelstart") {
     const int notes[] = {67, 72, 76};
     for (int i = 0; i < 3; ++i)
@@ -155,7 +161,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   const char* cues[] = {"button", "logo", "getCoin", "addtube", "balldown",
-                        "ballup", "undo", "levelstart", "levelwin", "bottleok"};
+                        "ballup", "undo", "levelstart", "levelwin", "bottleok", "tubecap"};
   int failed = 0;
   for (const char* cue : cues) {
     if (!write_wav(dir / (std::string(cue) + ".wav"), make(cue))) {

@@ -203,7 +203,9 @@ TEST_P(StoreConformance, MoveCountsBelowTheLevelsMinimumAreRefusedAndChangeNothi
   EXPECT_EQ(r.body["data"]["level"], 41);
   EXPECT_EQ(r.body["data"]["levelRanks"][0]["step"], min40);
   // Now at 41, uploading 41 is a replay of level 41: its own minimum holds.
-  if (min41 > 1) EXPECT_EQ(Upload(me, 41, 1, min41 - 1).status, 400);
+  if (min41 > 1) {
+    EXPECT_EQ(Upload(me, 41, 1, min41 - 1).status, 400);
+  }
   r = Upload(me, 41, 1, min41);
   ASSERT_EQ(r.status, 200) << r.body.dump();
   EXPECT_EQ(r.body["data"]["levelRanks"][0]["step"], min41);

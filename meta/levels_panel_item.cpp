@@ -175,6 +175,10 @@ void LevelsPanelItem::LevelItemClick(eng::Button* levelItem) {
   if (eng::Node* sel = levelItem->Find("Select")) sel->SetActive(true);
   SelectItem = levelItem;
   if (LevelText) LevelText->SetText("LEVEL " + std::to_string(SelectLevel));
+  // A level past the table is made while the player reaches for the play button.
+  const LoadTable& tables = LoadTable::Instance();
+  if (!tables.levels.empty() && SelectLevel > tables.levels.rbegin()->first)
+    EndlessLevels::Instance().Prefetch(SelectLevel, tables.levelAb);
 }
 
 void LevelsPanelItem::LevelBtnClick() {

@@ -203,6 +203,12 @@ void GameManager::StartLevel(bool refresh, int SPId, int selectLevel) {
       eng::LogWarning("StartLevel: level " + std::to_string(id) + " is not made yet; waiting for it");
       made = endless.Wait(id, tables.levelAb);
     }
+    if (!made) {
+      // Never seen: no candidate of the level could be proven winnable. The last table level
+      // is played instead, so the player is not stuck.
+      eng::LogError("StartLevel: level " + std::to_string(id) + " could not be made; the last table level instead");
+      made = tables.Level(last);
+    }
     return made;
   };
   if (refresh) {

@@ -22,6 +22,7 @@
 #include "common/game_ad_tag_const.h"
 #include "platform/guide_ui_panel.h"
 #include "profile/audio_manager.h"
+#include "profile/endless_levels.h"
 #include "common/game_const.h"
 #include "profile/game_model.h"
 
@@ -172,12 +173,15 @@ void GameManager::StartLevel(bool refresh, int SPId, int selectLevel) {
   const LoadTable& tables = LoadTable::Instance();
   DailySelectDay = -1;
   if (selectLevel == -1) selectLevel = pd.CurrentLevel;
-  // Beyond the table the last level is played again. The last id equals the number of records
-  // in a table without gaps; a record left out at load must not hide the levels after it.
+  // Past the table the levels are made (EndlessLevels), up to the highest level number. The last
+  // id equals the number of records in a table without gaps; a record left out at load must not
+  // hide the levels after it.
   const int last = tables.levels.empty() ? 0 : tables.levels.rbegin()->first;
-  if (selectLevel > last) selectLevel = last;
+  if (selectLevel > kMaxLevelNumber) selectLevel = kMaxLevelNumber;
+  if (selectLevel < 1) selectLevel = 1;
   const bool numbered = refresh ? SPId == 0 : !mCurrentLevelData;
-  if (numbered) {
+  const bool pastTable = last > 0 && selectLevel > last;
+  if (numbered && !pastTable) {
     // A numbered level that cannot be played (left out of the table) is skipped: the next one
     // is played instead, and the player's own level moves past it.
     auto next = tables.levels.lower_bound(selectLevel);
@@ -192,13 +196,30 @@ void GameManager::StartLevel(bool refresh, int SPId, int selectLevel) {
 
   std::shared_ptr<LevelData> record;
   bool fresh = true;
+  auto numberedLevel = [&](int id) -> std::shared_ptr<LevelData> {
+    if (!(last > 0 && id > last)) return tables.Level(id);
+    EndlessLevels& endless = EndlessLevels::Instance();
+    std::shared_ptr<LevelData> made = endless.Ready(id, tables.levelAb);
+    if (!made) {
+      // Normally made while the level before was played; a start straight into it waits.
+      eng::LogWarning("StartLevel: level " + std::to_string(id) + " is not made yet; waiting for it");
+      made = endless.Wait(id, tables.levelAb);
+    }
+    if (!made) {
+      // Never seen: no candidate of the level could be proven winnable. The last table level
+      // is played instead, so the player is not stuck.
+      eng::LogError("StartLevel: level " + std::to_string(id) + " could not be made; the last table level instead");
+      made = tables.Level(last);
+    }
+    return made;
+  };
   if (refresh) {
-    record = SPId != 0 ? tables.SpecialLevel(SPId) : tables.Level(selectLevel);
+    record = SPId != 0 ? tables.SpecialLevel(SPId) : numberedLevel(selectLevel);
   } else if (mCurrentLevelData) {
     record = mCurrentLevelData;
     fresh = false;
   } else {
-    record = tables.Level(selectLevel);
+    record = numberedLevel(selectLevel);
   }
   if (!record) {
     if (SPId != 0) eng::LogError("StartLevel: special level " + std::to_string(SPId) + " is not in the table");
@@ -206,6 +227,9 @@ void GameManager::StartLevel(bool refresh, int SPId, int selectLevel) {
     return;
   }
   mCurrentLevelData = record;
+  // The level after this one, when it lies past the table, is made while this one is played.
+  if (SPId == 0 && last > 0 && record->Id + 1 > last && record->Id < kMaxLevelNumber)
+    EndlessLevels::Instance().Prefetch(record->Id + 1, tables.levelAb);
   if (fresh) {
     isWin = false;
     ResetAttempt();

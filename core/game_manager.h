@@ -49,6 +49,7 @@ class GameManager : public LevelFlow {
   bool NoRewardLevel() const override { return IsNoRewardLevel; }
   bool SpecialLevel() const override { return game.special(); }
   std::shared_ptr<LevelData> CurrentLevelData() const override { return mCurrentLevelData; }
+  int MovesMade() const override { return game.steps(); }
   GameManager(const GameManager&) = delete;
   GameManager& operator=(const GameManager&) = delete;
 

@@ -10,6 +10,7 @@
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "profile/endless_levels.h"
 #include "engine/storage.h"
 #include "engine/timer.h"
 #include "platform/android_units.h"
@@ -129,6 +130,9 @@ void GameStart::Run(eng::App& app, const LaunchOptions& opts, eng::KeyValueStore
   }
   // The record's level and worn items are checked against the tables just loaded.
   model.FitToTables();
+  // A player already past the table gets the level made while the hub shows.
+  if (const int last = tables.levels.rbegin()->first; model.PlayerData.CurrentLevel > last)
+    EndlessLevels::Instance().Prefetch(model.PlayerData.CurrentLevel, tables.levelAb);
 
   // 9-10.
   eng::DeviceInfo info = device ? *device : (app.headless() ? eng::HeadlessDeviceInfo() : eng::QueryDeviceInfo());

@@ -156,11 +156,41 @@ class RowReader {
   void Int(const char* name, int* f) { Member(name, f, ReadInt); }
   void Text(const char* name, std::string* f) { Member(name, f, ReadText); }
   void Rows(const char* name, std::vector<std::vector<int>>* f) { Member(name, f, ReadRows); }
+  // MinSteps and MinStepsExact: the fewest moves the level can be won in and whether that is
+  // proven. Only a claim to the player rests on them, so a bad value is a warning and leaves the
+  // minimum unknown (0); an absent one is unknown without a word.
+  void MinSteps(int* steps, bool* exact) {
+    *steps = 0;
+    *exact = false;
+    auto it = row_.find("MinSteps");
+    if (it == row_.end() || it->is_null()) return;
+    int v = 0;
+    std::string e = ReadInt(*it, &v);
+    if (e.empty() && v < 1) e = std::to_string(v) + " is below 1";
+    if (!e.empty()) {
+      warning_ = "MinSteps: " + e + " (the fewest moves are taken as unknown)";
+      return;
+    }
+    int proven = 0;
+    auto ex = row_.find("MinStepsExact");
+    if (ex != row_.end() && !ex->is_null()) {
+      std::string ee = ReadInt(*ex, &proven);
+      if (ee.empty() && proven != 0 && proven != 1) ee = std::to_string(proven) + " is neither 0 nor 1";
+      if (!ee.empty()) {
+        warning_ = "MinStepsExact: " + ee + " (MinSteps is taken as a bound only)";
+        proven = 0;
+      }
+    }
+    *steps = v;
+    *exact = proven == 1;
+  }
   const std::string& error() const { return error_; }
+  const std::string& warning() const { return warning_; }
 
  private:
   const json& row_;
   std::string error_;
+  std::string warning_;
 };
 
 std::string RowError(size_t index, const json& row, const std::string& what) {
@@ -190,12 +220,14 @@ void ReadLevel(RowReader& r, LevelData& d) {
   r.Rows("Rows", &d.Rows);
   r.Int("StepLimit", &d.StepLimit);
   r.Int("LevelDiff", &d.LevelDiff);
+  r.MinSteps(&d.MinSteps, &d.MinStepsExact);
 }
 
 void ReadDaily(RowReader& r, DailyLevelData& d) {
   r.Int("Id", &d.Id);
   r.Int("LevelType", &d.LevelType);
   r.Rows("Rows", &d.Rows);
+  r.MinSteps(&d.MinSteps, &d.MinStepsExact);
 }
 
 void ReadCollection(RowReader& r, CollectionData& d) {
@@ -322,6 +354,7 @@ std::optional<std::vector<T>> LoadTable::LoadRows(const std::string& name, Read 
       Fail(name, RowError(i, row, r.error()));
       return std::nullopt;
     }
+    if (!r.warning().empty()) eng::LogWarning("table " + name + ": " + RowError(i, row, r.warning()));
     // A record that cannot be played is left out; the rest of the table still loads.
     if (std::string fault = check(rec); !fault.empty()) {
       std::string what = "row " + std::to_string(i + 1) + " (Id " + std::to_string(rec.Id) + "): " + fault;
@@ -370,6 +403,7 @@ void PutLevels(Map& map, std::vector<LevelData>& rows) {
 bool LoadTable::LoadLevel() {
   int ab = abTestValue ? abTestValue("levelDifficulty", 0) : 0;
   std::string name = LevelTableName(ab);
+  levelAb = ab == 1 || ab == 2 ? ab : 0;
   auto rows = LoadRows<LevelData>(name, ReadLevel, CheckLevel);
   if (!rows) return false;
   if (rows->empty()) {

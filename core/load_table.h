@@ -35,6 +35,10 @@ struct LevelData {
   std::vector<std::vector<int>> Rows;   // layers, Rows[0] on top; entry t = ball of tube t
   int StepLimit = -1;                   // -1: no limit
   int LevelDiff = 0;                    // 3, 4: harder banner art
+  // The fewest moves the level can be won in (with the extra tube); 0: unknown. Only when
+  // MinStepsExact is it proven the fewest, otherwise a lower bound (no "best possible" claim).
+  int MinSteps = 0;
+  bool MinStepsExact = false;
 };
 
 // One daily-challenge level (Id = day of the year).
@@ -42,6 +46,8 @@ struct DailyLevelData {
   int Id = 0;
   int LevelType = 0;                    // 1: capacity 4, otherwise 5
   std::vector<std::vector<int>> Rows;
+  int MinSteps = 0;            // as in LevelData
+  bool MinStepsExact = false;
 };
 
 enum class CollectionButtonType : int { Theme = 1, Tube = 2, Ball = 3, BG = 4 };
@@ -105,6 +111,9 @@ class LoadTable {
 
   // Numbered levels by Id, from "Level", "Level_A" or "Level_B" (A/B value of "levelDifficulty").
   std::map<int, std::shared_ptr<LevelData>> levels;
+  // Which of the three the numbered levels came from (0 "Level", 1 "Level_A", 2 "Level_B"):
+  // the levels after the table continue its curve.
+  int levelAb = 0;
   // Special levels by Id in table row order (the last row is the highest special level).
   OrderedMap<int, std::shared_ptr<LevelData>> specialLevels;
   // Daily levels by day of the year.

@@ -1,5 +1,7 @@
 #include "meta/levels_panel_item.h"
 
+#include "profile/endless_levels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -118,6 +120,15 @@ void LevelsPanelItem::RightBtnClick() {
   RefreshList();
 }
 
+bool SolvedInFewestMoves(int level, int32_t steps) {
+  const LoadTable& tables = LoadTable::Instance();
+  std::shared_ptr<LevelData> rec = tables.Level(level);
+  // A level past the table is known once made (the one played and the few made ahead).
+  if (!rec && !tables.levels.empty() && level > tables.levels.rbegin()->first)
+    rec = EndlessLevels::Instance().Ready(level, tables.levelAb);
+  return rec && rec->MinStepsExact && rec->MinSteps >= 1 && steps == rec->MinSteps;
+}
+
 void LevelsPanelItem::InitLevelList() {
   const PlayerData& pd = GameModel::Instance().PlayerData;
   const int p = currentLevelPage;
@@ -139,6 +150,7 @@ void LevelsPanelItem::InitLevelList() {
       step->SetActive(steps != nullptr);
       if (auto* num = step->FindAs<eng::Text>("StepNum"); num && steps) num->SetText(std::to_string(*steps));
     }
+    if (eng::Node* perfect = cell->Find("Perfect")) perfect->SetActive(steps && SolvedInFewestMoves(level, *steps));
     const eng::SpriteRef& face = locked ? cellLocked_ : level < pd.CurrentLevel ? cellDone_ : cellOpen_;
     if (face) cell->SetSprite(face);
     cell->RemoveAllListeners();
@@ -163,6 +175,10 @@ void LevelsPanelItem::LevelItemClick(eng::Button* levelItem) {
   if (eng::Node* sel = levelItem->Find("Select")) sel->SetActive(true);
   SelectItem = levelItem;
   if (LevelText) LevelText->SetText("LEVEL " + std::to_string(SelectLevel));
+  // A level past the table is made while the player reaches for the play button.
+  const LoadTable& tables = LoadTable::Instance();
+  if (!tables.levels.empty() && SelectLevel > tables.levels.rbegin()->first)
+    EndlessLevels::Instance().Prefetch(SelectLevel, tables.levelAb);
 }
 
 void LevelsPanelItem::LevelBtnClick() {

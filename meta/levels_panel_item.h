@@ -2,7 +2,7 @@
 // one holding the current level, and a play button for the level picked.
 //
 // Page p shows levels 25p + 1 .. 25p + 25. Levels above the current one are locked and ignore
-// taps; a won level shows the moves it took. Playing an earlier level is a replay without reward.
+// taps; a won level shows the moves it took, and a star when they are the proven fewest. Playing an earlier level is a replay without reward.
 #pragma once
 
 #include <string>
@@ -21,6 +21,9 @@ namespace prismora {
 // ratio factor (1 on phones of 16:9 and taller), and further down only when the room left is
 // shorter still (a landscape window, the banner's room); centred in that room.
 void FitPageCentre(eng::Node& page, eng::Node& centre, eng::Vec2 designSize, float reservedTop);
+
+// Whether a best count of `steps` moves is the level's proven fewest (the cell's star).
+bool SolvedInFewestMoves(int level, int32_t steps);
 
 class LevelsPanelItem : public HomePageItem {
  public:

@@ -1,5 +1,7 @@
 #include "profile/game_model.h"
 
+#include "profile/endless_levels.h"
+
 #include "profile/audio_manager.h"
 
 #include <algorithm>
@@ -206,7 +208,8 @@ void GameModel::FitProfile(std::vector<std::string>* changes) {
 bool GameModel::FitRanges() {
   const LoadTable& tables = LoadTable::Instance();
   ::prismora::PlayerData::Limits limits;
-  if (!tables.levels.empty()) limits.lastLevel = tables.levels.rbegin()->first;
+  // The levels go on past the table (EndlessLevels) up to the highest level number.
+  if (!tables.levels.empty()) limits.lastLevel = std::max(tables.levels.rbegin()->first, kMaxLevelNumber);
   if (!tables.collectionAllDatas.empty())
     limits.itemKnown = [&tables](int32_t id) { return tables.Collection(id) != nullptr; };
   std::vector<std::string> changes = PlayerData.FitRanges(limits);

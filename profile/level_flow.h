@@ -23,6 +23,8 @@ class LevelFlow {
   virtual bool SpecialLevel() const = 0;
   // The level record being played; none for a daily level.
   virtual std::shared_ptr<LevelData> CurrentLevelData() const = 0;
+  // Moves made in the attempt being played (the winning count once won); -1 when unknown.
+  virtual int MovesMade() const { return -1; }
   // Loads and shows a level (see GameManager::StartLevel).
   virtual void StartLevel(bool refresh, int SPId, int selectLevel) = 0;
 

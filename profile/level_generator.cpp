@@ -1,6 +1,7 @@
 #include "profile/level_generator.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,17 @@ std::unique_ptr<GlintLevelGenerator>& Slot() {
   static std::unique_ptr<GlintLevelGenerator> instance;
   return instance;
 }
+
+// Whether the generator call running on this thread writes its log lines (SetLogging).
+thread_local bool tLogging = true;
+void LogError(const std::string& s) { if (tLogging) eng::LogError(s); }
+void LogWarning(const std::string& s) { if (tLogging) eng::LogWarning(s); }
+void LogInfo(const std::string& s) { if (tLogging) eng::LogInfo(s); }
+struct LoggingScope {
+  bool was;
+  explicit LoggingScope(bool on) : was(tLogging) { tLogging = on; }
+  ~LoggingScope() { tLogging = was; }
+};
 
 uint64_t SplitMix(uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
@@ -45,13 +57,13 @@ class Run {
   Run(GlintLevelGenerator& gen, std::mt19937_64 rng, bool high)
       : gen_(gen), rng_(std::move(rng)), high_(high) {}
 
-  int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  int Uniform(int lo, int hi) { return gen_.Draw(rng_, lo, hi); }
   bool Coin() { return Uniform(0, 1) == 1; }
   bool OneInFive() { return Uniform(0, 4) == 1; }
 
   // Fails the call with the guard's log line; always returns false.
   bool GiveUp(const std::string& what) {
-    eng::LogError("GlintLevelGenerator: " + what + ": no fit after " +
+    LogError("GlintLevelGenerator: " + what + ": no fit after " +
                   std::to_string(GlintLevelGenerator::kMaxDraws) +
                   " draws; the parameters cannot be met, no level made");
     return false;
@@ -60,11 +72,11 @@ class Run {
   bool Start(int32_t numBottles, int height) {
     n_ = numBottles - 2;
     if (n_ > 12) {
-      eng::LogWarning("Too many colors requested. Clamping to 12.");
+      LogWarning("Too many colors requested. Clamping to 12.");
       n_ = 12;
     }
     if (n_ < 1) {
-      eng::LogError("GlintLevelGenerator: numBottles " + std::to_string(numBottles) +
+      LogError("GlintLevelGenerator: numBottles " + std::to_string(numBottles) +
                     " leaves no colour (at least 3 tubes), no level made");
       return false;
     }
@@ -87,7 +99,7 @@ class Run {
 
   bool TopRow(int32_t T, int32_t D) {
     if (3 * T + 2 * D > n_) {
-      eng::LogError(high_ ? "err  di yi hang zongshu duo le "
+      LogError(high_ ? "err  di yi hang zongshu duo le "
                           : "cuole di yi hang yan se zongshu duo duo le ");
       return false;
     }
@@ -135,7 +147,7 @@ class Run {
     if (S < 1) return true;
     if (!sameColour) return StifleGeneral(S);
     if (doubled_.empty()) {
-      eng::LogError("err: no same color to stifle");
+      LogError("err: no same color to stifle");
       return StifleGeneral(S);
     }
     int r = 0;
@@ -146,7 +158,7 @@ class Run {
       RemoveBalls(pool_, d, k);
       r = S - 1;
     } else if (C > static_cast<int>(doubled_.size())) {
-      eng::LogError(high_ ? "level generator (tall tubes): more held-down colours than the first row's colours"
+      LogError(high_ ? "level generator (tall tubes): more held-down colours than the first row's colours"
                           : "level generator: more held-down colours than the first row's colours");
       return StifleGeneral(S);
     } else {
@@ -182,14 +194,14 @@ class Run {
   bool RestOfBottom(int32_t T, int32_t D) {
     const int free = n_ - static_cast<int>(bottom_.size());
     if (free < 0) {
-      eng::LogError("GlintLevelGenerator: the bottom row needs " + std::to_string(bottom_.size()) +
+      LogError("GlintLevelGenerator: the bottom row needs " + std::to_string(bottom_.size()) +
                     " balls but there are only " + std::to_string(n_) + " tubes, no level made");
       return false;
     }
     if (free == 0) return true;
     if ((n_ - 2 * T - D) + free > n_) {
       if (general_ran_)
-        eng::LogError(
+        LogError(
             "level generator: held-down count set wrong: the other colours and the first row's colours exceed the "
             "colour count");
       for (int k = 0; k < free; ++k) {
@@ -310,7 +322,7 @@ void Finish(GlintLevelGenerator::Layers& layers, bool high) {
     }
     if (!high) text += ";";
   }
-  eng::LogInfo(text);
+  LogInfo(text);
 }
 
 }  // namespace
@@ -336,11 +348,24 @@ std::mt19937_64 GlintLevelGenerator::NewSource() {
   return std::mt19937_64((uint64_t(rd()) << 32) ^ rd());
 }
 
+int GlintLevelGenerator::Draw(std::mt19937_64& rng, int lo, int hi) const {
+  if (!portable_) return std::uniform_int_distribution<int>(lo, hi)(rng);
+  if (hi <= lo) return lo;
+  const uint64_t range = uint64_t(int64_t(hi) - int64_t(lo)) + 1;
+  // The largest multiple of range the engine reaches: draws at or above it would favour the
+  // low values, so they are drawn again.
+  const uint64_t limit = std::numeric_limits<uint64_t>::max() - std::numeric_limits<uint64_t>::max() % range;
+  uint64_t x = rng();
+  while (x >= limit) x = rng();
+  return static_cast<int>(int64_t(lo) + int64_t(x % range));
+}
+
 void GlintLevelGenerator::ShuffleArray(std::vector<int32_t>& list) {
   std::mt19937_64 rng = NewSource();
   const size_t len = list.size();
   for (size_t i = 0; i < len; ++i) {
-    size_t j = i + std::uniform_int_distribution<size_t>(0, len - 1 - i)(rng);
+    size_t j = portable_ ? i + static_cast<size_t>(Draw(rng, 0, static_cast<int>(len - 1 - i)))
+                         : i + std::uniform_int_distribution<size_t>(0, len - 1 - i)(rng);
     std::swap(list[i], list[j]);
   }
 }
@@ -349,9 +374,10 @@ std::optional<GlintLevelGenerator::Layers> GlintLevelGenerator::GenerateGlintLev
     int32_t numBottles, int32_t A_DoubleSameColor, int32_t A_TripleSameColor, int32_t AATypeCount,
     int32_t D_StifleCount, bool D_SameColor, int32_t D_SameColorCount, int32_t ABSameColorCount,
     int32_t D_TripleSameColor) {
+  LoggingScope logging(logging_);
   if (AnyNegative({A_DoubleSameColor, A_TripleSameColor, AATypeCount, D_StifleCount,
                    D_TripleSameColor})) {
-    eng::LogError("GlintLevelGenerator: a count parameter is negative, no level made");
+    LogError("GlintLevelGenerator: a count parameter is negative, no level made");
     return std::nullopt;
   }
   Run run(*this, NewSource(), false);
@@ -375,7 +401,7 @@ std::optional<GlintLevelGenerator::Layers> GlintLevelGenerator::GenerateGlintLev
   std::vector<int32_t> r1(n, 0), r2(n, 0);
   if (!run.PlaceAA(AATypeCount, numBottles, r1, r2)) return std::nullopt;
   if (!run.Fill(r1) || !run.Fill(r2)) {
-    eng::LogError("GlintLevelGenerator: ran out of balls filling the middle layers, no level made");
+    LogError("GlintLevelGenerator: ran out of balls filling the middle layers, no level made");
     return std::nullopt;
   }
   layers = {run.top(), r1, r2, run.bottom()};
@@ -387,14 +413,15 @@ std::optional<GlintLevelGenerator::Layers> GlintLevelGenerator::GenerateGlintHig
     int32_t numBottles, int32_t A_DoubleSameColor, int32_t A_TripleSameColor, int32_t AATypeCount,
     int32_t D_StifleCount, bool D_SameColor, int32_t D_SameColorCount, int32_t BottleHeight,
     int32_t D_TripleSameColor) {
+  LoggingScope logging(logging_);
   (void)AATypeCount;
   (void)D_TripleSameColor;
   if (AnyNegative({A_DoubleSameColor, A_TripleSameColor, D_StifleCount})) {
-    eng::LogError("GlintLevelGenerator: a count parameter is negative, no level made");
+    LogError("GlintLevelGenerator: a count parameter is negative, no level made");
     return std::nullopt;
   }
   if (BottleHeight < 2 || BottleHeight > 8) {
-    eng::LogError("GlintLevelGenerator: BottleHeight " + std::to_string(BottleHeight) +
+    LogError("GlintLevelGenerator: BottleHeight " + std::to_string(BottleHeight) +
                   " outside 2..8, no level made");
     return std::nullopt;
   }
@@ -412,7 +439,7 @@ std::optional<GlintLevelGenerator::Layers> GlintLevelGenerator::GenerateGlintHig
   for (int l = 0; l < BottleHeight - 2; ++l) {
     std::vector<int32_t> row(n, 0);
     if (!run.Fill(row)) {
-      eng::LogError("GlintLevelGenerator: ran out of balls filling the middle layers, no level made");
+      LogError("GlintLevelGenerator: ran out of balls filling the middle layers, no level made");
       return std::nullopt;
     }
     layers.push_back(std::move(row));

@@ -52,12 +52,29 @@ class GlintLevelGenerator {
   void SetSeed(uint64_t seed);
   void ClearSeed();
 
- private:
+  // Portable draws: a number in lo..hi is taken from the engine's raw output by our own rule
+  // (rejection, then modulo) instead of std::uniform_int_distribution, whose mapping may differ
+  // between standard libraries. With a seed set, the layouts are then the same on every machine
+  // and build (the levels after the last table level rely on it). Off by default: the packaged
+  // tables were made with the standard mapping.
+  void SetPortable(bool on) { portable_ = on; }
+  // Whether the calls write their log lines (each layout made, each refusal; on by default).
+  void SetLogging(bool on) { logging_ = on; }
+  bool portable() const { return portable_; }
+
+  // A number in lo..hi from rng, by the portable rule or the standard one.
+  int Draw(std::mt19937_64& rng, int lo, int hi) const;
+
+  // An instance of its own (for a worker thread; Instance() is the main thread's).
   GlintLevelGenerator() = default;
+
+ private:
   std::mt19937_64 NewSource();
 
   std::optional<uint64_t> seed_;
   uint64_t calls_ = 0;
+  bool portable_ = false;
+  bool logging_ = true;
 };
 
 }  // namespace prismora

@@ -31,6 +31,21 @@ namespace {
 
 std::string ProgressText(int32_t value, int32_t max) { return std::to_string(value) + "/" + std::to_string(max); }
 
+BestLine BestPossibleLine(int moves, int minSteps, bool proven, std::string* fault) {
+  BestLine line;
+  if (moves < 0) return line;
+  line.text = std::to_string(moves) + (moves == 1 ? " move" : " moves");
+  if (!proven || minSteps < 1) return line;
+  if (moves < minSteps) {
+    // Fewer than the proven fewest: the table's figure is wrong, so no claim is made.
+    if (fault) *fault = "won in " + std::to_string(moves) + " moves, below the level's MinSteps " + std::to_string(minSteps);
+    return line;
+  }
+  line.text += " - best possible " + std::to_string(minSteps);
+  line.perfect = moves == minSteps;
+  return line;
+}
+
 int32_t WinPanel::MultipleForPointer(float x) {
   if (std::isnan(x)) return 2;
   if (x >= 260 || x < -260) return 2;
@@ -58,6 +73,8 @@ void WinPanel::Bind() {
   MultipleText = dynamic_cast<eng::Text*>(FindDeep("Mutiple"));
   Continue = dynamic_cast<eng::Button*>(FindDeep("Continue"));
   Text = dynamic_cast<eng::Text*>(FindDeep("Text"));
+  BestText = dynamic_cast<eng::Text*>(FindDeep("BestText"));
+  PerfectMark = FindDeep("PerfectMark");
   const char* missing = !Slider ? "Slider" : !SliderText ? "SliderText" : !CSlider ? "CSlider"
                       : !CSliderText ? "CSliderText" : !Icon ? "Icon" : !MultiPointer ? "Triabgle"
                       : !CoinBtn ? "CoinBtn" : !CoinCount ? "CoinCount" : !Bottom ? "Bottom"
@@ -91,6 +108,7 @@ void WinPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
   isShowCollectionGetPanel = false;
 
   LevelFlow* flow = LevelFlow::Get("WinPanel");
+  ShowBestPossible(flow);
   if (!flow || flow->NoRewardLevel()) {
     if (Slider) Slider->SetActive(false);
     if (CSlider) CSlider->SetActive(false);
@@ -113,6 +131,24 @@ void WinPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
 
   WatchPointer();
   if (eng::Scheduler* s = eng::Scheduler::Current()) s->FixedTick(this, kPointerTickHz, [this](float) { WatchPointer(); });
+}
+
+void WinPanel::ShowBestPossible(const LevelFlow* flow) {
+  const std::shared_ptr<LevelData> rec = flow ? flow->CurrentLevelData() : nullptr;
+  std::string fault;
+  const BestLine line = rec ? BestPossibleLine(flow->MovesMade(), rec->MinSteps, rec->MinStepsExact, &fault) : BestLine{};
+  if (!fault.empty()) eng::LogWarning("WinPanel: level " + std::to_string(rec->Id) + " " + fault);
+  if (BestText) {
+    BestText->SetText(line.text);
+    BestText->SetActive(!line.text.empty());
+    // A perfect solve reads gold, with the star just left of the line.
+    BestText->color = line.perfect ? eng::Color{1.f, 0.886f, 0.478f, 1.f} : eng::Color{1, 1, 1, 1};
+  }
+  if (PerfectMark) {
+    PerfectMark->SetActive(line.perfect);
+    if (BestText && line.perfect)
+      PerfectMark->position.x = BestText->position.x - BestText->PreferredSize().x / 2 - PerfectMark->size.x / 2 - 8;
+  }
 }
 
 void WinPanel::OnClose() {

@@ -30,6 +30,8 @@
 
 namespace prismora {
 
+class LevelFlow;
+
 // The panel's data record; nothing reads starCount.
 struct WinPanelData : eng::PanelData {
   int32_t starCount = 0;
@@ -77,6 +79,8 @@ class WinPanel : public eng::Panel {
   eng::Text* MultipleText = nullptr;
   eng::Button* Continue = nullptr;
   eng::Text* Text = nullptr;
+  eng::Text* BestText = nullptr;     // how the solution compares with the fewest moves
+  eng::Node* PerfectMark = nullptr;  // shown when it took the fewest moves
 
   // Finds the next collection item (collectionLevel, collectionId) and shows its image.
   void GetAdjacent();
@@ -90,6 +94,8 @@ class WinPanel : public eng::Panel {
   void ClaimByAdvert();
   void ContinueBtnClick();
   void CoinBtnClick();
+  // Fills BestText and PerfectMark from the level won and its move count.
+  void ShowBestPossible(const LevelFlow* flow);
   // Reads the pointer once (what the fixed tick does).
   void WatchPointer();
 
@@ -115,5 +121,15 @@ class WinPanel : public eng::Panel {
 
 // "{0}/{1}".
 std::string ProgressText(int32_t value, int32_t max);
+
+// The win panel's line on a solution of `moves` moves: "14 moves - best possible 11" when the
+// level's fewest moves (minSteps) are proven, with perfect set when the solution took them;
+// only "14 moves" (no claim) when the minimum is unknown or only a bound, or below the count
+// (a table fault: *fault then says so). Empty when the count is unknown.
+struct BestLine {
+  std::string text;
+  bool perfect = false;
+};
+BestLine BestPossibleLine(int moves, int minSteps, bool proven, std::string* fault = nullptr);
 
 }  // namespace prismora

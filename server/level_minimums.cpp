@@ -76,9 +76,8 @@ bool LevelMinimums::LoadTexts(const std::map<std::string, std::string>& tables, 
 }
 
 int32_t LevelMinimums::For(int32_t level) const {
-  if (level < 1) return 1;
-  const size_t i = std::min(static_cast<size_t>(level), min_.size() - 1);
-  return min_[i];
+  if (level < 1 || static_cast<size_t>(level) >= min_.size()) return 1;
+  return min_[static_cast<size_t>(level)];
 }
 
 }  // namespace prismora::server

@@ -4,7 +4,10 @@
 //
 // A level number maps to the same level in "Level", "Level_A" and "Level_B" (which one a player
 // gets is an A/B choice the server does not know), so its minimum is the smallest of the three.
-// Numbers past the last level are played as the last level again and take its minimum.
+// Numbers past the last table level are levels the game makes from the number (its own
+// generator and solver, seconds of work per level at worst): the server does not make them
+// again, so a move count there is not checked (minimum 1). Making them here would let any
+// client buy seconds of server work per upload with a level number.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +25,7 @@ class LevelMinimums {
   // From texts (name -> table text), as Load reads them.
   bool LoadTexts(const std::map<std::string, std::string>& tables, std::string* error);
 
-  // The fewest moves for a level number (1 when nothing is known about it).
+  // The fewest moves for a level number (1 when nothing is known about it, and past the table).
   int32_t For(int32_t level) const;
   int32_t levels() const { return static_cast<int32_t>(min_.size()) - 1; }
 

@@ -1,7 +1,8 @@
 # The shipped content tables: prismora-content verify must pass on assets/tables, and broken
 # copies (an unsolvable level, a colour count off by one, a duplicate id, a step limit below the
 # optimum, a wrong product id, a tube finished before the first move, a MinSteps that is not the
-# fewest moves or is missing) must fail with a message naming the fault.
+# fewest moves or is missing, a MinStepsExact that calls a bound proven or the other way round)
+# must fail with a message naming the fault.
 if(NOT TARGET prismora-content)
   return()
 endif()
@@ -30,17 +31,17 @@ if(KIND STREQUAL "unsolvable")
   # Four full tubes and no empty one: no move is possible.
   string(JSON text SET "${text}" ${ROW}
     [==[{"Id": 5, "BottleCount": 4, "BottleHeight": 4, "LevelType": 0,
-       "Rows": [[0,1,2,3],[1,2,3,0],[2,3,0,1],[3,0,1,2]], "StepLimit": -1, "LevelDiff": 0, "MinSteps": 1}]==])
+       "Rows": [[0,1,2,3],[1,2,3,0],[2,3,0,1],[3,0,1,2]], "StepLimit": -1, "LevelDiff": 0, "MinSteps": 1, "MinStepsExact": 1}]==])
 elseif(KIND STREQUAL "finished")
   # Tube 2 holds four of colour 2 at the start; the other two colours are mixed.
   string(JSON text SET "${text}" ${ROW}
     [==[{"Id": 6, "BottleCount": 5, "BottleHeight": 4, "LevelType": 0,
-       "Rows": [[0,1,2],[0,1,2],[1,0,2],[1,0,2]], "StepLimit": -1, "LevelDiff": 0, "MinSteps": 1}]==])
+       "Rows": [[0,1,2],[0,1,2],[1,0,2],[1,0,2]], "StepLimit": -1, "LevelDiff": 0, "MinSteps": 1, "MinStepsExact": 1}]==])
 elseif(KIND STREQUAL "finished_daily")
   # An even day (capacity 5): tube 2 holds five of colour 2 at the start.
   string(JSON text SET "${text}" ${ROW}
     [==[{"Id": 2, "LevelType": 0,
-       "Rows": [[0,1,2],[1,0,2],[0,1,2],[1,0,2],[0,1,2]], "MinSteps": 1}]==])
+       "Rows": [[0,1,2],[1,0,2],[0,1,2],[1,0,2],[0,1,2]], "MinSteps": 1, "MinStepsExact": 1}]==])
 elseif(KIND STREQUAL "colour")
   # Rows[0][0] becomes another colour of the same layer: one colour 5 balls, one 3.
   string(JSON first GET "${text}" ${ROW} Rows 0 0)
@@ -64,6 +65,11 @@ elseif(KIND STREQUAL "minsteps")
   string(JSON least GET "${text}" ${ROW} MinSteps)
   math(EXPR least "${least} - 1")
   string(JSON text SET "${text}" ${ROW} MinSteps ${least})
+elseif(KIND STREQUAL "minsteps_exact")
+  # A proven minimum marked as a bound only (or the other way round).
+  string(JSON exact GET "${text}" ${ROW} MinStepsExact)
+  math(EXPR exact "1 - ${exact}")
+  string(JSON text SET "${text}" ${ROW} MinStepsExact ${exact})
 elseif(KIND STREQUAL "nominsteps")
   string(JSON text REMOVE "${text}" ${ROW} MinSteps)
 elseif(KIND STREQUAL "product")
@@ -111,6 +117,8 @@ prismora_content_broken(finished_tube_daily Daily 1 finished_daily
   "FAULT: Daily.json: row 2 \\(Id 2\\): starts with a finished tube 2 \\(5 balls of colour 2\\)")
 prismora_content_broken(min_steps Level 40 minsteps
   "FAULT: Level.json: row 41 \\(Id 41\\): MinSteps [0-9]+, but the fewest moves are [0-9]+")
+prismora_content_broken(min_steps_exact Level_B 40 minsteps_exact
+  "FAULT: Level_B.json: row 41 \\(Id 41\\): MinStepsExact [01], but MinSteps [0-9]+ is")
 prismora_content_broken(no_min_steps Level 2 nominsteps
   "FAULT: Level.json: row 3 \\(Id 3\\): has no MinSteps")
 prismora_content_broken(product_id Shop 1 product

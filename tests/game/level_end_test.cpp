@@ -5,6 +5,8 @@
 #include "profile/sp_level_panels.h"
 #include "board_fixture.h"
 #include "core/lose_panel.h"
+#include "core/puzzle/solver.h"
+#include "profile/endless_levels.h"
 
 namespace prismora::testing {
 namespace {
@@ -110,11 +112,57 @@ TEST_F(LevelEndTest, ALevelLeftOutOfTheTableIsSkippedNotShownBlank) {
   EXPECT_EQ(pd().CurrentLevel, 3);
   EXPECT_FALSE(gm().IsNoRewardLevel);
   EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "level 2 cannot be played; level 3 instead"));
-  // Beyond the table: the last id is played again (not the count of records, 2).
+  // Past the last id (not the count of records, 2) the levels are made: level 4 is level 4.
+  EndlessLevels::ResetForTests();
   pd().CurrentLevel = 4;
   gm().StartLevel(true, 0, -1);
-  EXPECT_EQ(gm().mCurrentLevelData->Id, 3);
-  EXPECT_TRUE(gm().IsNoRewardLevel);
+  EXPECT_EQ(gm().mCurrentLevelData->Id, 4);
+  EXPECT_FALSE(gm().IsNoRewardLevel);
+  EndlessLevels::ResetForTests();
+}
+
+TEST_F(LevelEndTest, PastTheTableLevelsAreMadeAndWonLikeAnyOther) {
+  auto& levels = LoadTable::Instance().levels;
+  levels.clear();
+  PadLevels(5);  // the table ends at level 5
+  EndlessLevels::ResetForTests();
+  pd().CurrentLevel = 6;
+  pd().WinCoinSlider = 2;
+  gm().StartLevel(true, 0, -1);
+  app_->Advance(0.05f);
+  std::shared_ptr<LevelData> rec = gm().CurrentLevelData();
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->Id, 6);
+  const EndlessMade again = MakeEndlessLevel(6, LoadTable::Instance().levelAb);
+  ASSERT_TRUE(again.level);
+  EXPECT_EQ(rec->Rows, again.level->Rows);  // the level its number makes
+  EXPECT_FALSE(gm().IsNoRewardLevel);
+  // Level 7 is made while 6 is played.
+  EXPECT_TRUE(EndlessLevels::Instance().Wait(7, LoadTable::Instance().levelAb));
+
+  // Won with the solver's moves: progress, the best count, the chest step, as in the table.
+  std::string err;
+  auto playable = PlayableRecord(*rec, &err);
+  ASSERT_TRUE(playable) << err;
+  const puzzle::SolveResult r = puzzle::solve(playable->board, {});
+  ASSERT_EQ(r.status, puzzle::SolveStatus::Solved);
+  for (const puzzle::Move& m : r.moves) MoveAndSettle(m.from, m.to);
+  EXPECT_TRUE(gm().isWin);
+  EXPECT_EQ(pd().CurrentLevel, 7);
+  ASSERT_TRUE(pd().Steps.get(6));
+  EXPECT_EQ(*pd().Steps.get(6), static_cast<int>(r.moves.size()));
+  EXPECT_EQ(pd().WinCoinSlider, 3);
+  // The record keeps the level past the table through a range check.
+  GameModel::Instance().FitRanges();
+  EXPECT_EQ(pd().CurrentLevel, 7);
+  EXPECT_TRUE(pd().Steps.get(6));
+
+  // The next start takes the level made ahead.
+  gm().StartLevel(true, 0, -1);
+  app_->Advance(0.05f);
+  ASSERT_TRUE(gm().CurrentLevelData());
+  EXPECT_EQ(gm().CurrentLevelData()->Id, 7);
+  EndlessLevels::ResetForTests();
 }
 
 TEST_F(LevelEndTest, InterstitialFromLevelFiveAndTheBannerAfterLevelOne) {

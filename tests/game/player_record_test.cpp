@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "profile/audio_manager.h"
+#include "profile/endless_levels.h"
 #include "engine/audio.h"
 #include "common/event_id.h"
 #include "common/server_records.h"
@@ -471,8 +472,10 @@ TEST_F(PlayerRecordTest, AbsurdValuesAreFittedToTheirRangesAndTheTablesAtStartUp
   const Case cases[] = {
       {R"("CurrentLevel":0)", "CurrentLevel 0 -> 1", [](const PlayerData& p) { EXPECT_EQ(p.CurrentLevel, 1); }},
       {R"("CurrentLevel":-5)", "CurrentLevel -5 -> 1", [](const PlayerData& p) { EXPECT_EQ(p.CurrentLevel, 1); }},
-      // One past the last level is where a player who won them all stands; beyond it is absurd.
-      {R"("CurrentLevel":999999)", "CurrentLevel 999999 -> 4", [](const PlayerData& p) { EXPECT_EQ(p.CurrentLevel, 4); }},
+      // The levels go on past the table (made from their number) up to the highest level
+      // number; one past it is where a player who won them all stands; beyond it is absurd.
+      {R"("CurrentLevel":999999)", "CurrentLevel 999999 -> 100001",
+       [](const PlayerData& p) { EXPECT_EQ(p.CurrentLevel, kMaxLevelNumber + 1); }},
       {R"("UndosLeft":-3,"BottleAddLeft":-1)", "UndosLeft -3 -> 0; BottleAddLeft -1 -> 0",
        [](const PlayerData& p) { EXPECT_EQ(p.UndosLeft + p.BottleAddLeft, 0); }},
       // 8..15: a full chest whose popup never closed (plus a win on top of it) is kept.
@@ -492,11 +495,12 @@ TEST_F(PlayerRecordTest, AbsurdValuesAreFittedToTheirRangesAndTheTablesAtStartUp
        [](const PlayerData& p) {
          EXPECT_EQ(p.CollectionDataIds, (std::vector<int32_t>{1001, 2003, 3001, 2001, 4001}));
        }},
-      {R"("ChallengeInfo":{"0":1,"5":-2,"400":1},"Steps":{"2":-4,"9":3})",
-       "Steps: key 9 dropped", [](const PlayerData& p) {
+      {R"("ChallengeInfo":{"0":1,"5":-2,"400":1},"Steps":{"2":-4,"9":3,"100001":3})",
+       "Steps: key 100001 dropped", [](const PlayerData& p) {
          EXPECT_EQ(p.ChallengeInfo.size(), 1u);
          EXPECT_EQ(*p.ChallengeInfo.get(5), 0);
          EXPECT_EQ(*p.Steps.get(2), 0);
+         EXPECT_EQ(*p.Steps.get(9), 3);  // a level past the table keeps its best count
        }},
   };
   for (const Case& c : cases) {

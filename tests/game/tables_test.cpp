@@ -175,6 +175,47 @@ TEST_F(TablesTest, MalformedTableIsLoggedByNameAndChangesNothingElse) {
   }
 }
 
+TEST_F(TablesTest, MinStepsLoadsAndABadOneIsUnknownWithAWarning) {
+  struct Case {
+    const char* members;  // MinSteps and MinStepsExact as the record holds them
+    int steps;
+    bool exact;
+    const char* warned;  // "" : no warning
+  };
+  const Case cases[] = {
+      {"\"MinSteps\": 11, \"MinStepsExact\": 1", 11, true, ""},
+      {"\"MinSteps\": 11, \"MinStepsExact\": 0", 11, false, ""},  // a bound: no claim
+      {"\"MinSteps\": 11", 11, false, ""},                          // not said to be proven
+      {"\"MinStepsExact\": 1", 0, false, ""},                        // no figure at all
+      {"\"MinSteps\": null", 0, false, ""},
+      {"\"MinSteps\": \"11\", \"MinStepsExact\": 1", 0, false, "MinSteps: expected an integer"},
+      {"\"MinSteps\": 0, \"MinStepsExact\": 1", 0, false, "MinSteps: 0 is below 1"},
+      {"\"MinSteps\": -3", 0, false, "MinSteps: -3 is below 1"},
+      {"\"MinSteps\": 2.5", 0, false, "MinSteps: "},
+      {"\"MinSteps\": 11, \"MinStepsExact\": 2", 11, false, "MinStepsExact: 2 is neither 0 nor 1"},
+      {"\"MinSteps\": 11, \"MinStepsExact\": true", 11, false, "MinStepsExact: expected an integer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.members);
+    LoadTable::ResetForTests();
+    SetUpTables();
+    WriteTable("Level", std::string("[{\"Id\": 1, \"BottleCount\": 4, \"Rows\": [[0, 1], [1, 0], [0, 1], [1, 0]], ") +
+                            c.members + "}]");
+    LoadTable& t = Tables();
+    eng::LogCapture log;
+    ASSERT_TRUE(t.LoadLevel());  // the level plays whatever its minimum says
+    ASSERT_TRUE(t.Level(1));
+    EXPECT_EQ(t.Level(1)->MinSteps, c.steps);
+    EXPECT_EQ(t.Level(1)->MinStepsExact, c.exact);
+    EXPECT_EQ(log.Count(eng::LogLevel::Error), 0);
+    if (*c.warned) {
+      EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, std::string("table Level: row 1 (Id 1): ") + c.warned));
+    } else {
+      EXPECT_EQ(log.Count(eng::LogLevel::Warning), 0);
+    }
+  }
+}
+
 TEST_F(TablesTest, UnplayableLevelRecordsAreLeftOutWithOneLineEach) {
   // Row 1 and the last row are good; every other row has one fault.
   WriteTable("Level", R"([

@@ -44,6 +44,51 @@ TEST(WinPanelZones, PointerZonesGiveTheMultiplier) {
     EXPECT_EQ(WinPanel::MultipleForPointer(c.x), c.mult) << c.x;
 }
 
+TEST(WinPanelBestLine, ClaimsOnlyAProvenMinimum) {
+  struct Case {
+    int moves, min;
+    bool proven;
+    const char* text;
+    bool perfect, fault;
+  };
+  for (const Case c : {Case{14, 11, true, "14 moves - best possible 11", false, false},
+                       {11, 11, true, "11 moves - best possible 11", true, false},
+                       {1, 1, true, "1 move - best possible 1", true, false},
+                       {14, 11, false, "14 moves", false, false},  // a bound: no claim
+                       {14, 0, true, "14 moves", false, false},    // unknown
+                       {9, 11, true, "9 moves", false, true},      // below the proven fewest: a table fault
+                       {-1, 11, true, "", false, false}}) {
+    SCOPED_TRACE(c.text);
+    std::string fault;
+    const BestLine line = BestPossibleLine(c.moves, c.min, c.proven, &fault);
+    EXPECT_EQ(line.text, c.text);
+    EXPECT_EQ(line.perfect, c.perfect);
+    EXPECT_EQ(!fault.empty(), c.fault) << fault;
+  }
+}
+
+TEST_F(WinPanelTest, LineAndStarFollowTheLevelWon) {
+  AfterWinOf(4);
+  auto rec = std::make_shared<LevelData>(*GameManager::Instance().CurrentLevelData());
+  const int moves = GameManager::Instance().MovesMade();
+  struct Case {
+    int min;
+    bool exact, shown, star;
+  };
+  for (const Case c : {Case{moves, true, true, true}, {moves - 1, true, true, false}, {moves, false, true, false}}) {
+    rec->MinSteps = c.min;
+    rec->MinStepsExact = c.exact;
+    GameManager::Instance().mCurrentLevelData = rec;
+    WinPanel* p = OpenWin();
+    ASSERT_TRUE(p->BestText && p->PerfectMark);
+    EXPECT_TRUE(p->BestText->active_self());
+    EXPECT_EQ(p->BestText->text().find("best possible") != std::string::npos, c.exact);
+    EXPECT_EQ(p->PerfectMark->active_self(), c.star);
+    Panels().Close(WinPanel::kType);
+    app_->Advance(0.5f);
+  }
+}
+
 TEST_F(WinPanelTest, OrdinaryWinFillsOneChestStepAndTheCollectionBar) {
   AfterWinOf(4);  // CurrentLevel 5; next item: 3002 unlocking at 6
   Record().WinCoinSlider = 4;  // the win committed its step: the bar shows it arriving

@@ -373,7 +373,8 @@ TEST_F(HostileTest, MoveCountsBelowTheLevelsMinimumAreRefusedAndChangeNothing) {
   LevelMinimums mins;
   std::string error;
   ASSERT_TRUE(mins.Load(std::string(PRISMORA_SOURCE_DIR) + "/assets/tables", &error)) << error;
-  const int32_t min40 = mins.For(40), min41 = mins.For(41), minLast = mins.For(mins.levels());
+  const int32_t min40 = mins.For(40), min41 = mins.For(41);
+  EXPECT_EQ(mins.For(mins.levels() + 1), 1);  // past the table: not checked
   ASSERT_GT(min40, 1);
   const std::string me = NewPlayer("Honest", 40);
   // A first win of level 40 uploads level 41: the count is checked against level 40.
@@ -388,12 +389,12 @@ TEST_F(HostileTest, MoveCountsBelowTheLevelsMinimumAreRefusedAndChangeNothing) {
   // A replay of level 41 (uploads 41 once the player is there) is checked against level 41.
   EXPECT_EQ(Upload(me, 41, 1, min41 - 1).status, min41 > 1 ? 400 : 200);
   EXPECT_EQ(Upload(me, 41, 1, min41).status, 200);
-  // Past the last level the last level is played again: its minimum holds.
+  // Past the last table level the game makes the levels; the server does not check their
+  // counts (the last table level's minimum does not bind a made level).
   const std::string far = NewPlayer("Far", 5000);
-  if (minLast > 1) {
-    EXPECT_EQ(Upload(far, 5000, 1, minLast - 1).status, 400);
-  }
-  EXPECT_EQ(Upload(far, 5000, 1, minLast).status, 200);
+  EXPECT_EQ(Upload(far, 5000, 1, 1).status, 200);
+  EXPECT_EQ(Upload(far, 5001, 1, 1).status, 200);
+  EXPECT_EQ(Rank(far).body["data"]["myRanks"][0]["level"], 5001);  // the ranking carries on
   // A profile change carries no count and is never refused for it.
   EXPECT_EQ(Upload(me, 41, 3, -1).status, 200);
 }

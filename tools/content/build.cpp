@@ -17,23 +17,8 @@ namespace {
 using ojson = nlohmann::ordered_json;
 using Layers = GlintLevelGenerator::Layers;
 
-uint64_t Mix(uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
-
-uint64_t Seed(uint64_t table, uint64_t id, uint64_t k) { return Mix(Mix(Mix(table) ^ id) ^ k); }
-
-// A small deterministic source for the parameter choices of a candidate.
-struct Dice {
-  uint64_t s;
-  int operator()(int lo, int hi) {  // uniform in lo..hi
-    s = Mix(s);
-    return hi <= lo ? lo : lo + static_cast<int>(s % uint64_t(hi - lo + 1));
-  }
-};
+using curve::Dice;
+using curve::Seed;
 
 // One board to grade: the record it would be and where it came from.
 struct Candidate {
@@ -68,40 +53,7 @@ ojson DailyRecordJson(int day, int type, const Layers& rows) {
 // on the building thread, the grading in parallel afterwards.
 std::optional<Layers> Generate(uint64_t seed, int n, int height, int family, Dice& dice,
                                std::string& name) {
-  auto& gen = GlintLevelGenerator::Instance();
-  gen.SetSeed(seed);
-  const int bottles = n + 2;
-  int T = 0, D = 0, A = 0, S = 0, C = 0, K = 0, E = 0;
-  bool same = false;
-  switch (family) {
-    case 0:  // a plain shuffled deal
-      name = "plain";
-      break;
-    case 1:  // top row grouped, pairs under matching top balls: gentler
-      name = "grouped";
-      T = n >= 6 ? dice(0, n / 6) : 0;
-      D = dice(0, std::max(0, (n - 3 * T) / 3));
-      A = height == 4 ? dice(1, std::max(1, n / 2)) : 0;
-      break;
-    case 2:  // vertical runs of three: gentle to medium
-      name = "runs";
-      K = dice(1, std::max(1, n / 3));
-      break;
-    default: {  // top colours buried at the bottom: harder
-      name = "stifled";
-      D = dice(0, std::max(0, n / 4));
-      const int topColours = n - D;
-      S = dice(1, std::max(1, std::min(topColours, (n + 1) / 2)));
-      same = D > 0 && dice(0, 1) == 1;
-      C = same ? dice(0, std::min(D, S)) : 0;
-      if (same && 2 * C + (S - C) > n) C = 0;
-      break;
-    }
-  }
-  if (height == 4)
-    return gen.GenerateGlintLevel(bottles, D, T, A, S, same, C, K, E);
-  if (family == 2) name = "plain";
-  return gen.GenerateGlintHighLevel(bottles, D, T, 0, S, same, C, height, 0);
+  return curve::Generate(GlintLevelGenerator::Instance(), seed, n, height, family, dice, name);
 }
 
 // How often a candidate is drawn at most while its layout starts with a finished tube. The
@@ -163,15 +115,19 @@ void GradeAll(std::vector<Candidate>& cands, bool daily, int threads,
   });
 }
 
-// Writes each chosen record's "MinSteps" (in parallel; the value depends only on the board).
+// Writes each chosen record's "MinSteps" and "MinStepsExact" (1: the exact search proved it the
+// fewest moves, 0: only the solver's bound) in parallel; both depend only on the board.
 void AddMinSteps(std::vector<ojson>& rows, bool daily, const char* table, const BuildOptions& opt) {
   std::mutex mu;
   int done = 0;
   std::vector<int> mins(rows.size(), 0);
+  std::vector<char> exact(rows.size(), 0);
   ParallelFor(static_cast<int>(rows.size()), opt.threads, [&](int i) {
     std::string err;
     auto rec = daily ? puzzle::parse_daily_level_data(rows[i], &err) : puzzle::parse_level_data(rows[i], &err);
-    if (rec) mins[i] = ProvenMinSteps(rec->board);
+    bool proven = false;
+    if (rec) mins[i] = ProvenMinSteps(rec->board, kMinStepsStates, &proven);
+    exact[i] = proven ? 1 : 0;
     std::lock_guard<std::mutex> lock(mu);
     if (opt.progress) opt.progress(std::string(table) + " MinSteps", ++done, static_cast<int>(rows.size()));
   });
@@ -181,48 +137,23 @@ void AddMinSteps(std::vector<ojson>& rows, bool daily, const char* table, const 
       std::exit(1);
     }
     rows[i]["MinSteps"] = mins[i];
+    rows[i]["MinStepsExact"] = int(exact[i]);
   }
 }
 
-// Index into a list sorted by score for a position p in 0..1 of the candidates' range.
-int Pick(int count, double p) {
-  p = std::clamp(p, 0.0, 1.0);
-  return std::clamp(static_cast<int>(std::lround(p * (count - 1))), 0, count - 1);
-}
+using curve::Pick;
 
 // ---- numbered levels ----
 
-// How one of the three numbered tables grows: colours ramp up to 12, then cycle through board
-// sizes; the pick among the graded candidates moves from the easiest towards the hardest.
-struct Curve {
-  const char* name;
-  uint64_t tag;
-  int ramp_every;          // levels per extra colour during the ramp
-  std::array<int, 10> cycle;  // colours after the ramp, by level % 10
-  double p_start, p_end;   // candidate position at level 2 and at the last level
-  double p_spike;          // position on every tenth level (the marked hard levels)
-};
-
-const Curve kCurves[] = {
-    {"Level", 1, 9, {9, 10, 11, 12, 10, 11, 12, 11, 12, 12}, 0.05, 0.75, 1.0},
-    {"Level_A", 2, 14, {8, 9, 10, 11, 9, 10, 11, 10, 11, 12}, 0.0, 0.45, 0.8},
-    {"Level_B", 3, 8, {10, 11, 12, 12, 11, 12, 12, 11, 12, 12}, 0.25, 0.95, 1.0},
-};
+using curve::Curve;
+using curve::CandidatesFor;
+using curve::ColoursFor;
+using curve::IsHidden;
 
 // Level 1 teaches the first move: tube 0 (red over blue) onto tube 1 (three reds) finishes red,
 // then the blue tube 2 goes onto tube 0.
 const Layers kTutorialRows = {{0}, {1, 0}, {1, 0}, {1, 0, 1}};
 constexpr int kTutorialTubes = 4;
-
-int ColoursFor(const Curve& c, int id) {
-  // During the ramp the cycle only caps the size, so no block is harder than the one after it.
-  const int ramp = std::min(12, 3 + (id - 2) / c.ramp_every);
-  return std::min(ramp, c.cycle[id % 10]);
-}
-
-bool IsHidden(int id) { return id >= 20 && id % 5 == 3; }  // 23, 28, 33, ...
-
-int CandidatesFor(int id) { return id < 30 ? 6 : 10; }
 
 // The marks of the level start banner: in each block of ten levels from 11 the hardest by
 // measured score gets 3; in each block of fifty the hardest of those gets 4.
@@ -252,7 +183,7 @@ BuiltTable BuildNumbered(const Curve& curve, const BuildOptions& opt) {
   int redrawn = 0;
   for (int id = 2; id <= count; ++id) {
     const int n = ColoursFor(curve, id);
-    const int spare = id <= 12 ? 3 : 2;  // the first levels get one more empty tube
+    const int spare = prismora::curve::SpareTubes(id);
     const int type = IsHidden(id) ? 1 : 0;
     for (int k = 0; k < CandidatesFor(id); ++k) {
       auto c = DrawCandidate(curve.tag, id, k, n, 4, false, [&](const Layers& rows) {
@@ -288,10 +219,7 @@ BuiltTable BuildNumbered(const Curve& curve, const BuildOptions& opt) {
     std::stable_sort(cs.begin(), cs.end(), [](const Candidate& a, const Candidate& b) {
       return a.grade.score < b.grade.score;
     });
-    const double along = double(id - 2) / std::max(1, count - 2);
-    double p = curve.p_start + (curve.p_end - curve.p_start) * along;
-    if (id % 10 == 0 && id >= 10) p = curve.p_spike;
-    Candidate& c = cs[Pick(static_cast<int>(cs.size()), p)];
+    Candidate& c = cs[Pick(static_cast<int>(cs.size()), prismora::curve::PickPosition(curve, id, count))];
     rows.push_back(c.record);
     t.grades.push_back(c.grade);
   }
@@ -421,7 +349,7 @@ std::vector<BuiltTable> BuildAll(const BuildOptions& options) {
   const bool logWas = eng::LogEnabled();
   eng::SetLogEnabled(false);
   std::vector<BuiltTable> out;
-  for (const Curve& c : kCurves) out.push_back(BuildNumbered(c, options));
+  for (const Curve& c : curve::Curves()) out.push_back(BuildNumbered(c, options));
   out.push_back(BuildSpecial(options));
   out.push_back(BuildDaily(options));
   for (auto& t : BuildCatalogues()) out.push_back(std::move(t));

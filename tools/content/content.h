@@ -19,6 +19,7 @@
 
 #include "core/puzzle/level_record.h"
 #include "core/puzzle/solver.h"
+#include "profile/level_curve.h"
 
 namespace prismora::content {
 
@@ -26,40 +27,14 @@ namespace prismora::content {
 // 1. Grading
 // ---------------------------------------------------------------------------------------------
 
-struct Grade {
-  bool solved = false;     // a solution was found and replayed
-  bool optimal = false;    // `moves` is the fewest (exact search finished)
-  int moves = 0;           // length of the solution found
-  int lower_bound = 0;     // the solver's bound at the start
-  std::uint64_t expanded = 0;  // states the exact search expanded (0 when it was not run)
-  double seconds = 0;      // solver time spent on this record
-  double score = 0;        // measured difficulty (see Difficulty)
-  std::string why;         // when not solved: the solver's reason
-};
-
-// Measured difficulty from the optimal move count and the exact search's effort:
-// moves + 3 * log2(expanded / moves). A board whose bound meets the optimum scores about its
-// move count; every doubling of the extra search adds 3.
-double Difficulty(int moves, std::uint64_t expanded);
-
-// Exact search (bounded by `max_states`), falling back to the fast mode when the exact search
-// gives up. Every solution is replayed on the board before it counts.
-Grade GradeBoard(const puzzle::Board& board, std::size_t max_states = 3'000'000);
-
-// The fewest moves a player can win the board in, written to every level record as "MinSteps"
-// (the player server refuses a move count below it). The game sells one extra empty tube, which
-// can only shorten a solution, so this is the exact search's shortest solution of the board
-// with that tube (the board's height, there from the first move; without it when the board has
-// no room for another tube). Where the exact search gives up within max_states, the solver's
-// admissible bound of that board is used: still never above the true fewest moves. *exact
-// (when given) says which of the two it is.
-inline constexpr std::size_t kMinStepsStates = 200'000;
-int ProvenMinSteps(const puzzle::Board& board, std::size_t max_states = kMinStepsStates, bool* exact = nullptr);
-
-// The first tube that already holds a complete set of one colour (level_height() balls, all
-// the same colour, covered or not) before any move, or -1. Such a start looks broken to a
-// player: the builder draws again and verify rejects it.
-int FinishedTubeAtStart(const puzzle::Board& board);
+// Grading is shared with the game (profile/level_curve.h: the game grades the levels after the
+// last table level the same way).
+using curve::Grade;
+using curve::Difficulty;
+using curve::GradeBoard;
+using curve::kMinStepsStates;
+using curve::ProvenMinSteps;
+using curve::FinishedTubeAtStart;
 
 // Runs fn(i) for i in 0..count-1 on `threads` worker threads (0: hardware threads).
 void ParallelFor(int count, int threads, const std::function<void(int)>& fn);

@@ -115,6 +115,7 @@ struct Job {
   puzzle::Board board;
   int step_limit = -1;  // special levels: prove a win within it
   int min_steps = 0;    // the record's MinSteps
+  int min_exact = -1;   // the record's MinStepsExact
   std::string label;    // "Level.json row 3 (Id 3)"
   std::string fault;    // filled by the check
   double seconds = 0;
@@ -158,6 +159,9 @@ void CheckMinSteps(Job& job) {
   if (job.min_steps != want)
     job.fault = "MinSteps " + std::to_string(job.min_steps) + ", but the fewest moves are " + std::to_string(want) +
                 (exact ? " (exact search, with the extra tube)" : " (the solver's bound, with the extra tube)");
+  else if (job.min_exact != (exact ? 1 : 0))
+    job.fault = "MinStepsExact " + std::to_string(job.min_exact) + ", but MinSteps " + std::to_string(want) +
+                (exact ? " is proven by the exact search (expected 1)" : " is only the solver's bound (expected 0)");
 }
 
 std::string RunJobs(std::vector<Job>& jobs, const std::string& table, const VerifyOptions& opt,
@@ -195,7 +199,7 @@ std::string RunJobs(std::vector<Job>& jobs, const std::string& table, const Veri
 
 const std::map<std::string, char> kLevelMembers = {
     {"Id", 'i'}, {"BottleCount", 'i'}, {"BottleHeight", 'i'}, {"LevelType", 'i'},
-    {"StepLimit", 'i'}, {"LevelDiff", 'i'}, {"MinSteps", 'i'}};
+    {"StepLimit", 'i'}, {"LevelDiff", 'i'}, {"MinSteps", 'i'}, {"MinStepsExact", 'i'}};
 
 VerifyResult VerifyLevels(const std::string& table, const json& rows, int level_count,
                           const VerifyOptions& opt) {
@@ -220,11 +224,11 @@ VerifyResult VerifyLevels(const std::string& table, const json& rows, int level_
     const json& rec = rows[i];
     const std::string where = RowName(table, int(i), rec);
     if (auto e = CheckMembers(rec,
-                              daily ? std::map<std::string, char>{{"Id", 'i'}, {"LevelType", 'i'}, {"MinSteps", 'i'}}
+                              daily ? std::map<std::string, char>{{"Id", 'i'}, {"LevelType", 'i'}, {"MinSteps", 'i'}, {"MinStepsExact", 'i'}}
                                     : kLevelMembers,
-                              daily ? std::vector<std::string>{"Id", "LevelType", "Rows", "MinSteps"}
+                              daily ? std::vector<std::string>{"Id", "LevelType", "Rows", "MinSteps", "MinStepsExact"}
                                     : std::vector<std::string>{"Id", "BottleCount", "BottleHeight",
-                                                               "Rows", "MinSteps"});
+                                                               "Rows", "MinSteps", "MinStepsExact"});
         !e.empty())
       return Fail(where + ": " + e);
     std::string err;
@@ -273,6 +277,7 @@ VerifyResult VerifyLevels(const std::string& table, const json& rows, int level_
     job.board = r.board;
     job.step_limit = special ? r.step_limit : -1;
     job.min_steps = rec["MinSteps"].get<int>();
+    job.min_exact = rec["MinStepsExact"].get<int>();
     job.label = where;
     jobs.push_back(std::move(job));
   }

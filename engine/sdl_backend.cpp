@@ -64,8 +64,8 @@ class ListRenderer {
     SDL_SetRenderDrawColor(r_, 24, 26, 38, 255);
     SDL_RenderSetClipRect(r_, nullptr);
     SDL_RenderClear(r_);
-    // Nothing is drawn on the side bars of a window wider than the canvas.
-    canvas_clip_ = ToPixelRect({0, 0, canvas.x, canvas.y});
+    // The panels reach past the canvas into the side room of a wide window: the whole window is drawn.
+    canvas_clip_ = {0, 0, px_w, px_h};
     SDL_RenderSetClipRect(r_, &canvas_clip_);
     bool clip_on = false;
     for (const DrawItem& it : list.items) {

@@ -322,7 +322,8 @@ TEST_F(BoardLayoutTest, LandscapeWindowUsesTheWidth) {
   app_->Advance(1.f / 60.f);
   EXPECT_FALSE(panel()->wideLayout());
   EXPECT_TRUE(panel()->layout.twoRows);
-  EXPECT_NEAR(panel()->UndoBtn->WorldRect().y, 135 - 75, 0.5f);
+  EXPECT_FLOAT_EQ(panel()->UndoBtn->position.x, -300);
+  EXPECT_FLOAT_EQ(panel()->UndoBtn->position.y, 135);
 }
 
 TEST_F(BoardLayoutTest, ComputeKeepsTheRuleScaleWhenItFits) {

@@ -409,7 +409,7 @@ void GamePanel::LayoutBoard(bool scaleOneRow) {
 void GamePanel::PlaceHud(bool wide, float bannerRoom) {
   if (templatePlaces_.empty()) {
     for (const char* name : {"Bottom", "Bottom/UndoBtn", "Bottom/AddBtn", "Bottom/HintBtn", "Top/LevelBg", "Top/SPLevelBg",
-                             "Top/StepBg", "Top/DailyDate", "Top/DeadEndTip", "NoMove", "HintTip"})
+                             "Top/StepBg", "Top/DailyDate", "Top/DeadEndTip", "NoMove", "HintTip", "StartBg"})
       if (eng::Node* n = Find(name)) templatePlaces_.push_back({n, n->anchor_min, n->anchor_max, n->pivot, n->position, n->size});
   }
   for (const Place& p : templatePlaces_) {
@@ -451,6 +451,8 @@ void GamePanel::PlaceHud(bool wide, float bannerRoom) {
     step->position.y = -115 - (100 - step->size.y) / 2;  // centred on the plate's line
   }
   if (eng::Node* tip = at("Top/DeadEndTip")) tip->position.y = -(kWideTopReserve - 10);
+  // The level's start banner runs across the whole window.
+  if (eng::Node* n = at("StartBg")) n->size.x = std::max(n->size.x, RectSize().x);
   // The messages under the board.
   if (eng::Node* n = at("NoMove")) n->position.y = 30 + bannerRoom;
   if (eng::Node* n = at("HintTip")) n->position.y = 85 + bannerRoom;

@@ -71,6 +71,13 @@ BoardLayout BoardLayout::Compute(int n, int capacity, bool twoRows, float maxSca
   return l;
 }
 
+bool BoardLayout::TwoRowsBigger(int n, int capacity, float maxScale, float areaWidth, float areaHeight) {
+  if (n < 2) return false;
+  const float one = Compute(n, capacity, false, maxScale, areaWidth, areaHeight).scale;
+  const float two = Compute(n, capacity, true, maxScale, areaWidth, areaHeight).scale;
+  return two > one + 1e-4f;
+}
+
 // ---- opening and closing ---------------------------------------------------------------------
 
 void GamePanel::OnOpen(std::shared_ptr<eng::PanelData> d) {
@@ -364,16 +371,27 @@ void GamePanel::LayoutBoard(bool scaleOneRow) {
   if (eng::App* app = eng::App::Current()) laidOutCanvas_ = app->canvas_size();
   // While a banner is shown, the buttons and the board sit above it.
   const float bannerRoom = AndroidUnits::BannerShown() ? AndroidUnits::kBannerHeight : 0.f;
-  const float lift = bannerRoom - laidOutBannerRoom_;
   laidOutBannerRoom_ = bannerRoom;
-  if (lift != 0)
-    for (const char* name : {"Bottom", "NoMove", "HintTip"})
-      if (eng::Node* n = Find(name)) n->position.y += lift;
-  Center->Stretch(kSideMargin, kBottomReserve + bannerRoom, kSideMargin, kTopReserve);
+  // The screen fills the window: wider than tall is a landscape window.
+  const eng::Vec2 own = RectSize();
+  laidOutSize_ = own;
+  const bool wide = own.x > own.y;
+  PlaceHud(wide, bannerRoom);
+  if (wide)
+    Center->Stretch(kWideSideColumn, kWideBottomReserve + bannerRoom, kWideSideColumn, kWideTopReserve);
+  else
+    Center->Stretch(kSideMargin, kBottomReserve + bannerRoom, kSideMargin, kTopReserve);
   const int n = static_cast<int>(bottleControllers.size());
-  const bool twoRows = n > 7;
-  const float maxScale = (twoRows || scaleOneRow) ? chazhi : 1.f;
+  bool twoRows = n > 7;
+  float maxScale = (twoRows || scaleOneRow) ? chazhi : 1.f;
   const eng::Vec2 area = Center->RectSize();
+  if (wide) {
+    // The room decides: the rows that make the tubes biggest, a special level's taller tubes
+    // keeping their smaller share (chazhi is below 1 only for them and on narrow screens).
+    const float rule = GameStart::chazhi > 0 ? chazhi / GameStart::chazhi : 1.f;
+    maxScale = kWideMaxScale * std::min(1.f, rule);
+    twoRows = BoardLayout::TwoRowsBigger(n, height + 1, maxScale, area.x, area.y);
+  }
   layout = BoardLayout::Compute(n, height + 1, twoRows, maxScale, area.x, area.y);
   eng::Node* rowNodes[3] = {AreaTop, AreaCenter, AreaBottom};
   for (eng::Node* row : rowNodes) {
@@ -408,14 +426,68 @@ void GamePanel::LayoutBoard(bool scaleOneRow) {
     if (BallController* top = lifted->TopBall(); top && top->animated) top->Select(lifted->SelectWorld());
 }
 
+void GamePanel::PlaceHud(bool wide, float bannerRoom) {
+  if (templatePlaces_.empty()) {
+    for (const char* name : {"Bottom", "Bottom/UndoBtn", "Bottom/AddBtn", "Bottom/HintBtn", "Top/LevelBg", "Top/SPLevelBg",
+                             "Top/StepBg", "Top/DailyDate", "Top/DeadEndTip", "NoMove", "HintTip", "StartBg"})
+      if (eng::Node* n = Find(name)) templatePlaces_.push_back({n, n->anchor_min, n->anchor_max, n->pivot, n->position, n->size});
+  }
+  for (const Place& p : templatePlaces_) {
+    p.node->anchor_min = p.anchorMin;
+    p.node->anchor_max = p.anchorMax;
+    p.node->pivot = p.pivot;
+    p.node->position = p.position;
+    p.node->size = p.size;
+  }
+  wideLayout_ = wide;
+  auto at = [this](const char* name) { return Find(name); };
+  if (!wide) {
+    for (const char* name : {"Bottom", "NoMove", "HintTip"})
+      if (eng::Node* n = at(name)) n->position.y += bannerRoom;
+    return;
+  }
+  // The prop buttons: a column at the right edge, centred between the HUD and the bottom.
+  if (eng::Node* bottom = at("Bottom")) {
+    bottom->anchor_min = {1, 0};
+    bottom->anchor_max = {1, 1};
+    bottom->pivot = {1, 0.5f};
+    bottom->size = {kWideSideColumn, -(kWideTopReserve + kWideBottomReserve + bannerRoom)};
+    bottom->position = {0, (kWideBottomReserve + bannerRoom - kWideTopReserve) / 2};
+    int k = 0;
+    for (const char* name : {"UndoBtn", "AddBtn", "HintBtn"}) {
+      if (eng::Node* b = bottom->Find(name)) {
+        b->SetAnchor({0.5f, 0.5f});
+        b->position = {0, kWideButtonGap * static_cast<float>(1 - k)};
+      }
+      ++k;
+    }
+  }
+  // The plate (level, special level or daily date) and the move counter side by side.
+  constexpr float kPairGap = 30;
+  for (const char* name : {"Top/LevelBg", "Top/SPLevelBg", "Top/DailyDate"})
+    if (eng::Node* n = at(name)) n->position.x = -(n->size.x / 2 + kPairGap / 2);
+  if (eng::Node* step = at("Top/StepBg")) {
+    step->position.x = step->size.x / 2 + kPairGap / 2;
+    step->position.y = -115 - (100 - step->size.y) / 2;  // centred on the plate's line
+  }
+  if (eng::Node* tip = at("Top/DeadEndTip")) tip->position.y = -(kWideTopReserve - 10);
+  // The level's start banner runs across the whole window.
+  if (eng::Node* n = at("StartBg")) n->size.x = std::max(n->size.x, RectSize().x);
+  // The messages under the board.
+  if (eng::Node* n = at("NoMove")) n->position.y = 30 + bannerRoom;
+  if (eng::Node* n = at("HintTip")) n->position.y = 85 + bannerRoom;
+}
+
 void GamePanel::Update(float) {
   if (bottleControllers.empty()) return;
   ShowMovesLeft();
   eng::App* app = eng::App::Current();
   if (!app) return;
   const eng::Vec2 canvas = app->canvas_size();
+  const eng::Vec2 own = RectSize();
   const float bannerRoom = AndroidUnits::BannerShown() ? AndroidUnits::kBannerHeight : 0.f;
-  if (canvas.x != laidOutCanvas_.x || canvas.y != laidOutCanvas_.y || bannerRoom != laidOutBannerRoom_)
+  if (canvas.x != laidOutCanvas_.x || canvas.y != laidOutCanvas_.y || own.x != laidOutSize_.x ||
+      own.y != laidOutSize_.y || bannerRoom != laidOutBannerRoom_)
     LayoutBoard(laidOutScaleOneRow_);
 }
 

@@ -61,6 +61,9 @@ struct BoardLayout {
   // n tubes of `capacity`; twoRows as the board asks; maxScale: the scale the rules give
   // (1 unscaled, or chazhi). The scale is lowered further when the tubes would not fit the area.
   static BoardLayout Compute(int n, int capacity, bool twoRows, float maxScale, float areaWidth, float areaHeight);
+  // Two rows when they give the tubes a larger scale in this area than one row (a tie keeps
+  // one row): how a wide window picks its rows.
+  static bool TwoRowsBigger(int n, int capacity, float maxScale, float areaWidth, float areaHeight);
 };
 
 class GamePanel : public eng::Panel {
@@ -72,6 +75,15 @@ class GamePanel : public eng::Panel {
   static constexpr float kTopReserve = 340;
   static constexpr float kBottomReserve = 270;
   static constexpr float kSideMargin = 40;
+  // A landscape screen (wider than tall): the level plate and the move counter share one line,
+  // the prop buttons stand in a column at the right edge (a column of the same width is kept
+  // free on the left so the board stays centred), and the board takes the rest, its rows chosen
+  // to make the tubes biggest, scaled up to kWideMaxScale.
+  static constexpr float kWideTopReserve = 240;
+  static constexpr float kWideBottomReserve = 150;
+  static constexpr float kWideSideColumn = 280;
+  static constexpr float kWideButtonGap = 280;
+  static constexpr float kWideMaxScale = 1.5f;
   static constexpr float kGuideDelay = 0.3f;
   static constexpr float kBannerDelay = 0.2f;
   static constexpr float kBannerTime = 1.5f;
@@ -145,6 +157,8 @@ class GamePanel : public eng::Panel {
   void LayoutBoard(bool scaleOneRow);
   // The board area in world units.
   eng::Rect BoardArea() const;
+  // True while the screen is laid out for a landscape window.
+  bool wideLayout() const { return wideLayout_; }
 
  protected:
   void OnOpen(std::shared_ptr<eng::PanelData> d) override;
@@ -171,6 +185,16 @@ class GamePanel : public eng::Panel {
   eng::Vec2 laidOutCanvas_{};
   bool laidOutScaleOneRow_ = false;
   float laidOutBannerRoom_ = 0;  // bottom strip kept free for a banner advert
+  // Places the HUD and the prop buttons for a portrait or a landscape screen (from the
+  // template's own places, remembered at the first call).
+  void PlaceHud(bool wide, float bannerRoom);
+  struct Place {
+    eng::Node* node;
+    eng::Vec2 anchorMin, anchorMax, pivot, position, size;
+  };
+  std::vector<Place> templatePlaces_;
+  bool wideLayout_ = false;
+  eng::Vec2 laidOutSize_{};  // the screen's own size at the last LayoutBoard
 };
 
 }  // namespace prismora

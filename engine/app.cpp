@@ -38,6 +38,7 @@ App::App(AppOptions opts) : opts_(std::move(opts)) {
   canvas_->pivot = {0, 0};
   canvas_->position = {0, 0};
   panels_ = std::make_unique<PanelManager>(canvas_.get());
+  panels_->SetSideRoom(side_room_);
   PanelManager::SetCurrent(panels_.get());
   audio_ = std::make_unique<AudioPlayer>();
 
@@ -82,7 +83,15 @@ void App::SetWindowSize(int w, int h) {
   // Matched on width: the canvas is always 1080 wide; its height follows the aspect ratio.
   float aspect = std::max(static_cast<float>(h) / static_cast<float>(w), kWidestAspect);
   canvas_->size = {kReferenceWidth, kReferenceWidth * aspect};
+  side_room_ = SideRoomFor(static_cast<float>(w), static_cast<float>(h));
+  if (panels_) panels_->SetSideRoom(side_room_);
   canvas_->MarkLayoutDirty();
+}
+
+float App::SideRoomFor(float w, float h) {
+  if (w <= 0 || h <= 0 || h / w >= kWidestAspect) return 0;
+  const float canvasH = kReferenceWidth * kWidestAspect;
+  return (w * canvasH / h - kReferenceWidth) / 2;
 }
 
 bool App::fullscreen() const { return backend_->IsFullscreen(); }

@@ -73,9 +73,16 @@ class App {
 
   // ---- geometry ----
   // Canvas size in reference units: width 1080, height from the window's aspect ratio (matched
-  // on width), but never wider than 3:4, the widest screen the layouts are made for: a wider
-  // window shows the 1080 x 1440 canvas centred between dark side bars.
+  // on width), but never wider than 3:4: a wider window shows the 1080 x 1440 canvas centred,
+  // with side_room() reference units on either side. The panel layers reach into that room
+  // (their panels fill the whole window); the canvas stays the portrait column layouts centre on.
   Vec2 canvas_size() const { return canvas_->size; }
+  // Room beside the canvas on each side of a window wider than 3:4 (0 otherwise), reference units.
+  float side_room() const { return side_room_; }
+  // The whole window in world units (the canvas plus the side room).
+  Rect view_rect() const { return {-side_room_, 0, canvas_->size.x + 2 * side_room_, canvas_->size.y}; }
+  // The side room a window of w x h pixels gets (a pure function of the shape).
+  static float SideRoomFor(float w, float h);
   static constexpr float kWidestAspect = 4.f / 3.f;  // height / width
   // Uniform scale (pixels per reference unit) and the pixel offset of the canvas's top-left
   // corner when a canvas is shown in a pixel area.
@@ -203,6 +210,7 @@ class App {
   bool present_requested_ = true;
   bool quit_ = false;
   int target_fps_ = 0;
+  float side_room_ = 0;
   Vec2 window_px_{540, 960};
   Vec2 windowed_px_{540, 960};
   bool pointer_cursor_ = false;

@@ -72,7 +72,7 @@ void GridView::PlaceCell(Node& cell, int index) {
   float content_h = content()->RectSize().y;
   float x, top;
   if (vertical_grid()) {
-    x = padding.left + k * (cell_size.x + cell_spacing.x);
+    x = padding.left + line_shift_ + k * (cell_size.x + cell_spacing.x);
     top = padding.top + line * (cell_size.y + cell_spacing.y);
   } else {
     x = padding.left + line * (cell_size.x + cell_spacing.x);
@@ -160,6 +160,7 @@ void GridView::UpdateCells(bool reprovide_all) {
 
 void GridView::SetCount(int n) {
   count_ = std::max(0, n);
+  FitColumns();
   StopMovement();
   Layout();
   suppress_scroll_ = true;
@@ -196,14 +197,34 @@ std::vector<int> GridView::ShownIndices() const {
   return out;
 }
 
+void GridView::FitColumns() {
+  if (!fit_columns || !vertical_grid()) return;
+  if (min_columns_ <= 0) min_columns_ = std::max(1, columns);
+  const float room = RectSize().x - padding.left - padding.right;
+  const float stride = cell_size.x + cell_spacing.x;
+  int fit = stride > 0 ? static_cast<int>(std::floor((room + cell_spacing.x) / stride + 1e-4f)) : min_columns_;
+  fit = std::max(fit, min_columns_);
+  const float used = static_cast<float>(fit) * cell_size.x + static_cast<float>(fit - 1) * cell_spacing.x;
+  line_shift_ = std::max(0.f, (room - used) / 2);
+  if (fit != columns) {
+    columns = fit;
+    needs_layout_ = true;
+  }
+}
+
 void GridView::Update(float dt) {
   ScrollView::Update(dt);
+  FitColumns();
   UpdateCells(false);  // also follows viewport resizes
 }
 
 void GridView::LoadProperties(const nlohmann::json& j, ResourceLoader& res, std::string* error) {
   ScrollView::LoadProperties(j, res, error);
   ReadInt(j, "columns", &columns, error);
+  if (auto it = j.find("fitColumns"); it != j.end()) {
+    if (it->is_boolean()) fit_columns = it->get<bool>();
+    else AddErr(error, "fitColumns", "must be true or false");
+  }
   if (columns < 1) {
     AddErr(error, "columns", "must be at least 1");
     columns = 1;

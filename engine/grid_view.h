@@ -42,6 +42,9 @@ class GridView : public ScrollView {
   using CellProvider = std::function<void(Node& cell, int index)>;
   using CellFactory = std::function<NodePtr()>;
   int columns = 1;  // cells per line across the scroll direction
+  // Vertical grids only ("fitColumns": true): as many columns as the viewport's width holds (never
+  // fewer than the layout's `columns`), the lines centred across it; follows viewport resizes.
+  bool fit_columns = false;
   Vec2 cell_size{100, 100};
   Vec2 cell_spacing{0, 0};
   LayoutGroup::Padding padding;
@@ -86,6 +89,11 @@ class GridView : public ScrollView {
   NodePtr MakeCell();
   void PlaceCell(Node& cell, int index);
   void Provide(Node& cell, int index);
+
+  // fit_columns: the columns for the current width, and the centring shift of every line.
+  void FitColumns();
+  int min_columns_ = 0;
+  float line_shift_ = 0;
 
   int count_ = 0;
   CellProvider provider_;

@@ -106,6 +106,11 @@ PanelManager::~PanelManager() {
   for (Panel* p : open_) p->manager_ = nullptr;
 }
 
+void PanelManager::SetSideRoom(float room) {
+  side_room_ = room;
+  for (Node* layer : {base_, popup_}) layer->Stretch(-room, 0, -room, 0);
+}
+
 void PanelManager::Register(const std::string& type, Factory f) { factories_[type] = std::move(f); }
 
 void PanelManager::Forget(Panel* p) { open_.erase(std::remove(open_.begin(), open_.end(), p), open_.end()); }

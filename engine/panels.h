@@ -125,6 +125,10 @@ class PanelManager {
   T* Get() const { return dynamic_cast<T*>(Get(T::kType)); }
   std::vector<Panel*> OpenPanels() const;
   Node* layer_node(PanelLayer l) const { return l == PanelLayer::Base ? base_ : popup_; }
+  // Both layers reach `room` reference units past the canvas on the left and right, so every
+  // panel fills a window wider than the canvas (App::side_room).
+  void SetSideRoom(float room);
+  float side_room() const { return side_room_; }
 
   static PanelManager* Current();
   static void SetCurrent(PanelManager* m);
@@ -137,6 +141,7 @@ class PanelManager {
   std::map<std::string, Factory> factories_;
   std::vector<Panel*> open_;
   bool immediate_ = false;  // inside CloseAll
+  float side_room_ = 0;
 };
 
 }  // namespace eng

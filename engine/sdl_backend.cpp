@@ -64,8 +64,8 @@ class ListRenderer {
     SDL_SetRenderDrawColor(r_, 24, 26, 38, 255);
     SDL_RenderSetClipRect(r_, nullptr);
     SDL_RenderClear(r_);
-    // Nothing is drawn on the side bars of a window wider than the canvas.
-    canvas_clip_ = ToPixelRect({0, 0, canvas.x, canvas.y});
+    // The panels reach past the canvas into the side room of a wide window: the whole window is drawn.
+    canvas_clip_ = {0, 0, px_w, px_h};
     SDL_RenderSetClipRect(r_, &canvas_clip_);
     bool clip_on = false;
     for (const DrawItem& it : list.items) {
@@ -173,12 +173,16 @@ class ListRenderer {
     float vs[4] = {0, T / sh, 1 - B / sh, 1};
     // One mesh of 4 x 4 shared vertices: separately drawn quads leave hairline seams between
     // the slices at fractional pixel positions (seen with the software renderer).
+    // Unrotated, the grid lines also sit on whole pixels: the software renderer still leaves a
+    // one-pixel gap along a shared edge that falls between pixels (seen at fractional scales).
     SDL_Vertex v[16];
     const SDL_Color col = ToSdl(it.color);
+    const bool snap = it.world.b == 0 && it.world.c == 0;
     for (int row = 0; row < 4; ++row)
       for (int c = 0; c < 4; ++c) {
         SDL_Vertex& x = v[row * 4 + c];
         x.position = ToPx(it.world.Apply({xs[c], ys[row]}));
+        if (snap) x.position = {std::round(x.position.x), std::round(x.position.y)};
         x.color = col;
         x.tex_coord = {us[c], vs[row]};
       }

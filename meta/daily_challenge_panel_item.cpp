@@ -398,10 +398,11 @@ void DailyChallengePanelItem::BoxClick(eng::Button* btn, const CustomChallengeRe
   // Keep the bubble on screen (the outer boxes sit near the edges).
   if (eng::App* app = eng::App::Current()) {
     const eng::Rect r = BoxsReward->WorldRect();
-    const float w = app->canvas_size().x;
+    const eng::Rect view = app->view_rect();
+    const float left = view.x + kScreenMargin, right = view.x + view.w - kScreenMargin;
     float dx = 0;
-    if (r.x < kScreenMargin) dx = kScreenMargin - r.x;
-    else if (r.x + r.w > w - kScreenMargin) dx = w - kScreenMargin - (r.x + r.w);
+    if (r.x < left) dx = left - r.x;
+    else if (r.x + r.w > right) dx = right - (r.x + r.w);
     if (dx != 0) BoxsReward->SetWorldPosition(BoxsReward->WorldPosition() + eng::Vec2{dx, 0});
   }
   std::string faults;

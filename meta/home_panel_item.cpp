@@ -1,6 +1,7 @@
 #include "meta/home_panel_item.h"
 
 #include <cmath>
+#include <vector>
 
 #include "common/event_id.h"
 #include "common/game_const.h"
@@ -66,6 +67,7 @@ void HomePanelItem::OnPageCreated(HomeHub& hub) {
   // 4. The shop always; the no-ads offer only while it is not owned (it is never sold twice).
   if (NoADSBtn) NoADSBtn->SetActive(!GameModel::Instance().PlayerData.NoADS);
   if (ShopBtn) ShopBtn->SetActive(true);
+  LayOutSideRow();
 
   // 5. The logo jingle, then three balls dropping into a tube.
   AudioManager::Instance().PlaySound(AudioConst::Logo);
@@ -122,6 +124,17 @@ void HomePanelItem::BuyProductSucceeded(int eventId, const eng::EventArgs& args)
   if (!noAds || *product != noAds->ProductId) return;
   // The record owner reacted first and has set NoADS.
   if (NoADSBtn) NoADSBtn->SetActive(!GameModel::Instance().PlayerData.NoADS);
+  LayOutSideRow();
+}
+
+void HomePanelItem::LayOutSideRow() {
+  // The round buttons under the level button share the row evenly, with no gap where the
+  // no-ads offer was once it is owned.
+  std::vector<eng::Node*> shown;
+  for (eng::Node* b : {static_cast<eng::Node*>(ShopBtn), static_cast<eng::Node*>(SpinBtn), static_cast<eng::Node*>(NoADSBtn)})
+    if (b && b->active_self()) shown.push_back(b);
+  const float mid = (static_cast<float>(shown.size()) - 1) / 2;
+  for (size_t i = 0; i < shown.size(); ++i) shown[i]->position.x = (static_cast<float>(i) - mid) * kSideRowGap;
 }
 
 }  // namespace prismora

@@ -44,6 +44,9 @@ class HomePanelItem : public HomePageItem {
   void PointRefresh(int eventId, const eng::EventArgs& args);
   void BuyProductSucceeded(int eventId, const eng::EventArgs& args);
   void RefreshCoin();
+  // Spreads the visible round buttons (shop, spin, no-ads) evenly across their row.
+  void LayOutSideRow();
+  static constexpr float kSideRowGap = 300;
 
   // Delays of the three ball-drop sounds after the logo sound.
   static constexpr float kBallDrops[3] = {1.5f, 1.65f, 1.8f};

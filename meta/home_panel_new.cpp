@@ -17,6 +17,9 @@
 #include "meta/drag_conflict.h"
 #include "meta/home_panel_item.h"
 #include "meta/levels_panel_item.h"
+#include "common/game_const.h"
+#include "core/collection_info.h"
+#include "platform/android_units.h"
 #include "profile/game_model.h"
 
 namespace prismora {
@@ -78,16 +81,15 @@ bool HomePanelNew::BindWidgets() {
 }
 
 void HomePanelNew::InitView() {
-  const PlayerData& pd = GameModel::Instance().PlayerData;
-  // The banner advert sits at the bottom for players without no-ads past level 1.
-  SetBannerRoom(!pd.NoADS && pd.CurrentLevel > 1);
+  SetBannerRoom(WantsBannerRoom());
+  WearBackground();
   // Buying no-ads here takes the banner away at once, and its room with it.
   eng::EventBus::Instance().Register(
-      EventId::BuyProductSucceeded,
-      [this](int, const eng::EventArgs&) {
-        if (GameModel::Instance().PlayerData.NoADS) SetBannerRoom(false);
-      },
+      EventId::BuyProductSucceeded, [this](int, const eng::EventArgs&) { SetBannerRoom(WantsBannerRoom()); },
       token());
+  // A background worn on the collection page is the hub's background at once.
+  eng::EventBus::Instance().Register(
+      EventId::RefreshCollection, [this](int, const eng::EventArgs&) { WearBackground(); }, token());
   ScrollView->horizontal = true;
   ScrollView->vertical = false;
   ScrollView->paging = true;
@@ -100,6 +102,36 @@ void HomePanelNew::InitView() {
   ScrollView->on_begin_drag.Add([this](const eng::PointerEvent&) { pagerDragged_ = true; });
   ScrollView->on_end_drag.Add([this](const eng::PointerEvent&) { SettlePager(); });
   ScrollView->on_item_made.Add([this](int index, eng::Node* node) { OnPagePlaced(index, node); });
+}
+
+bool HomePanelNew::WantsBannerRoom() {
+  // The banner advert sits at the bottom for players without no-ads past level 1, and only
+  // where a native layer can show one.
+  const PlayerData& pd = GameModel::Instance().PlayerData;
+  return AndroidUnits::BannersPossible() && !pd.NoADS && pd.CurrentLevel > 1;
+}
+
+void HomePanelNew::WearBackground() {
+  auto* bg = FindAs<eng::Image>("BG");
+  if (!bg) return;
+  std::string fault;
+  const int serial = WornSerial(GameModel::Instance().PlayerData, CollectionButtonType::BG, &fault);
+  if (!fault.empty()) eng::LogWarning("home screen: " + fault);
+  const std::string name = std::string(GameConst::ResBGName) + std::to_string(serial);
+  eng::SpriteRef sprite = loader().LoadSprite("BG", name);
+  if (!sprite && serial != 1) {
+    eng::LogWarning("home screen: background " + name + " is missing; drawing " + GameConst::ResBGName + "1");
+    sprite = loader().LoadSprite("BG", std::string(GameConst::ResBGName) + "1");
+  }
+  if (!sprite) return;
+  bg->SetSprite(sprite);
+  // The worn picture as the level screen shows it, a shade darker so the hub's labels stay clear.
+  bg->color = eng::Color::Rgb(0xD8DEE8);
+}
+
+void HomePanelNew::Update(float) {
+  // The banner may come or go while the hub is open (the layer shows it after start-up).
+  if (ScrollView) SetBannerRoom(WantsBannerRoom());
 }
 
 void HomePanelNew::SetBannerRoom(bool on) {

@@ -95,8 +95,14 @@ class HomePanelNew : public eng::Panel, public HomeHub {
   void OnOpen(std::shared_ptr<eng::PanelData> d) override;
   void OnShowAgain(std::shared_ptr<eng::PanelData> d) override;
   bool OnBack() override;
+  void Update(float dt) override;
 
  private:
+  // Room for a banner: a banner can come (AndroidUnits::BannersPossible), no-ads is not owned
+  // and the player is past level 1.
+  static bool WantsBannerRoom();
+  // The background picture is the worn background (as on the level screen).
+  void WearBackground();
   bool BindWidgets();
   void TabValueChanged(int index, bool on);
   // A page the pager has just placed: its creation step, and the drag hand-over of its list.

@@ -107,7 +107,7 @@ void ShopPanel::OnShowAgain(std::shared_ptr<eng::PanelData> data) {
 }
 
 // The dialog and the half of its ribbon above it.
-void ShopPanel::Update(float) { FitAboveBanner(Find("Dialog"), this, 1380.f); }
+void ShopPanel::Update(float) { FitAboveBanner(Find("Dialog"), this, fitHeight_); }
 
 void ShopPanel::FillCards() {
   if (!Content) return;
@@ -138,7 +138,29 @@ void ShopPanel::ShowNoAdsEntry() {
   if (!entry) return;
   bool sellable = NoAdsProductId() != nullptr;
   if (!sellable) eng::LogError("ShopPanel: the Shop table has no no-ads row 4; the offer is not shown");
-  entry->SetActive(sellable && !Record().NoADS);
+  const bool shown = sellable && !Record().NoADS;
+  entry->SetActive(shown);
+  LayOutCards(shown);
+}
+
+void ShopPanel::LayOutCards(bool noAdsShown) {
+  // Without the no-ads strip the rows above and below it close up and the dialog shortens by
+  // the strip's place, so no hole is left where the offer was.
+  eng::Node* dialog = Find("Dialog");
+  eng::Node* strip = NoAdsEntry();
+  if (!dialog || !Content || !strip) return;
+  if (cardPlaces_.empty()) {
+    dialogHeight_ = dialog->size.y;
+    for (int i = 0; i < Content->child_count(); ++i) cardPlaces_.push_back(Content->child(i)->position.y);
+  }
+  const float stripY = cardPlaces_[3];
+  const float closeUp = noAdsShown ? 0.f : (strip->size.y + kCardGap) / 2;
+  for (int i = 0; i < Content->child_count() && i < static_cast<int>(cardPlaces_.size()); ++i) {
+    const float y = cardPlaces_[i];
+    Content->child(i)->position.y = y > stripY ? y - closeUp : y < stripY ? y + closeUp : y;
+  }
+  dialog->size.y = dialogHeight_ - 2 * closeUp;
+  fitHeight_ = kFitHeight - 2 * closeUp;
 }
 
 void ShopPanel::IAP(eng::Node* entry) {
@@ -161,6 +183,7 @@ void ShopPanel::BuyProductSucceeded(int eventId, const eng::EventArgs& args) {
   const std::string* noAds = NoAdsProductId();
   if (noAds && *product == *noAds) {
     if (eng::Node* entry = NoAdsEntry()) entry->SetActive(false);
+    LayOutCards(false);
     return;
   }
   // Only a product of the table brought anything to fly; an unknown id delivered nothing.

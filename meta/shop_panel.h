@@ -7,6 +7,8 @@
 // GameModel::BuyProductSucceeded, which runs before these screens hear of the purchase.
 #pragma once
 
+#include <vector>
+
 #include <memory>
 #include <string>
 
@@ -43,10 +45,17 @@ class ShopPanel : public eng::Panel {
  private:
   void FillCards();
   void ShowNoAdsEntry();
+  // Places the cards with or without the no-ads strip between their rows.
+  void LayOutCards(bool noAdsShown);
   std::shared_ptr<eng::PanelData> data_;
   eng::OwnerToken starToken_;
   eng::TimerHandle countUp_;
   int64_t shown_ = 0;
+  static constexpr float kFitHeight = 1380;  // the dialog and the half of its ribbon above it
+  static constexpr float kCardGap = 27;      // between the no-ads strip and the rows beside it
+  std::vector<float> cardPlaces_;            // each card's y in the layout
+  float dialogHeight_ = 0;
+  float fitHeight_ = kFitHeight;
 };
 
 class NoADSPanel : public eng::Panel {

@@ -130,7 +130,9 @@ void FitAboveBanner(eng::Node* content, eng::Node* area, float designHeight) {
   if (!content || !area) return;
   const float room = AndroidUnits::BannerShown() ? AndroidUnits::kBannerHeight : 0.f;
   const float height = area->RectSize().y;
-  const float scale = height > 0 ? std::min(1.f, (height - room) / designHeight) : 1.f;
+  // The screen-edge margin is kept above the ribbon and below the content in a short window.
+  constexpr float kEdge = 40;
+  const float scale = height > 0 ? std::min(1.f, (height - room - 2 * kEdge) / designHeight) : 1.f;
   // Centred in what is left above the banner.
   const float y = room / 2;
   if (content->scale.x != scale || content->scale.y != scale) content->scale = {scale, scale};

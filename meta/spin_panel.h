@@ -113,7 +113,8 @@ class SpinPanel : public eng::Panel {
 };
 
 // Keeps `content` (designHeight tall, centred in `area`) clear of the banner while one is shown:
-// lifted by half the banner's height and scaled down only as far as the rest of the area needs.
+// lifted by half the banner's height and scaled down only as far as the rest of the area needs,
+// keeping the screen-edge margin above and below it (its ribbon never touches the top edge).
 void FitAboveBanner(eng::Node* content, eng::Node* area, float designHeight);
 
 // Makes an independent copy of a picture (images and texts with their children), for showing a

@@ -27,7 +27,9 @@ void SetAvatar(eng::Panel& panel, eng::Image* image, int32_t avatar) {
 void Click() { AudioManager::Instance().PlaySound(AudioConst::ButtonClick); }
 
 // Scales a dialog down when the canvas is shorter than the dialog with its ribbon and a margin
-// (a landscape window shows a 1080 x 1440 canvas), and back up when it grows again.
+// (a landscape window shows a 1080 x 1440 canvas), and back up when it grows again. `height` is
+// what the centred dialog needs: twice its half height plus the ribbon above it and the edge
+// margin, so the ribbon keeps clear of the top edge.
 void FitDialog(const eng::Node& root, eng::Node* dialog, float height) {
   if (!dialog) return;
   const float canvas = root.RectSize().y;
@@ -101,7 +103,7 @@ void SettingDialog::OnOpen(std::shared_ptr<eng::PanelData>) {
   ShowProfile();
 }
 
-void SettingDialog::Update(float) { FitDialog(*this, Find("Dialog"), 1540); }
+void SettingDialog::Update(float) { FitDialog(*this, Find("Dialog"), 2 * (700 + 75 + 40)); }
 
 void SettingDialog::OnClose() {
   if (refresh_) eng::EventBus::Instance().Unregister(refresh_);
@@ -226,7 +228,7 @@ void HeadPanel::OnOpen(std::shared_ptr<eng::PanelData>) {
   SetAvatar(*this, UserIcon, pd.UserIcon);
 }
 
-void HeadPanel::Update(float) { FitDialog(*this, Find("Dialog"), 1380); }
+void HeadPanel::Update(float) { FitDialog(*this, Find("Dialog"), 2 * (620 + 75 + 40)); }
 
 void HeadPanel::OnClose() { ReturnToSettings(); }
 

@@ -66,6 +66,8 @@ NativeLayer& AndroidUnits::Native() { return *LayerSlot(); }
 
 bool AndroidUnits::IsNative() { return LayerSlot()->IsNative(); }
 
+bool AndroidUnits::BannersPossible() { return IsNative() && LayerSlot()->ShowsBanners() && !NoAdsOwned(); }
+
 void AndroidUnits::ResetForTests() {
   LayerSlot() = std::make_unique<FallbackNativeLayer>();
   AdPlacementSlot().clear();

@@ -58,6 +58,9 @@ class AndroidUnits {
   // A banner strip is on screen (asked for and shown by the native layer); screens keep the
   // bottom kBannerHeight reference units free for it while it is.
   static bool BannerShown() { return bannerShown_; }
+  // A banner can come: a native layer that shows banners is present and no-ads is not owned.
+  // Without one (the desktop's fallback) no screen keeps room for a banner.
+  static bool BannersPossible();
   static constexpr float kBannerHeight = 150;
   static void ShowOpenAD();
   static bool ShowRewardIfInterstitial(const std::string& placement);

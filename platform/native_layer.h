@@ -46,6 +46,8 @@ class NativeLayer {
   virtual bool IsNative() const = 0;
   // Called once the layer is installed and whenever an app is current again (hooks the window).
   virtual void Attach(eng::App& app) {}
+  // True when the layer can put a banner advert on screen (screens keep room for one only then).
+  virtual bool ShowsBanners() const { return IsNative(); }
 
   // ---- the native helper's methods ----
   virtual bool showInterstitialOrRewardAd(const std::string& placement) = 0;

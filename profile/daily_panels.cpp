@@ -111,8 +111,21 @@ void OpenBoxPanel::OnShowAgain(std::shared_ptr<eng::PanelData> data) {
   ShowAndGrant();
 }
 
+void OpenBoxPanel::ShowBoxPicture(int rewardId) {
+  // A calendar box (reward ids 5 to 8: boxes 1 to 4) opens as the same gift box the reward bar
+  // shows; anything else keeps the layout's chest.
+  const int box = rewardId - kFirstBoxReward + 1;
+  if (box < 1 || box > kBoxCount) return;
+  const std::string name = "box" + std::to_string(box);
+  if (auto* closed = dynamic_cast<eng::Image*>(Box))
+    if (auto sprite = loader().LoadSprite("Daily", name)) closed->SetSprite(sprite);
+  if (auto* opened = dynamic_cast<eng::Image*>(Open))
+    if (auto sprite = loader().LoadSprite("Daily", name + "_open")) opened->SetSprite(sprite);
+}
+
 void OpenBoxPanel::ShowAndGrant() {
   const int id = data_->rewardId;
+  ShowBoxPicture(id);
   for (size_t i = 0; i < rewardsObj.size(); ++i) rewardsObj[i]->SetActive(static_cast<int>(i) == id);
   if (id < 0 || id >= static_cast<int>(rewardsObj.size()))
     eng::LogWarning("OpenBoxPanel: no prize display for reward id " + std::to_string(id));

@@ -83,6 +83,10 @@ class OpenBoxPanel : public eng::Panel {
 
  private:
   void ShowAndGrant();
+  // The closed and open pictures of the box the reward came from (the reward bar's gift box).
+  void ShowBoxPicture(int rewardId);
+  static constexpr int kFirstBoxReward = 5;  // reward id of the calendar's first box
+  static constexpr int kBoxCount = 4;
   std::shared_ptr<OpenBoxPanelData> data_;
 };
 

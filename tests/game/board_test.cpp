@@ -207,16 +207,18 @@ TEST_F(BoardLayoutTest, SkinsComeFromTheWornCollection) {
   EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "GameTube_99"));
 }
 
-// Every board size and height, on a phone screen and a 4:3 tablet: tubes (with room for the
-// lifted ball) stay on screen, clear of each other and of the HUD, before and after an extra tube.
+// Every board size and height, on a phone screen, a 4:3 tablet and two landscape windows: tubes
+// (with room for the lifted ball) stay in the window, clear of each other and of the HUD, before
+// and after an extra tube.
 TEST_F(BoardLayoutTest, EveryBoardFitsTheScreen) {
   struct Screen {
     int w, h;
   };
-  for (Screen scr : {Screen{1080, 1920}, Screen{540, 960}, Screen{1536, 2048}}) {
+  for (Screen scr : {Screen{1080, 1920}, Screen{540, 960}, Screen{1536, 2048}, Screen{1920, 1080}, Screen{1024, 768}}) {
     app_->SetWindowSize(scr.w, scr.h);
-    GameStart::chazhi = GameStart::ComputeChazhi(static_cast<float>(scr.w), static_cast<float>(scr.h));
     const eng::Vec2 canvas = app_->canvas_size();
+    GameStart::chazhi = GameStart::ComputeChazhi(canvas.x, canvas.y);
+    const eng::Rect view = app_->view_rect();
     for (int height = 4; height <= 8; ++height) {
       for (int n = 4; n <= 15; ++n) {
         SCOPED_TRACE("screen " + std::to_string(scr.w) + "x" + std::to_string(scr.h) + " height " +
@@ -231,13 +233,14 @@ TEST_F(BoardLayoutTest, EveryBoardFitsTheScreen) {
           std::vector<eng::Rect> hud;
           for (eng::Node* w : std::initializer_list<eng::Node*>{panel()->BackBtn, panel()->ReplayBtn, panel()->LevelBg,
                                                               panel()->SPLevelBg, panel()->StepBg, panel()->UndoBtn,
-                                                              panel()->AddBtn, panel()->UndoCountBG, panel()->AddCountBG})
-            if (w->active_in_hierarchy()) hud.push_back(w->WorldRect());
+                                                              panel()->AddBtn, panel()->UndoCountBG, panel()->AddCountBG,
+                                                              panel()->Find("Bottom/HintBtn")})
+            if (w && w->active_in_hierarchy()) hud.push_back(w->WorldRect());
           for (size_t i = 0; i < rects.size(); ++i) {
-            ASSERT_TRUE(Inside(rects[i], {0, 0, canvas.x, canvas.y})) << "tube " << i << " pass " << pass;
+            ASSERT_TRUE(Inside(rects[i], view)) << "tube " << i << " pass " << pass;
             // The style sheet's screen-edge margin on the left and right.
-            ASSERT_GE(rects[i].x, 40 - 0.5f) << "tube " << i << " pass " << pass;
-            ASSERT_LE(rects[i].x + rects[i].w, canvas.x - 40 + 0.5f) << "tube " << i << " pass " << pass;
+            ASSERT_GE(rects[i].x, view.x + 40 - 0.5f) << "tube " << i << " pass " << pass;
+            ASSERT_LE(rects[i].x + rects[i].w, view.x + view.w - 40 + 0.5f) << "tube " << i << " pass " << pass;
             for (size_t j = i + 1; j < rects.size(); ++j)
               ASSERT_FALSE(Overlap(rects[i], rects[j])) << "tubes " << i << " and " << j << " pass " << pass;
             for (const eng::Rect& h : hud) ASSERT_FALSE(Overlap(rects[i], h)) << "tube " << i << " and the HUD";
@@ -259,10 +262,11 @@ TEST_F(BoardLayoutTest, ResizingTheWindowLaysTheBoardOutAgain) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     app_->SetWindowSize(w, h);
     app_->Advance(1.f / 60.f);
-    const eng::Vec2 canvas = app_->canvas_size();
+    const eng::Rect view = app_->view_rect();
+    EXPECT_EQ(panel()->wideLayout(), w > h);
     for (BottleController* t : panel()->bottleControllers) {
       eng::Rect r = TubeRect(t);
-      EXPECT_TRUE(Inside(r, {0, 0, canvas.x, canvas.y}));
+      EXPECT_TRUE(Inside(r, view));
       for (eng::Node* hud : std::initializer_list<eng::Node*>{panel()->BackBtn, panel()->ReplayBtn, panel()->LevelBg,
                                                               panel()->StepBg, panel()->UndoBtn, panel()->AddBtn})
         EXPECT_FALSE(Overlap(r, hud->WorldRect())) << hud->name();
@@ -271,6 +275,55 @@ TEST_F(BoardLayoutTest, ResizingTheWindowLaysTheBoardOutAgain) {
   EXPECT_EQ(Contents(0), "0123");
   MoveAndSettle(0, 4);  // taps still land on the tubes where they are now drawn
   EXPECT_EQ(Contents(4), "3");
+}
+
+// A landscape window picks the rows by the room: the arrangement with the larger tubes.
+TEST_F(BoardLayoutTest, WideRoomPicksTheRowsThatMakeTheTubesBiggest) {
+  struct Case {
+    int n, capacity;
+    float w, h;
+    bool two;
+  } cases[] = {
+      {11, 4, 2000, 1050, false},  // a wide, low room: all eleven in one row
+      {16, 4, 2000, 1050, false},  // still one row: two rows would be limited by the height
+      {16, 4, 1400, 1300, true},   // nearer square: two rows of eight are bigger
+      {6, 5, 2000, 1050, false},
+      {1, 4, 300, 2000, false},    // a single tube never splits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.n) + " tubes in " + std::to_string(c.w) + "x" + std::to_string(c.h));
+    EXPECT_EQ(BoardLayout::TwoRowsBigger(c.n, c.capacity, 1.5f, c.w, c.h), c.two);
+    const float one = BoardLayout::Compute(c.n, c.capacity, false, 1.5f, c.w, c.h).scale;
+    const float two = BoardLayout::Compute(c.n, c.capacity, true, 1.5f, c.w, c.h).scale;
+    EXPECT_GE(c.two ? two : one, c.two ? one : two);
+  }
+}
+
+// In a 1920 x 1080 window the level screen fills the window: the HUD spans it, the prop buttons
+// stand at the right edge, and eleven tubes come out bigger than in the portrait layout.
+TEST_F(BoardLayoutTest, LandscapeWindowUsesTheWidth) {
+  std::vector<std::vector<int>> tubes(11, std::vector<int>{0});
+  Play(Level(62, tubes));
+  const float portrait = tube(0)->scale.x;
+  app_->SetWindowSize(1920, 1080);
+  app_->Advance(1.f / 60.f);
+  const eng::Rect view = app_->view_rect();
+  ASSERT_TRUE(panel()->wideLayout());
+  EXPECT_NEAR(panel()->WorldRect().w, view.w, 0.5f);
+  EXPECT_FALSE(panel()->layout.twoRows);
+  EXPECT_GT(tube(0)->scale.x, 1.2f * portrait);
+  EXPECT_LT(panel()->BackBtn->WorldRect().x, 0);  // out in the room beside the canvas
+  for (eng::Node* b : {static_cast<eng::Node*>(panel()->UndoBtn), static_cast<eng::Node*>(panel()->AddBtn)}) {
+    EXPECT_GT(b->WorldRect().x, tube(10)->WorldRect().x + tube(10)->WorldRect().w) << b->name();
+    EXPECT_LE(b->WorldRect().x + b->WorldRect().w, view.x + view.w);
+  }
+  // Back to portrait: the template's places again.
+  app_->SetWindowSize(540, 960);
+  app_->Advance(1.f / 60.f);
+  EXPECT_FALSE(panel()->wideLayout());
+  EXPECT_TRUE(panel()->layout.twoRows);
+  EXPECT_FLOAT_EQ(panel()->UndoBtn->position.x, -300);
+  EXPECT_FLOAT_EQ(panel()->UndoBtn->position.y, 135);
 }
 
 TEST_F(BoardLayoutTest, ComputeKeepsTheRuleScaleWhenItFits) {

@@ -167,6 +167,11 @@ TEST_F(DailyPageTest, BoxesOpenAtTheirCountAndPreviewOtherwise) {
   auto* popup = Panels().Get<OpenBoxPanel>();
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(popup->data()->rewardId, 5);
+  // The popup opens the bar's own gift box, not another picture.
+  auto sprite = [&](const char* node) { return dynamic_cast<eng::Image*>(popup->Find(std::string("Content/") + node)); };
+  ASSERT_NE(sprite("Box"), nullptr);
+  EXPECT_EQ(sprite("Box")->sprite()->name, dynamic_cast<eng::Image*>(BoxBtn(page, 0)->Find("iconh"))->sprite()->name);
+  EXPECT_EQ(sprite("Open")->sprite()->name, "box1_open");
   EXPECT_EQ(Record().Coin, coins + 150);
   EXPECT_EQ((*Record().ChallengeRewardInfo.get(3))[0], 1);
   EXPECT_EQ(GameFireBaseReport::Count(FireBaseAnalyticConst::DailyRewardClaim), 1);

@@ -21,6 +21,8 @@
 #include "meta/home_panel_item.h"
 #include "meta/home_panel_new.h"
 #include "meta/levels_panel_item.h"
+#include "platform/android_units.h"
+#include "platform/native_layer.h"
 
 namespace prismora::testing {
 namespace {
@@ -159,15 +161,22 @@ TEST_F(HomeTest, OpensOnTheHomePageOrForADailyOnTheChallengePageWithItsDay) {
   }
 }
 
-TEST_F(HomeTest, BannerRoomOnlyWithoutNoAdsPastLevelOne) {
+// Room for a banner only where one can come: a native layer that shows banners, no no-ads, past
+// level 1. The desktop's fallback layer never shows a banner, so it never gets the room.
+TEST_F(HomeTest, BannerRoomOnlyWhereABannerCanCome) {
   struct Case {
-    bool noAds;
+    bool native, noAds;
     int level;
     bool room;
-  } cases[] = {{false, 1, false}, {false, 2, true}, {true, 2, false}, {true, 1, false}};
+  } cases[] = {{true, false, 1, false}, {true, false, 2, true}, {true, true, 2, false},
+               {true, true, 1, false},  {false, false, 2, false}, {false, false, 30, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.noAds) + " " + std::to_string(c.level));
+    SCOPED_TRACE(std::string(c.native ? "simulated " : "fallback ") + std::to_string(c.noAds) + " " +
+                 std::to_string(c.level));
+    if (c.native) AndroidUnits::SetNativeLayer(std::make_unique<SimulatedNativeLayer>());
+    else AndroidUnits::SetNativeLayer(nullptr);
     pd().NoADS = c.noAds;
+    EXPECT_EQ(AndroidUnits::BannersPossible(), c.native && !c.noAds);
     pd().CurrentLevel = c.level;
     HomePanelNew* h = OpenHome();
     float canvas = app_->canvas_size().y;
@@ -180,6 +189,7 @@ TEST_F(HomeTest, BannerRoomOnlyWithoutNoAdsPastLevelOne) {
       noAds.Id = 4;
       noAds.ProductId = "no_ads";
       LoadTable::Instance().shopDatas[4] = noAds;
+      pd().NoADS = true;
       eng::EventBus::Instance().Send(EventId::BuyProductSucceeded, {std::string("no_ads")});
       EXPECT_FALSE(h->bannerRoom);
       EXPECT_NEAR(h->TabBg->WorldRect().y, 0, 0.01);
@@ -189,6 +199,7 @@ TEST_F(HomeTest, BannerRoomOnlyWithoutNoAdsPastLevelOne) {
     h->CloseHome();
     app_->Advance(0.1f);
   }
+  AndroidUnits::SetNativeLayer(nullptr);
 }
 
 TEST_F(HomeTest, PageCentresFitTheRoomOfTheirPageAtEveryWindowShape) {
@@ -534,9 +545,14 @@ TEST_F(HomeTest, HomePageButtonsOpenTheirPopupsAndTheNoAdsPurchaseHidesItsButton
   }
   eng::EventBus::Instance().Send(EventId::BuyProductSucceeded, {std::string("mega_pack")});
   EXPECT_TRUE(page->NoADSBtn->active_self());
+  EXPECT_FLOAT_EQ(page->ShopBtn->position.x, -300);
+  EXPECT_FLOAT_EQ(page->SpinBtn->position.x, 0);
   eng::EventBus::Instance().Send(EventId::BuyProductSucceeded, {std::string("no_ads")});
   EXPECT_TRUE(pd().NoADS);
   EXPECT_FALSE(page->NoADSBtn->active_self());
+  // The row closes up: shop and spin share it evenly, no empty slot where the offer was.
+  EXPECT_FLOAT_EQ(page->ShopBtn->position.x, -150);
+  EXPECT_FLOAT_EQ(page->SpinBtn->position.x, 150);
 
   // Gone with the page: a later purchase reaches no dead page.
   h->CloseHome();

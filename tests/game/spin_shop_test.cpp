@@ -636,6 +636,13 @@ TEST_F(SpinShopTest, NoAdsHidesTheOfferEverywhereAndKeepsAdvertsAwayAfterARestar
   ShopPanel* shop = OpenShop();
   ASSERT_TRUE(shop->NoAdsEntry()->active_self());
   EXPECT_EQ(shop->NoAdsEntry()->name(), "4");
+  eng::Node* dialog = shop->Find("Dialog");
+  const float dialogH = dialog->size.y;
+  auto gapBetweenRows = [&] {
+    const eng::Rect above = shop->Content->Find("1")->WorldRect(), below = shop->Content->Find("5")->WorldRect();
+    return above.y - (below.y + below.h);
+  };
+  const float openGap = gapBetweenRows();
   auto* offer = Panels().Open(NoADSPanel::kType, nullptr, eng::PanelLayer::Popup);
   ASSERT_NE(offer, nullptr);
   Tap("NoADSPanel/Dialog/Button");
@@ -645,6 +652,12 @@ TEST_F(SpinShopTest, NoAdsHidesTheOfferEverywhereAndKeepsAdvertsAwayAfterARestar
   EXPECT_TRUE(Record().NoADS);
   EXPECT_FALSE(Panels().IsOpen(NoADSPanel::kType));
   EXPECT_FALSE(shop->NoAdsEntry()->active_self());
+  // The rows closed up where the strip was, and the dialog is shorter by as much.
+  const float strip = shop->NoAdsEntry()->size.y;
+  EXPECT_NEAR(gapBetweenRows(), openGap - strip - 27, 0.5f);
+  EXPECT_NEAR(dialog->size.y, dialogH - strip - 27, 0.5f);
+  EXPECT_GT(shop->Content->Find("1")->WorldRect().y + shop->Content->Find("1")->WorldRect().h,
+            0);  // still inside the window
   EXPECT_FALSE(layer.record().bannerVisible);
   EXPECT_EQ(MoveFlights(), 0);
   EXPECT_EQ(Stored()["NoADS"], true);

@@ -153,7 +153,7 @@ void gen_sprites(Output& out) {
     cairo_fill(cr);
     out.sprite("Daily", "bubble", s, "Box preview bubble (white, tail at the bottom centre)");
   }
-  {  // a future day: grey cell with a small padlock
+  {  // a future day: grey cell with a small padlock under the day's number (never over it)
     Surface s(120, 120);
     cairo_t* cr = s.cr();
     rounded_rect(cr, 4, 4, 112, 112, 24);
@@ -162,7 +162,7 @@ void gen_sprites(Output& out) {
     set(cr, hex(0xA6AEBB));
     cairo_set_line_width(cr, 5);
     cairo_stroke(cr);
-    const double lx = 92, ly = 90;
+    const double lx = 60, ly = 94;
     cairo_new_path(cr);
     cairo_arc(cr, lx, ly - 6, 8, kPi, 2 * kPi);
     set(cr, hex(0x7B8494));
@@ -312,17 +312,18 @@ J Cell(int i) {
   const int col = i % 7, row = i / 7;
   J cell = Node(std::to_string(i + 1), {{"type", "button"}, {"pos", {-402 + col * 134, 268 - row * 134}},
                                         {"size", {120, 120}}});
-  auto mark = [&](const char* name, const char* sprite, const char* colour, bool active) {
+  // A future day's number sits higher, clear of the padlock drawn under it.
+  auto mark = [&](const char* name, const char* sprite, const char* colour, bool active, float numY = 4) {
     J m = Stretch(Node(name, {{"type", "image"}, {"sprite", sprite}}));
     if (!active) m["active"] = false;
-    m["children"] = J::array({Text("num", std::to_string(i + 1), 48, colour, {0, 4}, {110, 80})});
+    m["children"] = J::array({Text("num", std::to_string(i + 1), 48, colour, {0, numY}, {110, 80})});
     return m;
   };
   J today = Node("today", {{"type", "image"}, {"anchor", {0.5, 0}}, {"pos", {0, 22}}, {"size", {104, 36}},
                            {"sprite", "UI/plate_gold"}, {"active", false}});
   today["children"] = J::array({Text("Label", "TODAY", 24, "#FFFFFF", {0, 0}, {100, 32})});
   cell["children"] = J::array({mark("icon", "UI/day_cell", "#24324F", true),
-                               mark("iconh", "Daily/day_future", "#7B8494", false),
+                               mark("iconh", "Daily/day_future", "#7B8494", false, 16),
                                mark("select", "UI/day_today", "#24324F", false),
                                mark("iconf", "UI/day_done", "#15762E", false), today});
   return cell;

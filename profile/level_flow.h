@@ -23,6 +23,9 @@ class LevelFlow {
   virtual bool SpecialLevel() const = 0;
   // The level record being played; none for a daily level.
   virtual std::shared_ptr<LevelData> CurrentLevelData() const = 0;
+  // A level from a code: its line on the win panel ("12 moves - best possible 9"); empty for
+  // every other level.
+  virtual std::string CodeLevelResult() const { return {}; }
   // Loads and shows a level (see GameManager::StartLevel).
   virtual void StartLevel(bool refresh, int SPId, int selectLevel) = 0;
 

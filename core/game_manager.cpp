@@ -302,8 +302,9 @@ void GameManager::EndCodeLevel() {
 std::string GameManager::CodeLevelResult() const {
   if (!IsCodeLevel() || codeMinMoves_ < 0) return {};
   const int steps = game.steps();
-  if (steps <= codeMinMoves_) return std::to_string(steps) + " moves - the best possible!";
-  return std::to_string(steps) + " moves - best possible " + std::to_string(codeMinMoves_);
+  std::string line = std::to_string(steps) + " moves - best possible " + std::to_string(codeMinMoves_);
+  if (steps <= codeMinMoves_) line += " - perfect!";
+  return line;
 }
 
 void GameManager::RefreshLevel() {

@@ -97,6 +97,8 @@ void WinPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
       best->SetActive(true);
     }
     if (eng::Node* bar = FindDeep("MultiBar")) bar->SetActive(false);
+    if (GetCoin) GetCoin->SetActive(false);
+    if (CoinText) CoinText->SetActive(false);
     if (Reward) Reward->SetActive(false);
   }
   if (!flow || flow->NoRewardLevel()) {

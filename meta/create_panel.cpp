@@ -370,7 +370,10 @@ void CreatePanel::BuildBoard() {
     Board->DestroyChildren();
     Board->Stretch(kSideMargin, kBottomReserve, kSideMargin, kTopReserve);
     const eng::Vec2 area = Board->RectSize();
-    const BoardLayout layout = BoardLayout::Compute(n, level_.height, n > 7, 1.f, area.x, area.y);
+    // One row or two, whichever shows the tubes larger (tall tubes on a short screen: one row).
+    const BoardLayout one = BoardLayout::Compute(n, level_.height, false, 1.f, area.x, area.y);
+    const BoardLayout two = BoardLayout::Compute(n, level_.height, n > 1, 1.f, area.x, area.y);
+    const BoardLayout& layout = two.scale > one.scale ? two : one;
     const int serial = WornSerial(GameModel::Instance().PlayerData, CollectionButtonType::Tube);
     const std::string cap = "tube" + std::to_string(level_.height);
     eng::SpriteRef tubeSprite = loader().LoadSprite(std::string(GameConst::ResTubeName) + std::to_string(serial), cap);

@@ -22,7 +22,15 @@ puzzle::HintBudget CodeCheckBudget() {
   return b;
 }
 
-PlayCodePanel::PlayCodePanel() : search_(CodeCheckBudget()) {}
+namespace {
+puzzle::HintBudget PlayBudget() {
+  puzzle::HintBudget b = CodeCheckBudget();
+  b.seconds *= PlayCodePanel::kPlayTimeFactor;
+  return b;
+}
+}  // namespace
+
+PlayCodePanel::PlayCodePanel() : search_(PlayBudget()) {}
 
 PlayCodePanel::~PlayCodePanel() {
   if (hook_ && app_ && app_ == eng::App::Current()) app_->RemoveFrameHook(hook_);

@@ -3,8 +3,9 @@
 //
 // Play reads the code (puzzle::decode_level_code): a malformed code, a typo or a code of an
 // unknown version is refused with the reader's message. A code that reads is solved on the
-// worker thread before it is played (the exact search, with the hint search's time and memory
-// budget); a level that cannot be solved, is already sorted or is too large to prove in that
+// worker thread before it is played (the exact search, with the hint search's memory budget and
+// kPlayTimeFactor times its time: the code was proven on the maker's device, which may be
+// faster); a level that cannot be solved, is already sorted or is too large to prove in that
 // budget is refused too. A proven level starts as a code level (GameManager::StartCodeLevel:
 // undo, extra tube and hint as usual, no coins and no level progress) and the hub closes.
 // Paste takes the clipboard's text. Editing the code while it is checked cancels the check.
@@ -29,6 +30,7 @@ namespace prismora {
 class PlayCodePanel : public eng::Panel {
  public:
   static constexpr const char* kType = "PlayCodePanel";
+  static constexpr double kPlayTimeFactor = 5;
   static constexpr const char* kCheckingText = "Checking the level...";
   static constexpr const char* kUnsolvableText = "That level cannot be solved, so it cannot be played";
   static constexpr const char* kSortedText = "That level is already sorted: there is nothing to play";

@@ -2,8 +2,10 @@
 
 #include "core/board_panels.h"
 #include "meta/collection_get_panel.h"
+#include "meta/create_panel.h"
 #include "meta/daily_challenge_panel_item.h"
 #include "meta/home_panel_new.h"  // RegisterHomePanels
+#include "meta/play_code_panel.h"
 #include "meta/shop_panel.h"
 #include "engine/panels.h"
 #include "engine/widgets.h"
@@ -41,6 +43,8 @@ void RegisterAllPanels(eng::PanelManager& pm) {
   eng::Button::SetGlobalClickHook([](eng::Button& b) {
     if (b.click_sound) AudioManager::Instance().PlayTapSound();
   });
+  pm.Register<CreatePanel>(CreatePanel::kType);
+  pm.Register<PlayCodePanel>(PlayCodePanel::kType);
 }
 
 }  // namespace prismora

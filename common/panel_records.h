@@ -36,6 +36,8 @@ struct MetaPanels {
   static constexpr const char* DailyWinPanel = "DailyWinPanel";
   static constexpr const char* OpenBoxPanel = "OpenBoxPanel";
   static constexpr const char* HomePanelNew = "HomePanelNew";
+  static constexpr const char* CreatePanel = "CreatePanel";
+  static constexpr const char* PlayCodePanel = "PlayCodePanel";
 };
 
 // The daily win dialog: the day of the year of the daily level just won.

@@ -54,7 +54,7 @@ void BallController::SetColor(const eng::SpriteRef& color, int cIndex, int unkno
   bool overlay = unknownType > 0;
   if (unKnown) unKnown->SetActive(overlay);
   GameManager& gm = GameManager::Instance();
-  badge_ = gm.game.step_badges() && cIndex == 0;
+  badge_ = gm.game.step_badges() && !gm.IsCodeLevel() && cIndex == 0;  // a code level has no limit
   if (stepLimit) stepLimit->SetActive(badge_);
   if (stepCount) stepCount->SetText(std::to_string(gm.game.moves_left()));
   if ((overlay || badge_) && ballColor) ballColor->SetActive(false);

@@ -132,6 +132,7 @@ void GameManager::NoMoveCheck() {
 }
 
 void GameManager::ReportLevelStart() {
+  if (IsCodeLevel()) return;  // not a level of the tables
   ReportLevel(!game.special() ? FireBaseAnalyticConst::LevelStart : FireBaseAnalyticConst::SPLevelStart,
               GameModel::Instance().PlayerData.CurrentLevel);
 }
@@ -146,6 +147,12 @@ bool GameManager::BuildGame(bool keepCounters) {
   std::string error;
   std::optional<puzzle::LevelRecord> rec;
   std::vector<std::string> leftOut;
+  if (codeBoard_) {
+    const puzzle::Game old = game;
+    game = puzzle::Game(*codeBoard_, puzzle::RecordKind::Level, -1);
+    if (keepCounters) game.keep_counters(old);
+    return true;
+  }
   if (mCurrentLevelData) {
     rec = puzzle::make_record_leaving_out(FieldsOf(*mCurrentLevelData), &leftOut, &error);
   } else if (auto daily = LoadTable::Instance().DailyLevel(DailySelectDay)) {
@@ -169,6 +176,7 @@ bool GameManager::BuildGame(bool keepCounters) {
 
 void GameManager::StartLevel(bool refresh, int SPId, int selectLevel) {
   EnsureClock();
+  EndCodeLevel();
   const PlayerData& pd = GameModel::Instance().PlayerData;
   const LoadTable& tables = LoadTable::Instance();
   DailySelectDay = -1;
@@ -255,6 +263,7 @@ void GameManager::StartLevel(bool refresh, int SPId, int selectLevel) {
 
 void GameManager::StartDailyLevel(bool refresh, int selectLevel) {
   EnsureClock();
+  EndCodeLevel();
   mCurrentLevelData = nullptr;
   DailySelectDay = selectLevel;
   if (refresh) {
@@ -272,6 +281,56 @@ void GameManager::StartDailyLevel(bool refresh, int selectLevel) {
   GamePanel* panel = Panel();
   if (!panel) pm->Open<GamePanel>(std::make_shared<GamePanelData>(nullptr, selectLevel), eng::PanelLayer::Base);
   else panel->RefreshDailyLevel(selectLevel);  // the screen shows the value just built
+}
+
+// ---- code levels ---------------------------------------------------------------------------
+
+void GameManager::StartCodeLevel(const puzzle::CodeLevel& level, const std::string& code, int minMoves) {
+  std::string error;
+  std::optional<puzzle::Board> board = puzzle::code_level_board(level, &error);
+  if (!board) {
+    eng::LogError("StartCodeLevel: the level of code " + code + " cannot be played: " + error);
+    return;
+  }
+  EnsureClock();
+  DailySelectDay = -1;
+  codeBoard_ = std::move(board);
+  code_ = code;
+  codeMinMoves_ = minMoves;
+  auto record = std::make_shared<LevelData>();
+  record->Id = 0;
+  record->BottleCount = level.tube_count();
+  record->BottleHeight = level.height;
+  mCurrentLevelData = record;
+  isWin = false;
+  gamePause = false;
+  ResetAttempt();
+  BuildGame(false);
+  IsNoRewardLevel = true;
+  eng::PanelManager* pm = Panels();
+  if (!pm) {
+    eng::LogError("StartCodeLevel: no panel manager");
+    return;
+  }
+  // A level screen paused beneath the hub is built again and comes to the front.
+  pm->Open<GamePanel>(std::make_shared<GamePanelData>(record, -1), eng::PanelLayer::Base);
+}
+
+void GameManager::EndCodeLevel() {
+  if (!codeBoard_) return;
+  codeBoard_.reset();
+  code_.clear();
+  codeMinMoves_ = -1;
+  mCurrentLevelData = nullptr;
+  IsNoRewardLevel = false;
+}
+
+std::string GameManager::CodeLevelResult() const {
+  if (!IsCodeLevel() || codeMinMoves_ < 0) return {};
+  const int steps = game.steps();
+  std::string line = std::to_string(steps) + " moves - best possible " + std::to_string(codeMinMoves_);
+  if (steps <= codeMinMoves_) line += " - perfect!";
+  return line;
 }
 
 void GameManager::RefreshLevel() {
@@ -485,6 +544,14 @@ puzzle::Outcome GameManager::AddTube() { return game.apply(puzzle::Action::add_t
 void GameManager::GameWin() {
   isWin = true;
   PlayerData& pd = GameModel::Instance().PlayerData;
+  if (IsCodeLevel()) {
+    // Nothing to record or pay: the win panel shows how the solution compares.
+    gamePause = true;
+    eng::Delay(DelayOwner(), kDialogDelay, [] {
+      if (eng::PanelManager* pm = Panels()) pm->Open(LevelEndPanels::WinPanel, nullptr, eng::PanelLayer::Popup);
+    });
+    return;
+  }
   if (!mCurrentLevelData) {
     // The end of a level is a save point.
     const int32_t day = DailySelectDay;

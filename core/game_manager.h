@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "engine/node.h"
 #include "engine/resources.h"
 #include "core/puzzle/game.h"
+#include "core/puzzle/level_code.h"
 #include "engine/timer.h"
 #include "profile/level_flow.h"
 
@@ -50,6 +52,7 @@ class GameManager : public LevelFlow {
   bool SpecialLevel() const override { return game.special(); }
   std::shared_ptr<LevelData> CurrentLevelData() const override { return mCurrentLevelData; }
   int MovesMade() const override { return game.steps(); }
+  std::string CodeLevelResult() const override;
   GameManager(const GameManager&) = delete;
   GameManager& operator=(const GameManager&) = delete;
 
@@ -92,6 +95,17 @@ class GameManager : public LevelFlow {
   bool BuildGame(bool keepCounters);
   // Index of a tube of the open level screen; -1 when it is not one of its tubes.
   int TubeIndex(const BottleController* tube) const;
+
+  // ---- code levels ----
+  // A level from a code ("Play a code"): played as a numbered level is, with undo, the extra
+  // tube and the hint, but it pays no coins and moves no level progress. mCurrentLevelData is a
+  // stand-in record (Id 0) for the screens; the board comes from the code. minMoves: the fewest
+  // moves the solver proved. Any other level start ends it, and so does leaving its screen.
+  void StartCodeLevel(const puzzle::CodeLevel& level, const std::string& code, int minMoves);
+  bool IsCodeLevel() const { return codeBoard_.has_value(); }
+  int CodeLevelMinMoves() const { return IsCodeLevel() ? codeMinMoves_ : -1; }
+  const std::string& CodeLevelCode() const { return code_; }
+  void EndCodeLevel();
 
   // ---- moves ----
   void BottleChoose(BottleController* bottle);
@@ -138,6 +152,9 @@ class GameManager : public LevelFlow {
   // Owner of delayed actions: the open level screen, else this instance.
   eng::Owner DelayOwner() const;
 
+  std::optional<puzzle::Board> codeBoard_;  // the code level's start
+  std::string code_;
+  int codeMinMoves_ = -1;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   eng::ResourceLoader loader_;
   eng::TimerHandle clock_;

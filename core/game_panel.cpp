@@ -241,7 +241,8 @@ void GamePanel::StartBanner() {
     eng::Delay(this, kBannerTime, [this] {
       Show(StartBg, false);
       PlayerData& pd = Record();
-      if (data && data->mCurrentLevelData && GameManager::Instance().game.special() && !pd.OpenSpTip) {
+      GameManager& gm = GameManager::Instance();
+      if (data && data->mCurrentLevelData && gm.game.special() && !gm.IsCodeLevel() && !pd.OpenSpTip) {
         eng::PanelManager* pm = eng::PanelManager::Current();
         // Marked as seen only once it was really shown.
         // The tip names the level's own limit (not what is left of it after early moves).
@@ -272,14 +273,18 @@ void GamePanel::InitLevel() {
     float factor = bh == 8 ? 0.6f : bh == 7 ? 0.7f : bh == 6 ? 0.75f : bh == 5 ? 0.8f : 1.f;
     chazhi = GameStart::chazhi * factor;
     Show(DailyDate, false);
-    Show(LevelBg, !game.special());
-    Show(StepBg, !game.special());
-    Show(SPLevelBg, game.special());
+    // A code level wears the numbered plate and step counter whatever its height.
+    const bool spPlate = game.special() && !gm.IsCodeLevel();
+    Show(LevelBg, !spPlate);
+    Show(StepBg, !spPlate);
+    Show(SPLevelBg, spPlate);
     setBanner(0, 0);
     ShowStep();
     shownMovesLeft_ = -2;
     ShowMovesLeft();
-    if (game.special()) {
+    if (gm.IsCodeLevel()) {
+      if (LevelStarText) LevelStarText->SetText(kCodeLevelTitle);
+    } else if (game.special()) {
       if (LevelStarText) LevelStarText->SetText("Special Level");
       setBanner(3, 0);
     } else {
@@ -293,7 +298,7 @@ void GamePanel::InitLevel() {
     Show(UndoBtn, props);
     Show(AddBtn, props);
     Show(BackBtn, props);
-    if (LevelText) LevelText->SetText("LEVEL " + std::to_string(rec->Id));
+    if (LevelText) LevelText->SetText(gm.IsCodeLevel() ? kCodeLevelPlate : "LEVEL " + std::to_string(rec->Id));
     BuildTubes();
     // Until the tutorial overlay is up the board takes no taps: the overlay's first step
     // expects the board as it was built.
@@ -583,6 +588,8 @@ void GamePanel::BackBtnClick() {
   GameManager& gm = GameManager::Instance();
   eng::PanelManager* pm = eng::PanelManager::Current();
   if (data && data->mCurrentLevelData) {
+    // Leaving a code level ends it: the hub's level button goes on with the numbered levels.
+    if (gm.IsCodeLevel()) gm.EndCodeLevel();
     if (pm) pm->Open(LevelEndPanels::HomePanelNew, std::make_shared<HomePanelNewData>(), eng::PanelLayer::Base);
     gm.gamePause = true;
     GameFireBaseReport::ReportEvent(FireBaseAnalyticConst::QuitHome, {FireBaseAnalyticConst::level},

@@ -91,6 +91,9 @@ class GamePanel : public eng::Panel {
   static constexpr float kConfettiDelay = 0.3f;  // after the winning tap
   // Tint of the extra-tube button once the tube is complete (the disabled grey, a little faded).
   static constexpr eng::Color kUsedUpTint = eng::Color::Rgb(0xA9AFB9, 0.75f);
+  // The plate and start banner of a level played from a code.
+  static constexpr const char* kCodeLevelPlate = "CODE";
+  static constexpr const char* kCodeLevelTitle = "Player Level";
 
   // ---- state ----
   std::shared_ptr<GamePanelData> data;

@@ -16,4 +16,19 @@ bool SetClipboardText(const std::string& text, std::string* error) {
   return false;
 }
 
+std::optional<std::string> GetClipboardText(std::string* error) {
+  if (!SDL_HasClipboardText()) {
+    if (error) *error = "the clipboard holds no text";
+    return std::nullopt;
+  }
+  char* text = SDL_GetClipboardText();
+  if (!text) {
+    if (error) *error = SDL_GetError();
+    return std::nullopt;
+  }
+  std::string out = text;
+  SDL_free(text);
+  return out;
+}
+
 }  // namespace eng

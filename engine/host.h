@@ -1,8 +1,9 @@
 // Calls into the host system that the game makes through the engine: opening an address in the
-// system's browser or mail program and putting text on the clipboard. Both need a running
+// system's browser or mail program and putting text on (or taking it from) the clipboard. Both need a running
 // window (the SDL video subsystem); without one they fail with *error saying so.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace eng {
@@ -11,5 +12,7 @@ namespace eng {
 bool OpenUrl(const std::string& url, std::string* error);
 // Puts the text on the system clipboard; false (and *error) when that failed.
 bool SetClipboardText(const std::string& text, std::string* error);
+// The clipboard's text; nullopt (and *error) when there is none or it cannot be read.
+std::optional<std::string> GetClipboardText(std::string* error);
 
 }  // namespace eng

@@ -44,12 +44,20 @@ void HomePanelItem::OnPageCreated(HomeHub& hub) {
   if (LevelBtn) LevelBtn->AddListener([this] { LevelBtnClick(); });
   if (SpinBtn) SpinBtn->AddListener([this] { SpinButtonClick(); });
   if (NoADSBtn) NoADSBtn->AddListener([this] { NoADSBtnClick(); });
+  // Levels players make and share as codes.
+  if (auto* create = dynamic_cast<eng::Button*>(FindDeep("CreateBtn")))
+    create->AddListener([] {
+      AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
+      if (eng::PanelManager* pm = eng::PanelManager::Current()) pm->Open(MetaPanels::CreatePanel, nullptr, eng::PanelLayer::Base);
+    });
+  if (auto* play = dynamic_cast<eng::Button*>(FindDeep("PlayCodeBtn")))
+    play->AddListener([this] { OpenPopup(MetaPanels::PlayCodePanel); });
 
   Update(0);
 
   // 2. The level in progress, else the player's current level.
   int level = GameModel::Instance().PlayerData.CurrentLevel;
-  if (GameManager::Exists() && GameManager::Instance().mCurrentLevelData)
+  if (GameManager::Exists() && GameManager::Instance().mCurrentLevelData && !GameManager::Instance().IsCodeLevel())
     level = GameManager::Instance().mCurrentLevelData->Id;
   if (LevelText) LevelText->SetText("LEVEL " + std::to_string(level));
 

@@ -25,6 +25,9 @@ class LevelFlow {
   virtual std::shared_ptr<LevelData> CurrentLevelData() const = 0;
   // Moves made in the attempt being played (the winning count once won); -1 when unknown.
   virtual int MovesMade() const { return -1; }
+  // A level from a code: its line on the win panel ("12 moves - best possible 9"); empty for
+  // every other level.
+  virtual std::string CodeLevelResult() const { return {}; }
   // Loads and shows a level (see GameManager::StartLevel).
   virtual void StartLevel(bool refresh, int SPId, int selectLevel) = 0;
 

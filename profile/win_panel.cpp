@@ -108,7 +108,22 @@ void WinPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
   isShowCollectionGetPanel = false;
 
   LevelFlow* flow = LevelFlow::Get("WinPanel");
-  ShowBestPossible(flow);
+  // A level from a code pays nothing: its line says how the solution compares instead.
+  const std::string codeResult = flow ? flow->CodeLevelResult() : std::string();
+  if (codeResult.empty()) {
+    ShowBestPossible(flow);
+  } else {
+    if (BestText) {
+      BestText->SetText(codeResult);
+      BestText->color = eng::Color{1, 1, 1, 1};
+      BestText->SetActive(true);
+    }
+    if (PerfectMark) PerfectMark->SetActive(false);
+    if (eng::Node* bar = FindDeep("MultiBar")) bar->SetActive(false);
+    if (GetCoin) GetCoin->SetActive(false);
+    if (CoinText) CoinText->SetActive(false);
+    if (Reward) Reward->SetActive(false);
+  }
   if (!flow || flow->NoRewardLevel()) {
     if (Slider) Slider->SetActive(false);
     if (CSlider) CSlider->SetActive(false);
@@ -327,6 +342,13 @@ void WinPanel::GetWatchAdReward(int eventId, const eng::EventArgs& args) {
 void WinPanel::ContinueBtnClick() {
   AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
   LevelFlow* flow = LevelFlow::Get("WinPanel");
+  if (flow && !flow->CodeLevelResult().empty()) {
+    // After a code level the hub: the numbered levels go on from there.
+    if (auto* pm = eng::PanelManager::Current())
+      pm->Open(LevelEndPanels::HomePanelNew, std::make_shared<HomePanelNewData>(), eng::PanelLayer::Base);
+    Close();
+    return;
+  }
   auto level = flow ? flow->CurrentLevelData() : nullptr;
   if (!level) eng::LogWarning("WinPanel: no level record; continuing with the current level");
   if (!level || level->Id < 5) {

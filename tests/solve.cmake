@@ -65,3 +65,12 @@ prismora_solve_test(from_bad_text 2 "malformed: --from: " ${_from_text})
 # Moves played count against a special level's StepLimit (2 here: one move played, one left).
 string(REPLACE ";" "|" _from_sl "--from;0>2;${_solve_dir}/steplimit.json")
 prismora_solve_test(from_step_limit 1 "unsolvable" ${_from_sl})
+
+# --code: a level code instead of a record file (docs/LEVEL_CODES.md); a code that cannot be
+# read is malformed, named by the reader's message.
+prismora_solve_test(code_solvable 0 "code 14HR-PA00-3: 4 tubes, height 4.*solvable: yes.*fewest moves: [0-9]+" --code|14HR-PA00-3)
+prismora_solve_test(code_json_typed 0 "^{\"solvable\": true, \"moves\": \\[\\[[0-9]+, [0-9]+\\]" --json|--code|14hr-pao0-3)
+prismora_solve_test(code_unsolvable 1 "unsolvable: no sequence of moves" --code|149R-PA2)
+prismora_solve_test(code_typo 2 "malformed: code: That code has a typo" --code|14HR-PA00-4)
+prismora_solve_test(code_and_file 2 "either --code or a FILE" --code|14HR-PA00-3|${_solve_dir}/solvable.json)
+prismora_solve_test(code_missing 2 "--code needs a code" --code)

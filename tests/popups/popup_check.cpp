@@ -224,6 +224,17 @@ int main(int argc, char** argv) {
     pm.Close("DailyWinPanel");
     open("OpenBoxPanel", std::make_shared<prismora::OpenBoxPanelData>(8));
     check("daily-box", "OpenBoxPanel");
+    // A level from a code: its win panel says how the solution compares, and pays nothing.
+    pm.CloseAll();
+    GameManager::Instance().StartCodeLevel({2, 4, {{0, 1, 0, 1}, {1, 0, 1, 0}, {}, {}}}, "14HR-PA00-3", 7);
+    advance(2.f);
+    GameManager::Instance().game.set_steps(9);
+    GameManager::Instance().GameWin();
+    advance(3.f);
+    check("win-code", "WinPanel");
+    pm.CloseAll();
+    open("PlayCodePanel");
+    check("play-code", "PlayCodePanel");
     pm.CloseAll();
     prismora::StopGame();
   }

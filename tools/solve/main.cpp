@@ -2,7 +2,10 @@
 // array) and says whether it can be won, in how few moves, and how.
 //
 //   prismora-solve [--json] [--fast] [--daily|--level] [--from MOVES] FILE
+//   prismora-solve [--json] [--fast] [--from MOVES] --code CODE
 //
+// --code CODE solves a level code (docs/LEVEL_CODES.md) instead of a record file; a code that
+// cannot be read (a typo, an unknown version, a malformed code) is reported as malformed.
 // --from MOVES plays the moves ("3>5,1>2", 0-based tubes) on the level's start first and solves
 // from there, as the level screen's hint does; on a special level the moves played count
 // against its StepLimit. A move that is not allowed is reported and the tool exits 2.
@@ -18,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/puzzle/level_code.h"
 #include "core/puzzle/level_record.h"
 #include "core/puzzle/solver.h"
 
@@ -33,9 +37,11 @@ constexpr int kExitUndecided = 3;
 int usage(const char* why) {
   if (why) std::cerr << "prismora-solve: " << why << '\n';
   std::cerr << "usage: prismora-solve [--json] [--fast] [--daily|--level] [--from MOVES] FILE\n"
+               "       prismora-solve [--json] [--fast] [--from MOVES] --code CODE\n"
                "  --json   print {\"solvable\": true, \"moves\": [[from, to], ...]} only\n"
                "  --fast   find some solution quickly instead of the fewest moves\n"
                "  --from MOVES   solve from the position after these moves (\"3>5,1>2\")\n"
+               "  --code CODE   solve a level code (\"1A3F-K9Q2-...\") instead of a FILE\n"
                "  --daily, --level   read the record as DailyLevelData / LevelData\n"
                "                     (default: guessed from its members)\n";
   return kExitMalformed;
@@ -69,7 +75,7 @@ int main(int argc, char** argv) {
   bool json = false, fast = false;
   std::optional<RecordKind> kind;
   std::string file;
-  std::optional<std::string> from;
+  std::optional<std::string> from, code;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--json") json = true;
@@ -80,25 +86,43 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return usage("--from needs a move list");
       from = argv[++i];
     }
+    else if (a == "--code") {
+      if (i + 1 >= argc) return usage("--code needs a code");
+      code = argv[++i];
+    }
     else if (a == "--help" || a == "-h") return usage(nullptr), kExitSolvable;
     else if (!a.empty() && a[0] == '-') return usage(("unknown option " + a).c_str());
     else if (file.empty()) file = a;
     else return usage("more than one FILE given");
   }
-  if (file.empty()) return usage("no FILE given");
+  if (code && !file.empty()) return usage("give either --code or a FILE, not both");
+  if (code && kind) return usage("--daily and --level read record files, not codes");
+  if (!code && file.empty()) return usage("no FILE given");
 
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::cerr << "malformed: cannot read " << file << '\n';
-    return kExitMalformed;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
   std::string error;
-  auto record = parse_record_text(ss.str(), kind, &error);
-  if (!record) {
-    std::cerr << "malformed: " << file << ": " << error << '\n';
-    return kExitMalformed;
+  std::optional<LevelRecord> record;
+  if (code) {
+    DecodedCode decoded = decode_level_code(*code);
+    std::optional<Board> b = decoded.level ? code_level_board(*decoded.level, &error) : std::nullopt;
+    if (!b) {
+      std::cerr << "malformed: code: " << (decoded.level ? error : decoded.message) << '\n';
+      return kExitMalformed;
+    }
+    record.emplace();
+    record->board = std::move(*b);
+  } else {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      std::cerr << "malformed: cannot read " << file << '\n';
+      return kExitMalformed;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    record = parse_record_text(ss.str(), kind, &error);
+    if (!record) {
+      std::cerr << "malformed: " << file << ": " << error << '\n';
+      return kExitMalformed;
+    }
   }
   Board board = record->board;
   int step_limit = record->kind == RecordKind::Level ? record->step_limit : -1;
@@ -152,8 +176,9 @@ int main(int argc, char** argv) {
   }
   if (json) return kExitSolvable;
 
-  std::cout << (record->kind == RecordKind::Level ? "level " : "daily level ") << record->id
-            << ": " << board.tube_count() << " tubes, height " << board.level_height()
+  if (code) std::cout << "code " << group_code(*normalise_code(*code));
+  else std::cout << (record->kind == RecordKind::Level ? "level " : "daily level ") << record->id;
+  std::cout << ": " << board.tube_count() << " tubes, height " << board.level_height()
             << (board.cover_kind() == CoverKind::Hidden    ? ", hidden balls"
                 : board.cover_kind() == CoverKind::Mystery ? ", mystery balls"
                                                            : "")

@@ -228,18 +228,43 @@ void ScrollView::MakeVisibleItems() {
       LogError("scroll view " + Path() + ": item " + std::to_string(i) + " failed: " + e.what());
     }
     if (!node) continue;
-    Node* c = content();
-    Node* raw = c->AddChild(std::move(node));
-    int x = 1 - ax;
-    // The slot along the paging axis; across it the page fills the content.
-    if (ax == 0) PlaceOnAxis(*raw, 0, s, len);
-    else PlaceOnAxis(*raw, 1, c->RectSize().y - s - len, len);
-    Put(raw->anchor_min, x, 0);
-    Put(raw->anchor_max, x, 1);
-    Put(raw->size, x, 0);
-    Put(raw->position, x, 0);
+    Node* raw = content()->AddChild(std::move(node));
+    PlaceItem(*raw, i);
     items_[i] = {raw, raw->token()};
     on_item_made.Emit(i, raw);
+  }
+}
+
+void ScrollView::PlaceItem(Node& item, int index) {
+  const int ax = PageAxis(), x = 1 - ax;
+  const float s = PageStart() + static_cast<float>(index) * PageStride(), len = PageLength();
+  // The slot along the paging axis; across it the page fills the content.
+  if (ax == 0) PlaceOnAxis(item, 0, s, len);
+  else PlaceOnAxis(item, 1, content()->RectSize().y - s - len, len);
+  Put(item.anchor_min, x, 0);
+  Put(item.anchor_max, x, 1);
+  Put(item.size, x, 0);
+  Put(item.position, x, 0);
+}
+
+void ScrollView::KeepPageOnResize() {
+  // A page is as long as the view: when the view changes size (the window turned), the pages
+  // made so far move to their new slots and the view stays on the page it rested on.
+  const Vec2 geometry{PageStride(), Get(content()->RectSize(), PageAxis())};
+  if (geometry.x == placed_geometry_.x && geometry.y == placed_geometry_.y) return;
+  const bool first = placed_geometry_.x < 0;
+  placed_geometry_ = geometry;
+  if (first || dragging_) return;
+  for (auto& [i, entry] : items_)
+    if (!entry.second.expired()) PlaceItem(*entry.first, i);
+  const int n = page_count();
+  if (n <= 0) return;
+  index_ = std::clamp(index_, 0, n - 1);
+  if (has_target_) {
+    Put(target_, PageAxis(), SnapOffset(index_));
+  } else {
+    SetOffsetAxis(PageAxis(), SnapOffset(index_));
+    ContentMoved();
   }
 }
 
@@ -326,6 +351,7 @@ void ScrollView::OnEndDrag(const PointerEvent& e) {
 
 void ScrollView::Update(float dt) {
   SizePagingContent();
+  if (paging) KeepPageOnResize();
   if (!dragging_ && dt > 0) {
     bool moved = false;
     Vec2 m = max_offset();

@@ -148,6 +148,9 @@ class ScrollView : public Node {
   // With item_count set, Content's length along the paging axis follows it.
   void SizePagingContent();
   void MakeVisibleItems();
+  // Puts a made page on its slot along the paging axis.
+  void PlaceItem(Node& item, int index);
+  void KeepPageOnResize();
   float SnapOffset(int index) const;
 
   Node* content_ = nullptr;
@@ -163,6 +166,7 @@ class ScrollView : public Node {
   bool has_target_ = false;
   Vec2 target_;
   int index_ = 0;
+  Vec2 placed_geometry_{-1, -1};  // page stride and content length the pages were placed for
   int notified_index_ = -2;
   Vec2 last_normalized_{-1, -1};
   std::function<NodePtr(int)> item_factory_;

@@ -379,6 +379,27 @@ TEST_F(Pager, PagesFromAFactoryAreMadeOnceWhenTheyComeIntoView) {
   EXPECT_NEAR(r.w, 1000, 1e-3);
 }
 
+TEST_F(Pager, AViewThatChangesWidthStaysOnItsPageWithThePagesOnTheirNewSlots) {
+  view->SetItemFactory([](int i) -> NodePtr { return std::make_unique<Node>(std::to_string(i)); });
+  view->SnapTo(2, false);
+  UpdateTree(*root, 0.016f);
+  // The window turns wider: every page is as wide as the view again, and page 2 still fills it.
+  view->size = {1600, 500};
+  UpdateTree(*root, 0.016f);
+  Settle();
+  EXPECT_EQ(view->current_index(), 2);
+  EXPECT_EQ(view->NearestIndex(), 2);
+  EXPECT_NEAR(view->content_offset().x, 3200, 1e-3);
+  for (int i : {0, 2}) {
+    ASSERT_NE(view->ItemAt(i), nullptr);
+    Rect r = view->ItemAt(i)->WorldRect();
+    EXPECT_NEAR(r.x - view->content()->WorldRect().x, 1600.f * static_cast<float>(i), 1e-3) << i;
+    EXPECT_NEAR(r.w, 1600, 1e-3) << i;
+  }
+  EXPECT_NEAR(view->ItemAt(2)->WorldRect().x, view->WorldRect().x, 1e-3);
+  EXPECT_EQ(pages.back(), 2);
+}
+
 TEST(WidgetsExtra, ScrollListHasInertiaElasticEndsAndDisabledScrolling) {
   auto root = MakeRoot();
   auto* view = root->Add<ScrollView>("List");

@@ -105,7 +105,7 @@ void GamePanel::OnOpen(std::shared_ptr<eng::PanelData> d) {
             UndoBtnClick();
             return true;
           }
-          return false;
+          return PickTubeByKey(k);
         },
         token());
   }
@@ -388,10 +388,57 @@ void GamePanel::LayoutBoard(bool scaleOneRow) {
     if (BallController* top = lifted->TopBall(); top && top->animated) top->Select(lifted->SelectWorld());
 }
 
+bool GamePanel::PickTubeByKey(eng::Key k) {
+  const int index = eng::KeyPickIndex(k);
+  BottleController* tube = Bottle(index);
+  eng::App* app = eng::App::Current();
+  if (!tube || !tube->bottleBtn || !app) return false;
+  // The key taps the tube as a finger would: what covers the board (a dialog, the tutorial's
+  // overlay outside its hole) stops it the same way.
+  eng::Vec2 at;
+  if (!app->focus().Focusable(*tube->bottleBtn, &at)) return false;
+  app->focus().Focus(tube->bottleBtn);
+  app->KeyTap(at);
+  return true;
+}
+
+std::string GamePanel::KeyNumberText(int index) {
+  if (index < 0 || index >= 20) return "";
+  const int digit = (index + 1) % 10;
+  return (index >= 10 ? "\u21e7" : "") + std::to_string(digit);
+}
+
+void GamePanel::ShowKeyNumbers(bool on) {
+  for (size_t i = 0; i < bottleControllers.size(); ++i) {
+    BottleController* tube = bottleControllers[i];
+    eng::Node* plate = tube->Find(kKeyNumber);
+    const std::string text = KeyNumberText(static_cast<int>(i));
+    if (!plate) {
+      if (!on || text.empty()) continue;
+      // A dark plate with the number, just under the tube (the tube's scale applies to both).
+      auto p = std::make_unique<eng::Image>(kKeyNumber);
+      p->color = eng::Color::Rgb(0x11131F, 0.78f);
+      p->pivot = {0.5f, 1};
+      p->position = {0, -kKeyNumberGap};
+      p->size = {text.size() > 1 ? 120.f : 84.f, 72};
+      auto t = std::make_unique<eng::Text>("Text");
+      t->Stretch();
+      t->font_size = 54;
+      t->bold = true;
+      t->color = eng::Color::Rgb(0xFFFFFF);
+      t->SetText(text);
+      p->AddChild(std::move(t));
+      plate = tube->AddChild(std::move(p));
+    }
+    plate->SetActive(on);
+  }
+}
+
 void GamePanel::Update(float) {
   if (bottleControllers.empty()) return;
   eng::App* app = eng::App::Current();
   if (!app) return;
+  ShowKeyNumbers(app->keys_in_use());
   const eng::Vec2 canvas = app->canvas_size();
   const float bannerRoom = AndroidUnits::BannerShown() ? AndroidUnits::kBannerHeight : 0.f;
   if (canvas.x != laidOutCanvas_.x || canvas.y != laidOutCanvas_.y || bannerRoom != laidOutBannerRoom_)

@@ -11,7 +11,9 @@
 // so "GamePanel/Center/AreaTop/0" is tube 0 of a two-row board.
 //
 // Keys: Escape is the back button, Ctrl+Z the undo button (only while the screen is the one the
-// player sees: no popup open and nothing opened over it).
+// player sees: no popup open and nothing opened over it). The number keys pick tubes: 1 to 9 and
+// 0 the first ten, Shift+1 to Shift+0 the next ten; while keys are in use every tube shows its
+// key on a plate under it ("1".."0", "⇧1".."⇧0").
 #pragma once
 
 #include <memory>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "common/tube_geometry.h"
+#include "engine/app.h"
 #include "engine/events.h"
 #include "engine/panels.h"
 #include "engine/tween.h"
@@ -139,6 +142,15 @@ class GamePanel : public eng::Panel {
   void LayoutBoard(bool scaleOneRow);
   // The board area in world units.
   eng::Rect BoardArea() const;
+  // A number key taps its tube (when a tap could reach it); false for other keys.
+  bool PickTubeByKey(eng::Key k);
+  // The key of tube `index` as its plate shows it ("" past the twentieth).
+  static std::string KeyNumberText(int index);
+  // Name of the plate node under each tube, and its gap below the tube's bottom.
+  static constexpr const char* kKeyNumber = "KeyNumber";
+  static constexpr float kKeyNumberGap = 14;
+  // Shows or hides the number plates (made the first time they show).
+  void ShowKeyNumbers(bool on);
 
  protected:
   void OnOpen(std::shared_ptr<eng::PanelData> d) override;

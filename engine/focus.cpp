@@ -1,0 +1,300 @@
+#include "engine/focus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/app.h"
+#include "engine/panels.h"
+#include "engine/render.h"
+#include "engine/scroll_view.h"
+#include "engine/widgets.h"
+
+namespace eng {
+
+namespace {
+
+// Below this summed alpha a button counts as hidden (faded out, not yet faded in).
+constexpr float kHiddenAlpha = 0.05f;
+
+bool Inside(const Node* n, const Node* ancestor) {
+  for (; n; n = n->parent())
+    if (n == ancestor) return true;
+  return false;
+}
+
+const Panel* PanelOf(const Node* n) {
+  for (; n; n = n->parent())
+    if (auto* p = dynamic_cast<const Panel*>(n)) return p;
+  return nullptr;
+}
+
+ScrollView* ScrollerOf(Node* n) {
+  for (n = n ? n->parent() : nullptr; n; n = n->parent())
+    if (auto* s = dynamic_cast<ScrollView*>(n)) return s;
+  return nullptr;
+}
+
+void Collect(Node& n, std::vector<Button*>& out) {
+  if (!n.active_self() || n.destroyed()) return;
+  if (auto* b = dynamic_cast<Button*>(&n)) out.push_back(b);
+  for (auto& c : n.children()) Collect(*c, out);
+}
+
+Vec2 Centre(const Button& b) { return b.WorldRect().Center(); }
+
+}  // namespace
+
+void FocusNavigator::SetKeysInUse(bool on) {
+  if (on == keys_in_use_) return;
+  keys_in_use_ = on;
+  if (on) Refresh();
+}
+
+Button* FocusNavigator::focused() const {
+  if (!focus_ || focus_token_.expired()) return nullptr;
+  return focus_;
+}
+
+void FocusNavigator::Focus(Button* b) {
+  focus_ = b;
+  focus_token_ = b ? b->token() : OwnerToken();
+  if (!b) return;
+  Remember(b);
+  // A button partly scrolled out of its list is scrolled fully into sight.
+  if (ScrollView* view = ScrollerOf(b)) {
+    Rect r = b->WorldRect(), v = view->WorldRect();
+    Vec2 off = view->content_offset();
+    const float margin = 20;
+    bool moved = false;
+    if (view->vertical) {
+      if (r.y < v.y) off.y += v.y - r.y + margin, moved = true;
+      else if (r.y + r.h > v.y + v.h) off.y -= r.y + r.h - (v.y + v.h) + margin, moved = true;
+    }
+    if (view->horizontal && !view->paging) {
+      if (r.x < v.x) off.x -= v.x - r.x + margin, moved = true;
+      else if (r.x + r.w > v.x + v.w) off.x += r.x + r.w - (v.x + v.w) + margin, moved = true;
+    }
+    if (moved) view->SetContentOffset(off, false);
+  }
+}
+
+void FocusNavigator::Remember(Button* b) {
+  const Panel* p = PanelOf(b);
+  if (!p) return;
+  // Forget panels that are gone.
+  for (auto it = memory_.begin(); it != memory_.end();)
+    it = it->second.panel_token.expired() ? memory_.erase(it) : std::next(it);
+  memory_[p] = {p->token(), b->token(), b};
+}
+
+bool FocusNavigator::Focusable(const Button& b, Vec2* at) const {
+  if (!b.interactable || !b.active_in_hierarchy() || b.destroyed()) return false;
+  if (b.EffectiveAlpha() < kHiddenAlpha) return false;
+  Rect r = b.WorldRect();
+  if (r.w <= 1 || r.h <= 1) return false;
+  // The centre first, then points a quarter of the way in from each corner (a badge may sit on
+  // the centre of a button; a list may show only part of one).
+  const Vec2 points[] = {r.Center(),
+                         {r.x + r.w * 0.25f, r.y + r.h * 0.25f},
+                         {r.x + r.w * 0.75f, r.y + r.h * 0.25f},
+                         {r.x + r.w * 0.25f, r.y + r.h * 0.75f},
+                         {r.x + r.w * 0.75f, r.y + r.h * 0.75f}};
+  Vec2 canvas = canvas_.size;
+  for (Vec2 p : points) {
+    if (p.x < 0 || p.y < 0 || p.x > canvas.x || p.y > canvas.y) continue;
+    Node* hit = HitTestTree(canvas_, p);
+    if (hit && Inside(hit, &b)) {
+      if (at) *at = p;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<Button*> FocusNavigator::Candidates() const {
+  std::vector<Button*> all, out;
+  Collect(canvas_, all);
+  for (Button* b : all)
+    if (Focusable(*b)) out.push_back(b);
+  return out;
+}
+
+void FocusNavigator::PickDefault() {
+  std::vector<Button*> c = Candidates();
+  if (c.empty()) {
+    focus_ = nullptr;
+    focus_token_ = {};
+    return;
+  }
+  // The panel on top is the one whose buttons are reachable; come back to its last focus.
+  const Panel* top = nullptr;
+  for (Button* b : c)
+    if (const Panel* p = PanelOf(b)) top = p;  // tree order: popups come after screens
+  if (auto it = memory_.find(top); top && it != memory_.end() && !it->second.panel_token.expired() &&
+                                   !it->second.button_token.expired() &&
+                                   std::find(c.begin(), c.end(), it->second.button) != c.end()) {
+    Focus(it->second.button);
+    return;
+  }
+  Vec2 mid = canvas_.size * 0.5f;
+  Button* best = nullptr;
+  float best_d = std::numeric_limits<float>::max();
+  for (Button* b : c) {
+    if (top && PanelOf(b) != top) continue;
+    float d = (Centre(*b) - mid).Length();
+    if (d < best_d) best_d = d, best = b;
+  }
+  Focus(best ? best : c.front());
+}
+
+void FocusNavigator::Refresh() {
+  if (!keys_in_use_) return;
+  Button* f = focused();
+  if (f && Focusable(*f)) return;
+  PickDefault();
+}
+
+bool FocusNavigator::Move(Direction d) {
+  Button* from = focused();
+  if (!from || !Focusable(*from)) {
+    PickDefault();
+    return focused() != nullptr;
+  }
+  const Vec2 dir = d == Direction::Left    ? Vec2{-1, 0}
+                   : d == Direction::Right ? Vec2{1, 0}
+                   : d == Direction::Up    ? Vec2{0, 1}
+                                           : Vec2{0, -1};
+  const Vec2 c = Centre(*from);
+  Button* best_cone = nullptr;
+  Button* best_any = nullptr;
+  float cone_score = std::numeric_limits<float>::max(), any_score = cone_score;
+  for (Button* b : Candidates()) {
+    if (b == from || Inside(b, from) || Inside(from, b)) continue;
+    Vec2 v = Centre(*b) - c;
+    float along = v.x * dir.x + v.y * dir.y;
+    if (along <= 1) continue;
+    float across = std::abs(v.x * dir.y - v.y * dir.x);
+    float score = along + 2 * across;
+    if (across <= along * 1.7f && score < cone_score) cone_score = score, best_cone = b;
+    if (score < any_score) any_score = score, best_any = b;
+  }
+  if (Button* to = best_cone ? best_cone : best_any) {
+    Focus(to);
+    return true;
+  }
+  // Nothing that way: the list the button sits in scrolls on (a pager turns a page).
+  for (ScrollView* view = ScrollerOf(from); view; view = ScrollerOf(view)) {
+    bool vertical_move = d == Direction::Up || d == Direction::Down;
+    if (vertical_move && view->vertical && !view->paging) {
+      Vec2 off = view->content_offset();
+      Vec2 before = off;
+      off.y += d == Direction::Down ? view->wheel_step : -view->wheel_step;
+      view->SetContentOffset(off, false);
+      if (view->content_offset().y != before.y) return true;
+    } else if (view->paging && ((vertical_move && !view->horizontal) || (!vertical_move && view->horizontal))) {
+      int next = view->current_index() + (d == Direction::Right || d == Direction::Down ? 1 : -1);
+      if (next >= 0 && next < view->page_count()) {
+        view->SnapTo(next, true);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool FocusNavigator::Cycle(bool forward) {
+  std::vector<Button*> c = Candidates();
+  if (c.empty()) return false;
+  // Reading order: rows (centres within half a typical button height count as one row) from
+  // the top, then left to right.
+  std::stable_sort(c.begin(), c.end(), [](Button* a, Button* b) {
+    Vec2 pa = Centre(*a), pb = Centre(*b);
+    if (std::abs(pa.y - pb.y) > 40) return pa.y > pb.y;
+    return pa.x < pb.x;
+  });
+  Button* from = focused();
+  auto it = std::find(c.begin(), c.end(), from);
+  if (it == c.end()) {
+    Focus(forward ? c.front() : c.back());
+    return true;
+  }
+  size_t i = static_cast<size_t>(it - c.begin());
+  size_t n = c.size();
+  Focus(c[forward ? (i + 1) % n : (i + n - 1) % n]);
+  return true;
+}
+
+bool FocusNavigator::HandleKey(Key k) {
+  switch (k) {
+    case Key::Left:
+    case Key::Right:
+    case Key::Up:
+    case Key::Down: {
+      // The first key only shows where the focus is.
+      Button* f = focused();
+      if (!f || !Focusable(*f)) {
+        PickDefault();
+        return true;
+      }
+      Move(k == Key::Left    ? Direction::Left
+           : k == Key::Right ? Direction::Right
+           : k == Key::Up    ? Direction::Up
+                             : Direction::Down);
+      return true;
+    }
+    case Key::Tab:
+    case Key::BackTab: return Cycle(k == Key::Tab);
+    case Key::Enter: {
+      Button* f = focused();
+      Vec2 at;
+      if (!f || !Focusable(*f, &at)) {
+        PickDefault();
+        return focused() != nullptr;
+      }
+      if (tap) tap(at);
+      else f->Click();
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool FocusNavigator::RingRect(Rect* out) const {
+  if (!keys_in_use_) return false;
+  Button* f = focused();
+  if (!f || !f->active_in_hierarchy()) return false;
+  Rect r = f->WorldRect();
+  const float grow = kRingGap + kRingWidth + kRingEdge;
+  *out = {r.x - grow, r.y - grow, r.w + 2 * grow, r.h + 2 * grow};
+  return true;
+}
+
+void FocusRingNode::Draw(DrawList& list, const DrawContext& ctx) const {
+  Rect r;
+  if (!nav_.RingRect(&r)) return;
+  // A bright band between two dark edges: visible on light and dark backgrounds alike.
+  auto frame = [&](Rect o, float width, Color color) {
+    const Rect bars[] = {{o.x, o.y, o.w, width},
+                         {o.x, o.y + o.h - width, o.w, width},
+                         {o.x, o.y + width, width, o.h - 2 * width},
+                         {o.x + o.w - width, o.y + width, width, o.h - 2 * width}};
+    for (const Rect& b : bars) {
+      DrawItem it;
+      it.kind = DrawItem::Kind::Rect;
+      it.world = Affine{};
+      it.local = b;
+      it.color = color;
+      it.color.a *= ctx.alpha;
+      list.items.push_back(it);
+    }
+  };
+  const float e = FocusNavigator::kRingEdge, w = FocusNavigator::kRingWidth;
+  const Color dark{0.06f, 0.07f, 0.13f, 0.9f};
+  const Color bright{1.f, 0.84f, 0.18f, 1.f};
+  frame(r, e, dark);
+  frame({r.x + e, r.y + e, r.w - 2 * e, r.h - 2 * e}, w, bright);
+  frame({r.x + e + w, r.y + e + w, r.w - 2 * (e + w), r.h - 2 * (e + w)}, e, dark);
+}
+
+}  // namespace eng

@@ -1,0 +1,102 @@
+// Playing without a pointer: the focus ring that arrow keys, Tab and a gamepad move over the
+// buttons of whatever the player sees, and Enter (gamepad A) taps.
+//
+// What can take the focus is worked out again for every move: every active, interactable,
+// visible (not faded out) Button that a tap could reach - a tap at its centre, or at a point a
+// little inside one of its corners, lands on it or on something inside it. An open popup's
+// full-screen blocker so leaves only the popup's own buttons; the tutorial's overlay only the
+// tube in its hole; a scroll view only what is scrolled into sight. No panel has to list its
+// buttons.
+//
+// Moves: an arrow goes to the nearest focusable button in that direction (first among those
+// within about 60 degrees of it, else in the whole half-plane; the distance along the direction
+// counts once, the distance across it twice). With none there, the scroll view the focused
+// button sits in scrolls a step that way. Tab and Shift+Tab go through the buttons in reading
+// order (rows top to bottom, left to right) and wrap around.
+//
+// The ring shows only while keys are in use: the first key press shows it where the focus is
+// (or on the focusable button nearest the screen's centre), and the next pointer press hides it
+// again. When the focused button goes away (a popup opened over it, the popup closed) the focus
+// returns to the button last focused on that panel, else to the one nearest the centre.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/node.h"
+
+namespace eng {
+
+class Button;
+class Panel;
+enum class Key;
+
+class FocusNavigator {
+ public:
+  enum class Direction { Left, Right, Up, Down };
+
+  explicit FocusNavigator(Node& canvas) : canvas_(canvas) {}
+
+  // Keys are in use: the ring shows (App turns it on for any key, off for a pointer press).
+  bool keys_in_use() const { return keys_in_use_; }
+  void SetKeysInUse(bool on);
+
+  // Arrows, Tab and Enter; true when the key was used (Enter with a focused button taps it
+  // through `tap`, which the app gives as a tap that leaves the keys in use).
+  bool HandleKey(Key k);
+
+  // The focused button (null when none or gone).
+  Button* focused() const;
+  // Focuses a button (no check that it is focusable).
+  void Focus(Button* b);
+  // Whether a tap could reach the button now; *at: the point such a tap would use.
+  bool Focusable(const Button& b, Vec2* at = nullptr) const;
+  // Every focusable button, in tree order.
+  std::vector<Button*> Candidates() const;
+  // Moves the focus one step; false when nothing lies that way (and nothing scrolled).
+  bool Move(Direction d);
+  // Next (or previous) button in reading order, wrapping around.
+  bool Cycle(bool forward);
+  // Called every frame: while keys are in use, a focus that went away comes back (see above).
+  void Refresh();
+  // The ring's rectangle in world units (the focused button's, grown a little); false when no
+  // ring shows.
+  bool RingRect(Rect* out) const;
+
+  // What a tap does (App::Tap without leaving keys mode); set by the app.
+  std::function<void(Vec2)> tap;
+
+  static constexpr float kRingGap = 10;       // between the button and the ring
+  static constexpr float kRingWidth = 10;     // the bright band
+  static constexpr float kRingEdge = 4;       // the dark edge on both sides of it
+
+ private:
+  void PickDefault();
+  void Remember(Button* b);
+  Node& canvas_;
+  bool keys_in_use_ = false;
+  OwnerToken focus_token_;
+  Button* focus_ = nullptr;
+  // The button last focused on each panel, to come back to when that panel is on top again.
+  struct Memory {
+    OwnerToken panel_token, button_token;
+    Button* button;
+  };
+  std::map<const Panel*, Memory> memory_;
+};
+
+// Draws the focus ring of the app's navigator; the last child of the canvas, taking no taps.
+class FocusRingNode : public Node {
+ public:
+  explicit FocusRingNode(const FocusNavigator& nav) : Node("#FocusRing"), nav_(nav) {}
+  const char* type_name() const override { return "focusring"; }
+  void Draw(DrawList& list, const DrawContext& ctx) const override;
+
+ private:
+  const FocusNavigator& nav_;
+};
+
+}  // namespace eng

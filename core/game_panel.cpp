@@ -418,6 +418,7 @@ void GamePanel::ShowKeyNumbers(bool on) {
       // A dark plate with the number, just under the tube (the tube's scale applies to both).
       auto p = std::make_unique<eng::Image>(kKeyNumber);
       p->color = eng::Color::Rgb(0x11131F, 0.78f);
+      p->SetAnchor({0.5f, 0});  // the tube's bottom edge
       p->pivot = {0.5f, 1};
       p->position = {0, -kKeyNumberGap};
       p->size = {text.size() > 1 ? 120.f : 84.f, 72};

@@ -137,13 +137,23 @@ void FocusNavigator::PickDefault() {
     Focus(it->second.button);
     return;
   }
+  // Else the button the panel's layout names to start on.
+  for (Button* b : c)
+    if (b->focus_first && (!top || PanelOf(b) == top)) {
+      Focus(b);
+      return;
+    }
+  // Else the panel's biggest button (its main action, as a rule), the one nearer the centre
+  // of two about as big.
   Vec2 mid = canvas_.size * 0.5f;
   Button* best = nullptr;
-  float best_d = std::numeric_limits<float>::max();
+  float best_area = 0, best_d = 0;
   for (Button* b : c) {
     if (top && PanelOf(b) != top) continue;
-    float d = (Centre(*b) - mid).Length();
-    if (d < best_d) best_d = d, best = b;
+    Rect r = b->WorldRect();
+    float area = r.w * r.h, d = (Centre(*b) - mid).Length();
+    bool same = best && std::abs(area - best_area) <= 0.05f * std::max(area, best_area);
+    if (!best || (same ? d < best_d : area > best_area)) best = b, best_area = area, best_d = d;
   }
   Focus(best ? best : c.front());
 }
@@ -266,7 +276,11 @@ bool FocusNavigator::RingRect(Rect* out) const {
   if (!f || !f->active_in_hierarchy()) return false;
   Rect r = f->WorldRect();
   const float grow = kRingGap + kRingWidth + kRingEdge;
-  *out = {r.x - grow, r.y - grow, r.w + 2 * grow, r.h + 2 * grow};
+  // Kept inside the canvas, so a button at its edge still shows all four sides of its ring.
+  Vec2 c = canvas_.size;
+  float x0 = std::max(r.x - grow, 0.f), y0 = std::max(r.y - grow, 0.f);
+  float x1 = std::min(r.x + r.w + grow, c.x), y1 = std::min(r.y + r.h + grow, c.y);
+  *out = {x0, y0, std::max(x1 - x0, 0.f), std::max(y1 - y0, 0.f)};
   return true;
 }
 

@@ -15,9 +15,11 @@
 // order (rows top to bottom, left to right) and wrap around.
 //
 // The ring shows only while keys are in use: the first key press shows it where the focus is
-// (or on the focusable button nearest the screen's centre), and the next pointer press hides it
-// again. When the focused button goes away (a popup opened over it, the popup closed) the focus
-// returns to the button last focused on that panel, else to the one nearest the centre.
+// (or on the top panel's button its layout marks "focusFirst", else its biggest button, its
+// main action as a rule; of two about as big the one
+// nearer the screen's centre), and the next pointer press hides it again. When the focused
+// button goes away (a popup opened over it, the popup closed) the focus returns to the button
+// last focused on that panel, else to its biggest one.
 #pragma once
 
 #include <functional>

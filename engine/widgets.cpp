@@ -217,6 +217,14 @@ void Button::RemoveListener(int id) {
 
 void Button::RemoveAllListeners() { listeners_.clear(); }
 
+void Button::LoadProperties(const nlohmann::json& j, ResourceLoader& res, std::string* error) {
+  Image::LoadProperties(j, res, error);
+  if (auto it = j.find("focusFirst"); it != j.end()) {
+    if (it->is_boolean()) focus_first = it->get<bool>();
+    else if (error) *error += "focusFirst must be true or false";
+  }
+}
+
 void Button::Click() {
   if (!interactable || !active_in_hierarchy()) return;
   OwnerToken alive = token();

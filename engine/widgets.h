@@ -72,6 +72,9 @@ class Button : public Image {
   void RemoveListener(int id);
   void RemoveAllListeners();
   bool interactable = true;
+  // The button the focus ring starts on when its panel comes on top (template "focusFirst").
+  bool focus_first = false;
+  void LoadProperties(const nlohmann::json& j, ResourceLoader& res, std::string* error) override;
   // Simulates a click (what a tap on the button does).
   void Click();
   void OnPointerDown(const PointerEvent&) override;

@@ -131,6 +131,17 @@ TEST_F(FocusTest, APopupKeepsTheFocusAndGivesItBackWhenClosed) {
   EXPECT_TRUE(screen->presses.empty()) << "the popup's button took the tap, not the screen";
 }
 
+TEST_F(FocusTest, AScreenOpenedOverAnotherCoversItsButtonsForTapsAndKeys) {
+  app.panels().Register("Cover", [] { return std::make_unique<Ask>(); });
+  app.panels().Open("Cover");  // a screen with two buttons low down; B01 lies under its empty part
+  app.Advance(0.1f);
+  app.Tap(static_cast<Button*>(screen->Find("B01"))->WorldRect().Center());
+  EXPECT_TRUE(screen->presses.empty()) << "the tap went through the screen on top";
+  app.KeyPressed(Key::Up);
+  for (Key k : {Key::Up, Key::Up, Key::Left, Key::Right, Key::Right}) app.KeyPressed(k);
+  EXPECT_TRUE(Focused() == "Yes" || Focused() == "No") << Focused();
+}
+
 TEST_F(FocusTest, ADownPastTheLastVisibleRowScrollsTheList) {
   screen->Close();
   app.Advance(0.1f);

@@ -439,7 +439,7 @@ void GamePanel::Update(float) {
   if (bottleControllers.empty()) return;
   eng::App* app = eng::App::Current();
   if (!app) return;
-  ShowKeyNumbers(app->keys_in_use());
+  ShowKeyNumbers(app->keys_in_use() && IsFrontScreen());
   const eng::Vec2 canvas = app->canvas_size();
   const float bannerRoom = AndroidUnits::BannerShown() ? AndroidUnits::kBannerHeight : 0.f;
   if (canvas.x != laidOutCanvas_.x || canvas.y != laidOutCanvas_.y || bannerRoom != laidOutBannerRoom_)

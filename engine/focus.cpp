@@ -56,11 +56,14 @@ Button* FocusNavigator::focused() const {
   return focus_;
 }
 
-void FocusNavigator::Focus(Button* b) {
+void FocusNavigator::Focus(Button* b) { SetFocus(b, true); }
+
+void FocusNavigator::SetFocus(Button* b, bool chosen) {
   focus_ = b;
   focus_token_ = b ? b->token() : OwnerToken();
+  picked_ = !chosen;
   if (!b) return;
-  Remember(b);
+  if (chosen) Remember(b);
   // A button partly scrolled out of its list is scrolled fully into sight.
   if (ScrollView* view = ScrollerOf(b)) {
     Rect r = b->WorldRect(), v = view->WorldRect();
@@ -134,13 +137,13 @@ void FocusNavigator::PickDefault() {
   if (auto it = memory_.find(top); top && it != memory_.end() && !it->second.panel_token.expired() &&
                                    !it->second.button_token.expired() &&
                                    std::find(c.begin(), c.end(), it->second.button) != c.end()) {
-    Focus(it->second.button);
+    SetFocus(it->second.button, true);
     return;
   }
   // Else the button the panel's layout names to start on.
   for (Button* b : c)
     if (b->focus_first && (!top || PanelOf(b) == top)) {
-      Focus(b);
+      SetFocus(b, false);
       return;
     }
   // Else the panel's biggest button (its main action, as a rule), the one nearer the centre
@@ -155,13 +158,27 @@ void FocusNavigator::PickDefault() {
     bool same = best && std::abs(area - best_area) <= 0.05f * std::max(area, best_area);
     if (!best || (same ? d < best_d : area > best_area)) best = b, best_area = area, best_d = d;
   }
-  Focus(best ? best : c.front());
+  SetFocus(best ? best : c.front(), false);
 }
 
 void FocusNavigator::Refresh() {
   if (!keys_in_use_) return;
   Button* f = focused();
-  if (f && Focusable(*f)) return;
+  if (f && Focusable(*f)) {
+    // A start picked while the panel's first button was still on its way in (faded out,
+    // covered) gives way to it once it can be reached, unless the player moved on already.
+    if (picked_ && !f->focus_first) {
+      std::vector<Button*> all;
+      Collect(canvas_, all);
+      const Panel* panel = PanelOf(f);
+      for (Button* b : all)
+        if (b->focus_first && PanelOf(b) == panel && Focusable(*b)) {
+          SetFocus(b, false);
+          break;
+        }
+    }
+    return;
+  }
   PickDefault();
 }
 
@@ -176,21 +193,32 @@ bool FocusNavigator::Move(Direction d) {
                    : d == Direction::Up    ? Vec2{0, 1}
                                            : Vec2{0, -1};
   const Vec2 c = Centre(*from);
-  Button* best_cone = nullptr;
-  Button* best_any = nullptr;
-  float cone_score = std::numeric_limits<float>::max(), any_score = cone_score;
+  const Rect fr = from->WorldRect();
+  const bool horizontal = d == Direction::Left || d == Direction::Right;
+  Button* best = nullptr;
+  float best_score = std::numeric_limits<float>::max();
   for (Button* b : Candidates()) {
     if (b == from || Inside(b, from) || Inside(from, b)) continue;
     Vec2 v = Centre(*b) - c;
-    float along = v.x * dir.x + v.y * dir.y;
-    if (along <= 1) continue;
-    float across = std::abs(v.x * dir.y - v.y * dir.x);
-    float score = along + 2 * across;
-    if (across <= along * 1.7f && score < cone_score) cone_score = score, best_cone = b;
-    if (score < any_score) any_score = score, best_any = b;
+    if (v.x * dir.x + v.y * dir.y <= 1) continue;  // its centre lies that way
+    const Rect r = b->WorldRect();
+    // Gap between the facing edges along the direction, and between the two rects across it
+    // (0 when they overlap there: a wide button straight above counts as straight above).
+    float along = d == Direction::Right ? r.x - (fr.x + fr.w)
+                  : d == Direction::Left ? fr.x - (r.x + r.w)
+                  : d == Direction::Up   ? r.y - (fr.y + fr.h)
+                                         : fr.y - (r.y + r.h);
+    along = std::max(along, 0.f);
+    float across = horizontal ? std::max({0.f, r.y - (fr.y + fr.h), fr.y - (r.y + r.h)})
+                              : std::max({0.f, r.x - (fr.x + fr.w), fr.x - (r.x + r.w)});
+    float centre_across = std::abs(horizontal ? v.y : v.x);
+    // Far off to the side and hardly that way at all: not "that way" to a player.
+    if (across > 2 * (v.x * dir.x + v.y * dir.y)) continue;
+    float score = along + 2 * across + 0.1f * centre_across;
+    if (score < best_score) best_score = score, best = b;
   }
-  if (Button* to = best_cone ? best_cone : best_any) {
-    Focus(to);
+  if (best) {
+    Focus(best);
     return true;
   }
   // Nothing that way: the list the button sits in scrolls on (a pager turns a page).

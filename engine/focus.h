@@ -8,10 +8,12 @@
 // tube in its hole; a scroll view only what is scrolled into sight. No panel has to list its
 // buttons.
 //
-// Moves: an arrow goes to the nearest focusable button in that direction (first among those
-// within about 60 degrees of it, else in the whole half-plane; the distance along the direction
-// counts once, the distance across it twice). With none there, the scroll view the focused
-// button sits in scrolls a step that way. Tab and Shift+Tab go through the buttons in reading
+// Moves: an arrow goes to the nearest focusable button whose centre lies in that direction: the
+// gap between the facing edges counts once, the gap across the direction twice (none when the
+// two overlap across it, so a wide button straight above is "straight above"), the offset of
+// the centres across it a tenth; one whose gap across is more than twice its centre's distance
+// along the direction does not count as lying that way. With none there, the scroll view the focused button sits in
+// scrolls a step that way (a pager turns a page). Tab and Shift+Tab go through the buttons in reading
 // order (rows top to bottom, left to right) and wrap around.
 //
 // The ring shows only while keys are in use: the first key press shows it where the focus is
@@ -78,6 +80,9 @@ class FocusNavigator {
  private:
   void PickDefault();
   void Remember(Button* b);
+  // chosen: the player's move (remembered for its panel), not a start the navigator picked.
+  void SetFocus(Button* b, bool chosen);
+  bool picked_ = false;  // the focus is a start the navigator picked
   Node& canvas_;
   bool keys_in_use_ = false;
   OwnerToken focus_token_;

@@ -96,6 +96,8 @@ void GamePanel::OnOpen(std::shared_ptr<eng::PanelData> d) {
   if (eng::App* app = eng::App::Current()) {
     keyListener_ = app->AddKeyListener(
         [this](eng::Key k) {
+          // A number key works wherever a tap on its tube would (the tutorial's hole too).
+          if (eng::KeyPickIndex(k) >= 0) return PickTubeByKey(k);
           if (!IsFrontScreen()) return false;
           if (k == eng::Key::Escape && BackBtn && BackBtn->active_in_hierarchy()) {
             BackBtnClick();
@@ -105,7 +107,7 @@ void GamePanel::OnOpen(std::shared_ptr<eng::PanelData> d) {
             UndoBtnClick();
             return true;
           }
-          return PickTubeByKey(k);
+          return false;
         },
         token());
   }
@@ -439,7 +441,18 @@ void GamePanel::Update(float) {
   if (bottleControllers.empty()) return;
   eng::App* app = eng::App::Current();
   if (!app) return;
-  ShowKeyNumbers(app->keys_in_use() && IsFrontScreen());
+  // The plates show while number keys are in use and can reach a tube (not under a dialog; in
+  // the tutorial, the tube in its hole is enough).
+  bool keys = app->keys_in_use();
+  if (keys) {
+    keys = false;
+    for (BottleController* tube : bottleControllers)
+      if (tube->bottleBtn && app->focus().Focusable(*tube->bottleBtn)) {
+        keys = true;
+        break;
+      }
+  }
+  ShowKeyNumbers(keys);
   const eng::Vec2 canvas = app->canvas_size();
   const float bannerRoom = AndroidUnits::BannerShown() ? AndroidUnits::kBannerHeight : 0.f;
   if (canvas.x != laidOutCanvas_.x || canvas.y != laidOutCanvas_.y || bannerRoom != laidOutBannerRoom_)

@@ -12,8 +12,8 @@
 //
 // Keys: Escape is the back button, Ctrl+Z the undo button (only while the screen is the one the
 // player sees: no popup open and nothing opened over it). The number keys pick tubes: 1 to 9 and
-// 0 the first ten, Shift+1 to Shift+0 the next ten; while keys are in use (and no dialog covers
-// the board) every tube shows its key on a plate under it ("1".."0", "⇧1".."⇧0").
+// 0 the first ten, Shift+1 to Shift+0 the next ten; while keys are in use (and a key can reach
+// a tube: no dialog covers the board) every tube shows its key on a plate under it ("1".."0", "⇧1".."⇧0").
 #pragma once
 
 #include <memory>

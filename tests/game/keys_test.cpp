@@ -78,6 +78,7 @@ TEST_F(KeysTest, ADialogOverTheBoardStopsTheNumberKeys) {
   app_->KeyPressed(eng::DigitKey(1));
   app_->Advance(0.3f);
   EXPECT_EQ(panel()->Bottle(gm().game.selected()), nullptr);
+  EXPECT_FALSE(PlateShows(0)) << "no plates under a dialog";
   eng::Button* f = app_->focus().focused();
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->Path().rfind("TubeAddPanel/", 0), 0u) << f->Path();
@@ -87,6 +88,25 @@ TEST_F(KeysTest, ADialogOverTheBoardStopsTheNumberKeys) {
   app_->KeyPressed(eng::DigitKey(1));
   app_->Advance(0.3f);
   EXPECT_EQ(panel()->Bottle(gm().game.selected()), tube(0));
+}
+
+TEST_F(KeysTest, TheTutorialLetsOnlyTheTubeInItsHoleBePickedByKey) {
+  pd().GuideId = 0;
+  pd().CurrentLevel = 1;
+  gm().StartLevel(true, 0, -1);  // level 1 of the fixture: the guide's hole is on tube 0
+  app_->Advance(0.35f);
+  auto* guide = app_->panels().Get<GuideUIPanel>();
+  ASSERT_NE(guide, nullptr);
+  app_->KeyPressed(eng::DigitKey(3));  // covered by the overlay
+  app_->Advance(0.2f);
+  EXPECT_EQ(panel()->Bottle(gm().game.selected()), nullptr);
+  app_->KeyPressed(eng::DigitKey(1));
+  app_->Advance(0.2f);
+  EXPECT_EQ(panel()->Bottle(gm().game.selected()), tube(0));
+  guide = app_->panels().Get<GuideUIPanel>();
+  ASSERT_NE(guide, nullptr);
+  EXPECT_EQ(guide->guideId(), 1) << "the key advanced the tutorial as a tap would";
+  EXPECT_TRUE(PlateShows(1)) << "the plates show: a key can reach the tube in the hole";
 }
 
 }  // namespace

@@ -44,13 +44,13 @@ void Show(eng::Node* n, bool on) {
 // ---- BoardLayout -----------------------------------------------------------------------------
 
 BoardLayout BoardLayout::Compute(int n, int capacity, bool twoRows, float maxScale, float areaWidth,
-                                 float areaHeight) {
+                                 float areaHeight, float footRoom) {
   BoardLayout l;
   l.twoRows = twoRows;
   const int rows = twoRows ? 2 : 1;
   const int cols = twoRows ? (n + 1) / 2 : n;
   l.topCount = cols;
-  const float slotH = SlotHeight(capacity);
+  const float slotH = SlotHeight(capacity) + footRoom;
   float s = maxScale > 0 ? maxScale : 1;
   if (cols > 0) s = std::min(s, areaWidth / (static_cast<float>(cols) * kSlotWidth));
   s = std::min(s, areaHeight / (rows * slotH + (rows - 1) * kRowGap));
@@ -60,7 +60,8 @@ BoardLayout BoardLayout::Compute(int n, int capacity, bool twoRows, float maxSca
   const float gap = kRowGap * s;
   const float total = rows * l.rowHeight + (rows - 1) * gap;
   const float top = areaHeight / 2 + total / 2;
-  for (int r = 0; r < rows; ++r) l.rowBottom.push_back(top - (r + 1) * l.rowHeight - r * gap);
+  // The tubes stand footRoom above the bottom of their slot.
+  for (int r = 0; r < rows; ++r) l.rowBottom.push_back(top - (r + 1) * l.rowHeight - r * gap + footRoom * s);
   for (int i = 0; i < n; ++i) {
     const bool first = !twoRows || i < cols;
     const int k = first ? cols : n - cols;  // tubes in this row
@@ -356,7 +357,10 @@ void GamePanel::LayoutBoard(bool scaleOneRow) {
   const bool twoRows = n > 7;
   const float maxScale = (twoRows || scaleOneRow) ? chazhi : 1.f;
   const eng::Vec2 area = Center->RectSize();
-  layout = BoardLayout::Compute(n, height + 1, twoRows, maxScale, area.x, area.y);
+  // The key plates under the tubes get room of their own while they show.
+  laidOutPlates_ = platesShown_;
+  layout = BoardLayout::Compute(n, height + 1, twoRows, maxScale, area.x, area.y,
+                                platesShown_ ? kKeyNumberRoom : 0.f);
   eng::Node* rowNodes[3] = {AreaTop, AreaCenter, AreaBottom};
   for (eng::Node* row : rowNodes) {
     row->anchor_min = {0, 0};
@@ -423,7 +427,7 @@ void GamePanel::ShowKeyNumbers(bool on) {
       p->SetAnchor({0.5f, 0});  // the tube's bottom edge
       p->pivot = {0.5f, 1};
       p->position = {0, -kKeyNumberGap};
-      p->size = {text.size() > 1 ? 120.f : 84.f, 72};
+      p->size = {text.size() > 1 ? 120.f : 84.f, kKeyNumberHeight};
       auto t = std::make_unique<eng::Text>("Text");
       t->Stretch();
       t->font_size = 54;
@@ -452,11 +456,15 @@ void GamePanel::Update(float) {
         break;
       }
   }
-  ShowKeyNumbers(keys);
   const eng::Vec2 canvas = app->canvas_size();
   const float bannerRoom = AndroidUnits::BannerShown() ? AndroidUnits::kBannerHeight : 0.f;
-  if (canvas.x != laidOutCanvas_.x || canvas.y != laidOutCanvas_.y || bannerRoom != laidOutBannerRoom_)
+  // Their room is kept while keys are in use, covered or not: the board does not shift under
+  // every dialog.
+  platesShown_ = app->keys_in_use();
+  if (canvas.x != laidOutCanvas_.x || canvas.y != laidOutCanvas_.y || bannerRoom != laidOutBannerRoom_ ||
+      platesShown_ != laidOutPlates_)
     LayoutBoard(laidOutScaleOneRow_);
+  ShowKeyNumbers(keys);
 }
 
 void GamePanel::DestroyTubes() {

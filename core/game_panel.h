@@ -63,7 +63,9 @@ struct BoardLayout {
 
   // n tubes of `capacity`; twoRows as the board asks; maxScale: the scale the rules give
   // (1 unscaled, or chazhi). The scale is lowered further when the tubes would not fit the area.
-  static BoardLayout Compute(int n, int capacity, bool twoRows, float maxScale, float areaWidth, float areaHeight);
+  // footRoom: room kept under every tube (the key plates), before scaling.
+  static BoardLayout Compute(int n, int capacity, bool twoRows, float maxScale, float areaWidth, float areaHeight,
+                             float footRoom = 0);
 };
 
 class GamePanel : public eng::Panel {
@@ -149,6 +151,9 @@ class GamePanel : public eng::Panel {
   // Name of the plate node under each tube, and its gap below the tube's bottom.
   static constexpr const char* kKeyNumber = "KeyNumber";
   static constexpr float kKeyNumberGap = 14;
+  static constexpr float kKeyNumberHeight = 72;
+  // Room kept under each tube while the plates show (the board is laid out again for it).
+  static constexpr float kKeyNumberRoom = kKeyNumberGap + kKeyNumberHeight + 10;
   // Shows or hides the number plates (made the first time they show).
   void ShowKeyNumbers(bool on);
 
@@ -175,6 +180,8 @@ class GamePanel : public eng::Panel {
   eng::Vec2 laidOutCanvas_{};
   bool laidOutScaleOneRow_ = false;
   float laidOutBannerRoom_ = 0;  // bottom strip kept free for a banner advert
+  bool platesShown_ = false;     // keys are in use: the key plates' room is wanted
+  bool laidOutPlates_ = false;   // ... as the last LayoutBoard had it
 };
 
 }  // namespace prismora

@@ -43,6 +43,30 @@ TEST_F(KeysTest, NumberKeysMoveBallsAndShowThePlatesUntilThePointerIsUsed) {
   EXPECT_FALSE(PlateShows(0));
 }
 
+TEST_F(KeysTest, PlatesOfATwoRowBoardOverlapNoTubeNorButton) {
+  // Fourteen tubes in two rows of seven, as tall as the board allows.
+  std::vector<std::vector<int>> tubes;
+  for (int i = 0; i < 12; ++i) tubes.push_back({i % 6, (i + 1) % 6, (i + 2) % 6, (i + 3) % 6});
+  Play(Level(43, tubes, 4, 0, -1, 2));
+  app_->Advance(2.f);
+  app_->KeyPressed(eng::Key::Tab);
+  app_->Advance(0.1f);
+  ASSERT_EQ(panel()->bottleControllers.size(), 14u);
+  auto overlap = [](const eng::Rect& a, const eng::Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  };
+  std::vector<eng::Rect> solid;  // what a plate must not cover: every tube and the prop buttons
+  for (BottleController* t : panel()->bottleControllers) solid.push_back(t->bottleBtn->WorldRect());
+  for (eng::Button* b : {panel()->UndoBtn, panel()->AddBtn})
+    if (b && b->active_in_hierarchy()) solid.push_back(b->WorldRect());
+  for (int i = 0; i < 14; ++i) {
+    ASSERT_TRUE(PlateShows(i)) << i;
+    eng::Rect plate = tube(i)->Find(GamePanel::kKeyNumber)->WorldRect();
+    for (const eng::Rect& r : solid) EXPECT_FALSE(overlap(plate, r)) << "plate " << i;
+  }
+  EXPECT_EQ(PlateText(10), "\u21e71");
+}
+
 TEST_F(KeysTest, PlatesNameTheKeysOfTheFirstTwentyTubes) {
   const std::pair<int, const char*> cases[] = {{0, "1"}, {8, "9"}, {9, "0"}, {10, "\u21e71"}, {19, "\u21e70"}, {20, ""}};
   for (auto [index, text] : cases) EXPECT_EQ(GamePanel::KeyNumberText(index), text) << index;

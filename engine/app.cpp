@@ -442,6 +442,17 @@ void App::PadPressed(PadButton b) { KeyPressed(KeyOfPadButton(b)); }
 
 void App::KeyPressed(Key k) {
   if (k == Key::Other) return;
+  // While a field is edited its keys are text (a digit, a space): Escape ends the editing, Tab
+  // ends it and moves on, Ctrl+Z still undoes; the rest stay with the field.
+  if (InputField* field = InputField::Focused()) {
+    if (k == Key::Escape) {
+      field->Unfocus();
+      focus_->SetKeysInUse(true);
+      return;
+    }
+    if (k == Key::Tab || k == Key::BackTab) field->Unfocus();
+    else if (k != Key::Undo) return;
+  }
   // A key shows the ring; the first arrow (or Enter) with none showing only shows it.
   bool was_in_use = focus_->keys_in_use();
   focus_->SetKeysInUse(true);

@@ -165,7 +165,9 @@ class App {
   bool TapPath(std::string_view path, std::string* error = nullptr);
   // Keys: Escape goes to the topmost popup first (back); then listeners run newest first, one
   // that returns true consumes the key; what none took moves or presses the focus ring (arrows,
-  // Tab, Enter). Any key puts the keys in use (the ring shows); a pointer press ends that.
+  // Tab, Enter). Any key puts the keys in use (the ring shows); a pointer press ends that. While
+  // a text field is edited, Escape ends the editing (it is not back then), Tab ends it and moves
+  // on, and other keys but Ctrl+Z are the field's.
   int AddKeyListener(std::function<bool(Key)> fn, OwnerToken owner = {});
   void RemoveKeyListener(int id);
   void KeyPressed(Key k);

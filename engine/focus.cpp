@@ -8,6 +8,7 @@
 #include "engine/panels.h"
 #include "engine/render.h"
 #include "engine/scroll_view.h"
+#include "engine/input_field.h"
 #include "engine/widgets.h"
 
 namespace eng {
@@ -35,13 +36,25 @@ ScrollView* ScrollerOf(Node* n) {
   return nullptr;
 }
 
-void Collect(Node& n, std::vector<Button*>& out) {
+// What the ring can stand on: buttons and text fields (Enter starts editing a field, as a tap).
+bool Interactive(const Node& n) {
+  if (auto* b = dynamic_cast<const Button*>(&n)) return b->interactable;
+  if (auto* f = dynamic_cast<const InputField*>(&n)) return f->interactable;
+  return false;
+}
+
+bool FocusFirst(const Node& n) {
+  auto* b = dynamic_cast<const Button*>(&n);
+  return b && FocusFirst(*b);
+}
+
+void Collect(Node& n, std::vector<Node*>& out) {
   if (!n.active_self() || n.destroyed()) return;
-  if (auto* b = dynamic_cast<Button*>(&n)) out.push_back(b);
+  if (dynamic_cast<Button*>(&n) || dynamic_cast<InputField*>(&n)) out.push_back(&n);
   for (auto& c : n.children()) Collect(*c, out);
 }
 
-Vec2 Centre(const Button& b) { return b.WorldRect().Center(); }
+Vec2 Centre(const Node& b) { return b.WorldRect().Center(); }
 
 }  // namespace
 
@@ -51,14 +64,14 @@ void FocusNavigator::SetKeysInUse(bool on) {
   if (on) Refresh();
 }
 
-Button* FocusNavigator::focused() const {
+Node* FocusNavigator::focused() const {
   if (!focus_ || focus_token_.expired()) return nullptr;
   return focus_;
 }
 
-void FocusNavigator::Focus(Button* b) { SetFocus(b, true); }
+void FocusNavigator::Focus(Node* b) { SetFocus(b, true); }
 
-void FocusNavigator::SetFocus(Button* b, bool chosen) {
+void FocusNavigator::SetFocus(Node* b, bool chosen) {
   focus_ = b;
   focus_token_ = b ? b->token() : OwnerToken();
   picked_ = !chosen;
@@ -82,7 +95,7 @@ void FocusNavigator::SetFocus(Button* b, bool chosen) {
   }
 }
 
-void FocusNavigator::Remember(Button* b) {
+void FocusNavigator::Remember(Node* b) {
   const Panel* p = PanelOf(b);
   if (!p) return;
   // Forget panels that are gone.
@@ -91,8 +104,8 @@ void FocusNavigator::Remember(Button* b) {
   memory_[p] = {p->token(), b->token(), b};
 }
 
-bool FocusNavigator::Focusable(const Button& b, Vec2* at) const {
-  if (!b.interactable || !b.active_in_hierarchy() || b.destroyed()) return false;
+bool FocusNavigator::Focusable(const Node& b, Vec2* at) const {
+  if (!Interactive(b) || !b.active_in_hierarchy() || b.destroyed()) return false;
   if (b.EffectiveAlpha() < kHiddenAlpha) return false;
   Rect r = b.WorldRect();
   if (r.w <= 1 || r.h <= 1) return false;
@@ -115,16 +128,16 @@ bool FocusNavigator::Focusable(const Button& b, Vec2* at) const {
   return false;
 }
 
-std::vector<Button*> FocusNavigator::Candidates() const {
-  std::vector<Button*> all, out;
+std::vector<Node*> FocusNavigator::Candidates() const {
+  std::vector<Node*> all, out;
   Collect(canvas_, all);
-  for (Button* b : all)
+  for (Node* b : all)
     if (Focusable(*b)) out.push_back(b);
   return out;
 }
 
 void FocusNavigator::PickDefault() {
-  std::vector<Button*> c = Candidates();
+  std::vector<Node*> c = Candidates();
   if (c.empty()) {
     focus_ = nullptr;
     focus_token_ = {};
@@ -132,7 +145,7 @@ void FocusNavigator::PickDefault() {
   }
   // The panel on top is the one whose buttons are reachable; come back to its last focus.
   const Panel* top = nullptr;
-  for (Button* b : c)
+  for (Node* b : c)
     if (const Panel* p = PanelOf(b)) top = p;  // tree order: popups come after screens
   if (auto it = memory_.find(top); top && it != memory_.end() && !it->second.panel_token.expired() &&
                                    !it->second.button_token.expired() &&
@@ -141,17 +154,17 @@ void FocusNavigator::PickDefault() {
     return;
   }
   // Else the button the panel's layout names to start on.
-  for (Button* b : c)
-    if (b->focus_first && (!top || PanelOf(b) == top)) {
+  for (Node* b : c)
+    if (FocusFirst(*b) && (!top || PanelOf(b) == top)) {
       SetFocus(b, false);
       return;
     }
   // Else the panel's biggest button (its main action, as a rule), the one nearer the centre
   // of two about as big.
   Vec2 mid = canvas_.size * 0.5f;
-  Button* best = nullptr;
+  Node* best = nullptr;
   float best_area = 0, best_d = 0;
-  for (Button* b : c) {
+  for (Node* b : c) {
     if (top && PanelOf(b) != top) continue;
     Rect r = b->WorldRect();
     float area = r.w * r.h, d = (Centre(*b) - mid).Length();
@@ -163,16 +176,16 @@ void FocusNavigator::PickDefault() {
 
 void FocusNavigator::Refresh() {
   if (!keys_in_use_) return;
-  Button* f = focused();
+  Node* f = focused();
   if (f && Focusable(*f)) {
     // A start picked while the panel's first button was still on its way in (faded out,
     // covered) gives way to it once it can be reached, unless the player moved on already.
-    if (picked_ && !f->focus_first) {
-      std::vector<Button*> all;
+    if (picked_ && !FocusFirst(*f)) {
+      std::vector<Node*> all;
       Collect(canvas_, all);
       const Panel* panel = PanelOf(f);
-      for (Button* b : all)
-        if (b->focus_first && PanelOf(b) == panel && Focusable(*b)) {
+      for (Node* b : all)
+        if (FocusFirst(*b) && PanelOf(b) == panel && Focusable(*b)) {
           SetFocus(b, false);
           break;
         }
@@ -183,7 +196,7 @@ void FocusNavigator::Refresh() {
 }
 
 bool FocusNavigator::Move(Direction d) {
-  Button* from = focused();
+  Node* from = focused();
   if (!from || !Focusable(*from)) {
     PickDefault();
     return focused() != nullptr;
@@ -195,9 +208,9 @@ bool FocusNavigator::Move(Direction d) {
   const Vec2 c = Centre(*from);
   const Rect fr = from->WorldRect();
   const bool horizontal = d == Direction::Left || d == Direction::Right;
-  Button* best = nullptr;
+  Node* best = nullptr;
   float best_score = std::numeric_limits<float>::max();
-  for (Button* b : Candidates()) {
+  for (Node* b : Candidates()) {
     if (b == from || Inside(b, from) || Inside(from, b)) continue;
     Vec2 v = Centre(*b) - c;
     if (v.x * dir.x + v.y * dir.y <= 1) continue;  // its centre lies that way
@@ -242,16 +255,16 @@ bool FocusNavigator::Move(Direction d) {
 }
 
 bool FocusNavigator::Cycle(bool forward) {
-  std::vector<Button*> c = Candidates();
+  std::vector<Node*> c = Candidates();
   if (c.empty()) return false;
   // Reading order: rows (centres within half a typical button height count as one row) from
   // the top, then left to right.
-  std::stable_sort(c.begin(), c.end(), [](Button* a, Button* b) {
+  std::stable_sort(c.begin(), c.end(), [](Node* a, Node* b) {
     Vec2 pa = Centre(*a), pb = Centre(*b);
     if (std::abs(pa.y - pb.y) > 40) return pa.y > pb.y;
     return pa.x < pb.x;
   });
-  Button* from = focused();
+  Node* from = focused();
   auto it = std::find(c.begin(), c.end(), from);
   if (it == c.end()) {
     Focus(forward ? c.front() : c.back());
@@ -270,7 +283,7 @@ bool FocusNavigator::HandleKey(Key k) {
     case Key::Up:
     case Key::Down: {
       // The first key only shows where the focus is.
-      Button* f = focused();
+      Node* f = focused();
       if (!f || !Focusable(*f)) {
         PickDefault();
         return true;
@@ -284,14 +297,14 @@ bool FocusNavigator::HandleKey(Key k) {
     case Key::Tab:
     case Key::BackTab: return Cycle(k == Key::Tab);
     case Key::Enter: {
-      Button* f = focused();
+      Node* f = focused();
       Vec2 at;
       if (!f || !Focusable(*f, &at)) {
         PickDefault();
         return focused() != nullptr;
       }
       if (tap) tap(at);
-      else f->Click();
+      else if (auto* b = dynamic_cast<Button*>(f)) b->Click();
       return true;
     }
     default: return false;
@@ -300,7 +313,7 @@ bool FocusNavigator::HandleKey(Key k) {
 
 bool FocusNavigator::RingRect(Rect* out) const {
   if (!keys_in_use_) return false;
-  Button* f = focused();
+  Node* f = focused();
   if (!f || !f->active_in_hierarchy()) return false;
   Rect r = f->WorldRect();
   const float grow = kRingGap + kRingWidth + kRingEdge;

@@ -2,7 +2,7 @@
 // buttons of whatever the player sees, and Enter (gamepad A) taps.
 //
 // What can take the focus is worked out again for every move: every active, interactable,
-// visible (not faded out) Button that a tap could reach - a tap at its centre, or at a point a
+// visible (not faded out) Button or InputField that a tap could reach - a tap at its centre, or at a point a
 // little inside one of its corners, lands on it or on something inside it. An open popup's
 // full-screen blocker so leaves only the popup's own buttons; the tutorial's overlay only the
 // tube in its hole; a scroll view only what is scrolled into sight. No panel has to list its
@@ -52,14 +52,14 @@ class FocusNavigator {
   // through `tap`, which the app gives as a tap that leaves the keys in use).
   bool HandleKey(Key k);
 
-  // The focused button (null when none or gone).
-  Button* focused() const;
+  // The focused button or field (null when none or gone).
+  Node* focused() const;
   // Focuses a button (no check that it is focusable).
-  void Focus(Button* b);
+  void Focus(Node* b);
   // Whether a tap could reach the button now; *at: the point such a tap would use.
-  bool Focusable(const Button& b, Vec2* at = nullptr) const;
+  bool Focusable(const Node& b, Vec2* at = nullptr) const;
   // Every focusable button, in tree order.
-  std::vector<Button*> Candidates() const;
+  std::vector<Node*> Candidates() const;
   // Moves the focus one step; false when nothing lies that way (and nothing scrolled).
   bool Move(Direction d);
   // Next (or previous) button in reading order, wrapping around.
@@ -79,18 +79,18 @@ class FocusNavigator {
 
  private:
   void PickDefault();
-  void Remember(Button* b);
+  void Remember(Node* b);
   // chosen: the player's move (remembered for its panel), not a start the navigator picked.
-  void SetFocus(Button* b, bool chosen);
+  void SetFocus(Node* b, bool chosen);
   bool picked_ = false;  // the focus is a start the navigator picked
   Node& canvas_;
   bool keys_in_use_ = false;
   OwnerToken focus_token_;
-  Button* focus_ = nullptr;
+  Node* focus_ = nullptr;
   // The button last focused on each panel, to come back to when that panel is on top again.
   struct Memory {
     OwnerToken panel_token, button_token;
-    Button* button;
+    Node* button;
   };
   std::map<const Panel*, Memory> memory_;
 };

@@ -582,12 +582,7 @@ class SdlBackend : public Backend {
               break;
             }
           }
-          if (Key k = MapKey(e.key); !e.key.repeat || Repeats(k)) {
-            // While a field is edited its keys are text (a digit, a space): only Escape and
-            // Ctrl+Z still act as keys.
-            if (InputField::Focused() && k != Key::Escape && k != Key::Undo) break;
-            app.KeyPressed(k);
-          }
+          if (Key k = MapKey(e.key); !e.key.repeat || Repeats(k)) app.KeyPressed(k);
           break;
         // Gamepads come and go while the game runs (also the ones present at start arrive so).
         case SDL_CONTROLLERDEVICEADDED:

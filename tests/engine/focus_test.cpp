@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/app.h"
+#include "engine/input_field.h"
 #include "engine/panels.h"
 #include "engine/script.h"
 #include "engine/scroll_view.h"
@@ -60,7 +61,7 @@ struct FocusTest : ::testing::Test {
     app.Advance(0.1f);
   }
   std::string Focused() {
-    Button* b = app.focus().focused();
+    Node* b = app.focus().focused();
     return b && app.keys_in_use() ? b->name() : "";
   }
   size_t RingItems() {
@@ -108,7 +109,7 @@ TEST_F(FocusTest, TabGoesInReadingOrderAndWraps) {
   app.KeyPressed(Key::BackTab);
   EXPECT_EQ(Focused(), "B12");
   std::vector<std::string> names;
-  for (Button* b : app.focus().Candidates()) names.push_back(b->name());
+  for (Node* b : app.focus().Candidates()) names.push_back(b->name());
   EXPECT_EQ(names, (std::vector<std::string>{"B00", "B01", "B02", "B10", "B11", "B12"}));
 }
 
@@ -140,6 +141,26 @@ TEST_F(FocusTest, AScreenOpenedOverAnotherCoversItsButtonsForTapsAndKeys) {
   app.KeyPressed(Key::Up);
   for (Key k : {Key::Up, Key::Up, Key::Left, Key::Right, Key::Right}) app.KeyPressed(k);
   EXPECT_TRUE(Focused() == "Yes" || Focused() == "No") << Focused();
+}
+
+TEST_F(FocusTest, AFieldTakesTheFocusEnterEditsItAndItsKeysAreText) {
+  auto* field = screen->Add<InputField>("Name");
+  field->size = {400, 100};
+  field->position = {0, -450};  // under the grid's bottom row
+  app.Advance(0.1f);
+  for (Key k : {Key::Down, Key::Down, Key::Down}) app.KeyPressed(k);
+  EXPECT_EQ(Focused(), "Name");
+  app.KeyPressed(Key::Enter);
+  EXPECT_EQ(InputField::Focused(), field) << "Enter edits the field as a tap would";
+  for (Key k : {Key::Up, DigitKey(1), Key::Enter}) app.KeyPressed(k);  // the field's keys now
+  EXPECT_EQ(Focused(), "Name");
+  EXPECT_TRUE(screen->presses.empty());
+  app.panels().Open("Ask", nullptr, PanelLayer::Popup);
+  app.Advance(0.5f);
+  field->Focus();
+  app.KeyPressed(Key::Escape);
+  EXPECT_EQ(InputField::Focused(), nullptr) << "Escape ends the editing";
+  EXPECT_TRUE(app.panels().IsOpen("Ask")) << "... and is not back at the same time";
 }
 
 TEST_F(FocusTest, ADownPastTheLastVisibleRowScrollsTheList) {

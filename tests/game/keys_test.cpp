@@ -90,7 +90,7 @@ TEST_F(KeysTest, ArrowsAndEnterPlayAMoveAndThePadUndoesIt) {
   EXPECT_EQ(Contents(0), "01");
   // Down from the tubes reaches the prop buttons under the board.
   app_->KeyPressed(eng::Key::Down);
-  eng::Button* f = app_->focus().focused();
+  eng::Node* f = app_->focus().focused();
   ASSERT_NE(f, nullptr);
   EXPECT_NE(f->Path().find("GamePanel/Bottom/"), std::string::npos) << f->Path();
 }
@@ -103,7 +103,7 @@ TEST_F(KeysTest, ADialogOverTheBoardStopsTheNumberKeys) {
   app_->Advance(0.3f);
   EXPECT_EQ(panel()->Bottle(gm().game.selected()), nullptr);
   EXPECT_FALSE(PlateShows(0)) << "no plates under a dialog";
-  eng::Button* f = app_->focus().focused();
+  eng::Node* f = app_->focus().focused();
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->Path().rfind("TubeAddPanel/", 0), 0u) << f->Path();
   app_->PadPressed(eng::PadButton::B);  // back closes the dialog

@@ -8,7 +8,8 @@
 // Keys: on each of those popups, and on the hub's popups (spin, shop, no-ads, settings, profile,
 // rating, collection item) opened over the home screen, the focus ring is walked with the arrow
 // keys: it must stay on the popup, and every button of the popup a tap could reach must be
-// reachable from where the ring starts (a screenshot "-focus" shows the ring there).
+// reachable from where the ring starts, and so must a text field (a screenshot "-focus" shows
+// the ring there).
 //
 //   xvfb-run -a build/prismora-popupcheck --window 1920x1080 --shots DIR
 //   build/prismora-popupcheck --headless --window 540x960 --shots DIR
@@ -111,9 +112,9 @@ std::vector<std::string> WalkFocus(eng::App& app, const std::string& popup, size
   eng::FocusNavigator& f = app.focus();
   f.SetKeysInUse(true);
   f.Refresh();
-  std::vector<eng::Button*> all = f.Candidates();
-  std::set<eng::Button*> inPopup;
-  for (eng::Button* b : all) {
+  std::vector<eng::Node*> all = f.Candidates();
+  std::set<eng::Node*> inPopup;
+  for (eng::Node* b : all) {
     if (Under(b->Path(), popup)) inPopup.insert(b);
     else faults.push_back("the focus can reach " + b->Path() + ", outside the popup");
   }
@@ -121,26 +122,26 @@ std::vector<std::string> WalkFocus(eng::App& app, const std::string& popup, size
     faults.push_back("no button of the popup can take the focus");
     return faults;
   }
-  eng::Button* start = f.focused();
+  eng::Node* start = f.focused();
   if (!start || !inPopup.count(start)) {
     faults.push_back("the ring does not start on the popup");
     return faults;
   }
-  std::set<eng::Button*> reached{start};
-  std::vector<eng::Button*> todo{start};
+  std::set<eng::Node*> reached{start};
+  std::vector<eng::Node*> todo{start};
   using D = eng::FocusNavigator::Direction;
   while (!todo.empty()) {
-    eng::Button* from = todo.back();
+    eng::Node* from = todo.back();
     todo.pop_back();
     for (D d : {D::Left, D::Right, D::Up, D::Down}) {
       f.Focus(from);
       f.Move(d);
-      eng::Button* to = f.focused();
+      eng::Node* to = f.focused();
       if (to && reached.insert(to).second) todo.push_back(to);
     }
   }
   *reachedCount = reached.size();
-  for (eng::Button* b : inPopup)
+  for (eng::Node* b : inPopup)
     if (!reached.count(b)) faults.push_back(b->Path() + " cannot be reached with the arrow keys");
   f.Focus(start);
   return faults;
@@ -214,7 +215,7 @@ int main(int argc, char** argv) {
         std::printf("%s %s keys: %s\n", size.c_str(), name.c_str(), f.c_str());
         ++faults;
       }
-      std::printf("%s %s keys: %zu button(s) reached\n", size.c_str(), name.c_str(), reached);
+      std::printf("%s %s keys: the ring reached %zu button(s) and field(s)\n", size.c_str(), name.c_str(), reached);
       app.Advance(1.f / 30);
       std::string shot = (fs::path(shots) / (size + "-" + name + "-focus.png")).string();
       std::string error;

@@ -45,7 +45,7 @@ bool Interactive(const Node& n) {
 
 bool FocusFirst(const Node& n) {
   auto* b = dynamic_cast<const Button*>(&n);
-  return b && FocusFirst(*b);
+  return b && b->focus_first;
 }
 
 void Collect(Node& n, std::vector<Node*>& out) {
@@ -192,7 +192,14 @@ void FocusNavigator::Refresh() {
     }
     return;
   }
+  // With nothing to stand on (a screen on its way in), looking again every few frames will do:
+  // a look hit-tests every button.
+  if (!f && idle_frames_ > 0) {
+    --idle_frames_;
+    return;
+  }
   PickDefault();
+  idle_frames_ = focused() ? 0 : 5;
 }
 
 bool FocusNavigator::Move(Direction d) {

@@ -83,6 +83,7 @@ class FocusNavigator {
   // chosen: the player's move (remembered for its panel), not a start the navigator picked.
   void SetFocus(Node* b, bool chosen);
   bool picked_ = false;  // the focus is a start the navigator picked
+  int idle_frames_ = 0;  // frames Refresh waits before looking for a start again
   Node& canvas_;
   bool keys_in_use_ = false;
   OwnerToken focus_token_;

@@ -4,6 +4,7 @@
 
 #include "engine/app.h"
 #include "engine/input_field.h"
+#include "engine/resources.h"
 #include "engine/panels.h"
 #include "engine/script.h"
 #include "engine/scroll_view.h"
@@ -96,6 +97,26 @@ TEST_F(FocusTest, ArrowsWalkTheGridAndStopAtItsEdges) {
   EXPECT_EQ(RingItems(), 0u);
   app.KeyPressed(Key::Left);
   EXPECT_EQ(Focused(), "B01");
+}
+
+TEST_F(FocusTest, TheLayoutsFirstButtonStartsTheRingEvenWhenItAppearsLate) {
+  auto* first = static_cast<Button*>(screen->Find("B12"));
+  ResourceLoader res;
+  std::string error;
+  first->LoadProperties(nlohmann::json::parse(R"({"focusFirst": true})"), res, &error);
+  EXPECT_TRUE(first->focus_first) << error;
+  first->group_alpha = 0;  // still on its way in
+  app.KeyPressed(Key::Down);
+  EXPECT_EQ(Focused(), "B01");
+  first->group_alpha = 1;
+  app.Advance(1.f / 60);
+  EXPECT_EQ(Focused(), "B12") << "a start the navigator picked gives way to the first button";
+  app.KeyPressed(Key::Up);
+  first->group_alpha = 0;
+  app.Advance(1.f / 60);
+  first->group_alpha = 1;
+  app.Advance(1.f / 60);
+  EXPECT_EQ(Focused(), "B02") << "... but not a place the player moved to";
 }
 
 TEST_F(FocusTest, TabGoesInReadingOrderAndWraps) {

@@ -45,13 +45,13 @@ void Show(eng::Node* n, bool on) {
 // ---- BoardLayout -----------------------------------------------------------------------------
 
 BoardLayout BoardLayout::Compute(int n, int capacity, bool twoRows, float maxScale, float areaWidth,
-                                 float areaHeight) {
+                                 float areaHeight, float footRoom) {
   BoardLayout l;
   l.twoRows = twoRows;
   const int rows = twoRows ? 2 : 1;
   const int cols = twoRows ? (n + 1) / 2 : n;
   l.topCount = cols;
-  const float slotH = SlotHeight(capacity);
+  const float slotH = SlotHeight(capacity) + footRoom;
   float s = maxScale > 0 ? maxScale : 1;
   if (cols > 0) s = std::min(s, areaWidth / (static_cast<float>(cols) * kSlotWidth));
   s = std::min(s, areaHeight / (rows * slotH + (rows - 1) * kRowGap));
@@ -61,7 +61,8 @@ BoardLayout BoardLayout::Compute(int n, int capacity, bool twoRows, float maxSca
   const float gap = kRowGap * s;
   const float total = rows * l.rowHeight + (rows - 1) * gap;
   const float top = areaHeight / 2 + total / 2;
-  for (int r = 0; r < rows; ++r) l.rowBottom.push_back(top - (r + 1) * l.rowHeight - r * gap);
+  // The tubes stand footRoom above the bottom of their slot.
+  for (int r = 0; r < rows; ++r) l.rowBottom.push_back(top - (r + 1) * l.rowHeight - r * gap + footRoom * s);
   for (int i = 0; i < n; ++i) {
     const bool first = !twoRows || i < cols;
     const int k = first ? cols : n - cols;  // tubes in this row
@@ -112,6 +113,8 @@ void GamePanel::OnOpen(std::shared_ptr<eng::PanelData> d) {
   if (eng::App* app = eng::App::Current()) {
     keyListener_ = app->AddKeyListener(
         [this](eng::Key k) {
+          // A number key works wherever a tap on its tube would (the tutorial's hole too).
+          if (eng::KeyPickIndex(k) >= 0) return PickTubeByKey(k);
           if (!IsFrontScreen()) return false;
           if (k == eng::Key::Escape && BackBtn && BackBtn->active_in_hierarchy()) {
             BackBtnClick();
@@ -397,7 +400,10 @@ void GamePanel::LayoutBoard(bool scaleOneRow) {
     maxScale = kWideMaxScale * std::min(1.f, rule);
     twoRows = BoardLayout::TwoRowsBigger(n, height + 1, maxScale, area.x, area.y);
   }
-  layout = BoardLayout::Compute(n, height + 1, twoRows, maxScale, area.x, area.y);
+  // The key plates under the tubes get room of their own while they show.
+  laidOutPlates_ = platesShown_;
+  layout = BoardLayout::Compute(n, height + 1, twoRows, maxScale, area.x, area.y,
+                                platesShown_ ? kKeyNumberRoom : 0.f);
   eng::Node* rowNodes[3] = {AreaTop, AreaCenter, AreaBottom};
   for (eng::Node* row : rowNodes) {
     row->anchor_min = {0, 0};
@@ -483,17 +489,79 @@ void GamePanel::PlaceHud(bool wide, float bannerRoom) {
   if (eng::Node* n = at("HintTip")) n->position.y = 85 + bannerRoom;
 }
 
+bool GamePanel::PickTubeByKey(eng::Key k) {
+  const int index = eng::KeyPickIndex(k);
+  BottleController* tube = Bottle(index);
+  eng::App* app = eng::App::Current();
+  if (!tube || !tube->bottleBtn || !app) return false;
+  // The key taps the tube as a finger would: what covers the board (a dialog, the tutorial's
+  // overlay outside its hole) stops it the same way.
+  eng::Vec2 at;
+  if (!app->focus().Focusable(*tube->bottleBtn, &at)) return false;
+  app->focus().Focus(tube->bottleBtn);
+  app->KeyTap(at);
+  return true;
+}
+
+std::string GamePanel::KeyNumberText(int index) {
+  if (index < 0 || index >= 20) return "";
+  const int digit = (index + 1) % 10;
+  return (index >= 10 ? "\u21e7" : "") + std::to_string(digit);
+}
+
+void GamePanel::ShowKeyNumbers(bool on) {
+  for (size_t i = 0; i < bottleControllers.size(); ++i) {
+    BottleController* tube = bottleControllers[i];
+    eng::Node* plate = tube->Find(kKeyNumber);
+    const std::string text = KeyNumberText(static_cast<int>(i));
+    if (!plate) {
+      if (!on || text.empty()) continue;
+      // A dark plate with the number, just under the tube (the tube's scale applies to both).
+      auto p = std::make_unique<eng::Image>(kKeyNumber);
+      p->color = eng::Color::Rgb(0x11131F, 0.78f);
+      p->SetAnchor({0.5f, 0});  // the tube's bottom edge
+      p->pivot = {0.5f, 1};
+      p->position = {0, -kKeyNumberGap};
+      p->size = {text.size() > 1 ? 120.f : 84.f, kKeyNumberHeight};
+      auto t = std::make_unique<eng::Text>("Text");
+      t->Stretch();
+      t->font_size = 54;
+      t->bold = true;
+      t->color = eng::Color::Rgb(0xFFFFFF);
+      t->SetText(text);
+      p->AddChild(std::move(t));
+      plate = tube->AddChild(std::move(p));
+    }
+    plate->SetActive(on);
+  }
+}
+
 void GamePanel::Update(float) {
   if (bottleControllers.empty()) return;
   ShowMovesLeft();
   eng::App* app = eng::App::Current();
   if (!app) return;
+  // The plates show while number keys are in use and can reach a tube (not under a dialog; in
+  // the tutorial, the tube in its hole is enough).
+  bool keys = app->keys_in_use();
+  if (keys) {
+    keys = false;
+    for (BottleController* tube : bottleControllers)
+      if (tube->bottleBtn && app->focus().Focusable(*tube->bottleBtn)) {
+        keys = true;
+        break;
+      }
+  }
   const eng::Vec2 canvas = app->canvas_size();
   const eng::Vec2 own = RectSize();
   const float bannerRoom = AndroidUnits::BannerShown() ? AndroidUnits::kBannerHeight : 0.f;
+  // Their room is kept while keys are in use, covered or not: the board does not shift under
+  // every dialog.
+  platesShown_ = app->keys_in_use();
   if (canvas.x != laidOutCanvas_.x || canvas.y != laidOutCanvas_.y || own.x != laidOutSize_.x ||
-      own.y != laidOutSize_.y || bannerRoom != laidOutBannerRoom_)
+      own.y != laidOutSize_.y || bannerRoom != laidOutBannerRoom_ || platesShown_ != laidOutPlates_)
     LayoutBoard(laidOutScaleOneRow_);
+  ShowKeyNumbers(keys);
 }
 
 void GamePanel::DestroyTubes() {

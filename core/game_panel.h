@@ -11,7 +11,9 @@
 // so "GamePanel/Center/AreaTop/0" is tube 0 of a two-row board.
 //
 // Keys: Escape is the back button, Ctrl+Z the undo button (only while the screen is the one the
-// player sees: no popup open and nothing opened over it).
+// player sees: no popup open and nothing opened over it). The number keys pick tubes: 1 to 9 and
+// 0 the first ten, Shift+1 to Shift+0 the next ten; while keys are in use (and a key can reach
+// a tube: no dialog covers the board) every tube shows its key on a plate under it ("1".."0", "⇧1".."⇧0").
 #pragma once
 
 #include <memory>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "common/tube_geometry.h"
+#include "engine/app.h"
 #include "engine/events.h"
 #include "engine/panels.h"
 #include "engine/tween.h"
@@ -60,7 +63,9 @@ struct BoardLayout {
 
   // n tubes of `capacity`; twoRows as the board asks; maxScale: the scale the rules give
   // (1 unscaled, or chazhi). The scale is lowered further when the tubes would not fit the area.
-  static BoardLayout Compute(int n, int capacity, bool twoRows, float maxScale, float areaWidth, float areaHeight);
+  // footRoom: room kept under every tube (the key plates), before scaling.
+  static BoardLayout Compute(int n, int capacity, bool twoRows, float maxScale, float areaWidth, float areaHeight,
+                             float footRoom = 0);
   // Two rows when they give the tubes a larger scale in this area than one row (a tie keeps
   // one row): how a wide window picks its rows.
   static bool TwoRowsBigger(int n, int capacity, float maxScale, float areaWidth, float areaHeight);
@@ -162,6 +167,18 @@ class GamePanel : public eng::Panel {
   eng::Rect BoardArea() const;
   // True while the screen is laid out for a landscape window.
   bool wideLayout() const { return wideLayout_; }
+  // A number key taps its tube (when a tap could reach it); false for other keys.
+  bool PickTubeByKey(eng::Key k);
+  // The key of tube `index` as its plate shows it ("" past the twentieth).
+  static std::string KeyNumberText(int index);
+  // Name of the plate node under each tube, and its gap below the tube's bottom.
+  static constexpr const char* kKeyNumber = "KeyNumber";
+  static constexpr float kKeyNumberGap = 14;
+  static constexpr float kKeyNumberHeight = 72;
+  // Room kept under each tube while the plates show (the board is laid out again for it).
+  static constexpr float kKeyNumberRoom = kKeyNumberGap + kKeyNumberHeight + 10;
+  // Shows or hides the number plates (made the first time they show).
+  void ShowKeyNumbers(bool on);
 
  protected:
   void OnOpen(std::shared_ptr<eng::PanelData> d) override;
@@ -198,6 +215,8 @@ class GamePanel : public eng::Panel {
   std::vector<Place> templatePlaces_;
   bool wideLayout_ = false;
   eng::Vec2 laidOutSize_{};  // the screen's own size at the last LayoutBoard
+  bool platesShown_ = false;     // keys are in use: the key plates' room is wanted
+  bool laidOutPlates_ = false;   // ... as the last LayoutBoard had it
 };
 
 }  // namespace prismora

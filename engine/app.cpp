@@ -40,6 +40,10 @@ App::App(AppOptions opts) : opts_(std::move(opts)) {
   panels_ = std::make_unique<PanelManager>(canvas_.get());
   panels_->SetSideRoom(side_room_);
   PanelManager::SetCurrent(panels_.get());
+  // The focus ring draws over every panel: the canvas's last child.
+  focus_ = std::make_unique<FocusNavigator>(*canvas_);
+  focus_->tap = [this](Vec2 at) { KeyTap(at); };
+  canvas_->AddChild(std::make_unique<FocusRingNode>(*focus_));
   audio_ = std::make_unique<AudioPlayer>();
 
   if (!opts_.headless) {
@@ -136,6 +140,7 @@ void App::Frame(float dt) {
   tweens_->Update(game_dt, dt);
   auto hooks = frame_hooks_;
   for (auto& h : hooks) h.fn();
+  focus_->Refresh();
   Render();
   FlushDestroyedNodes();
   ++frame_count_;
@@ -263,6 +268,7 @@ void App::Advance(float seconds, float dt) {
 // ---------------------------------------------------------------- input
 
 void App::PointerDown(Vec2 world) {
+  if (!key_tap_) focus_->SetKeysInUse(false);
   pointer_down_ = true;
   dragging_ = false;
   press_pos_ = last_pos_ = world;
@@ -345,6 +351,13 @@ void App::Tap(Vec2 world) {
   PointerUp(world);
 }
 
+void App::KeyTap(Vec2 world) {
+  bool was = key_tap_;
+  key_tap_ = true;
+  Tap(world);
+  key_tap_ = was;
+}
+
 bool App::MouseWheel(Vec2 world, float notches) {
   for (Node* n = HitTestTree(*canvas_, world); n; n = n->parent())
     if (auto* view = dynamic_cast<ScrollView*>(n); view && view->ScrollWheel(notches)) return true;
@@ -404,7 +417,57 @@ void App::RemoveKeyListener(int id) {
                        key_listeners_.end());
 }
 
+Key DigitKey(int digit, bool shift) {
+  if (digit < 0 || digit > 9) return Key::Other;
+  return static_cast<Key>(static_cast<int>(shift ? Key::ShiftDigit0 : Key::Digit0) + digit);
+}
+
+int KeyPickIndex(Key k) {
+  int v = static_cast<int>(k);
+  auto index = [](int digit) { return digit == 0 ? 9 : digit - 1; };
+  if (v >= static_cast<int>(Key::Digit0) && v <= static_cast<int>(Key::Digit9))
+    return index(v - static_cast<int>(Key::Digit0));
+  if (v >= static_cast<int>(Key::ShiftDigit0) && v <= static_cast<int>(Key::ShiftDigit9))
+    return 10 + index(v - static_cast<int>(Key::ShiftDigit0));
+  return -1;
+}
+
+Key KeyOfPadButton(PadButton b) {
+  switch (b) {
+    case PadButton::A:
+    case PadButton::Start: return Key::Enter;
+    case PadButton::B: return Key::Escape;
+    case PadButton::LeftShoulder:
+    case PadButton::RightShoulder: return Key::Undo;
+    case PadButton::Up: return Key::Up;
+    case PadButton::Down: return Key::Down;
+    case PadButton::Left: return Key::Left;
+    case PadButton::Right: return Key::Right;
+    default: return Key::Other;
+  }
+}
+
+void App::PadPressed(PadButton b) { KeyPressed(KeyOfPadButton(b)); }
+
 void App::KeyPressed(Key k) {
+  if (k == Key::Other) return;
+  // While a field is edited its keys are text (a digit, a space): Escape ends the editing, Tab
+  // ends it and moves on, Ctrl+Z still undoes; the rest stay with the field.
+  if (InputField* field = InputField::Focused()) {
+    if (k == Key::Escape) {
+      field->Unfocus();
+      focus_->SetKeysInUse(true);
+      return;
+    }
+    if (k == Key::Tab || k == Key::BackTab) field->Unfocus();
+    else if (k != Key::Undo) return;
+  }
+  // A key shows the ring; the first arrow (or Enter) with none showing only shows it.
+  bool was_in_use = focus_->keys_in_use();
+  focus_->SetKeysInUse(true);
+  bool nav = k == Key::Left || k == Key::Right || k == Key::Up || k == Key::Down || k == Key::Enter ||
+             k == Key::Tab || k == Key::BackTab;
+  if (nav && !was_in_use && focus_->focused()) return;
   // Back goes to the topmost popup first; the screens' listeners hear it only with none open.
   if (k == Key::Escape && panels_->HandleBack()) return;
   key_listeners_.erase(std::remove_if(key_listeners_.begin(), key_listeners_.end(),
@@ -415,6 +478,7 @@ void App::KeyPressed(Key k) {
     if (it->has_owner && it->owner.expired()) continue;
     if (it->fn(k)) return;
   }
+  focus_->HandleKey(k);
 }
 
 int App::AddFrameHook(std::function<void()> fn, std::function<bool()> busy) {
@@ -439,7 +503,7 @@ bool App::Screenshot(const std::string& png_path, std::string* error) {
 }
 
 namespace {
-void DumpRec(const Node& n, bool parent_active, float canvas_h, nlohmann::ordered_json& out) {
+void DumpRec(const Node& n, bool parent_active, float canvas_h, const Node* ring, nlohmann::ordered_json& out) {
   bool active = parent_active && n.active_self();
   bool hidden_name = !n.name().empty() && n.name()[0] == '#';
   if (!hidden_name) {
@@ -456,16 +520,19 @@ void DumpRec(const Node& n, bool parent_active, float canvas_h, nlohmann::ordere
     o["y"] = round1(canvas_h - (r.y + r.h));
     o["w"] = round1(r.w);
     o["h"] = round1(r.h);
+    if (&n == ring) o["focused"] = true;
     out.push_back(std::move(o));
   }
-  for (auto& c : n.children()) DumpRec(*c, active, canvas_h, out);
+  for (auto& c : n.children()) DumpRec(*c, active, canvas_h, ring, out);
 }
 }  // namespace
 
 std::string App::DumpTree() const {
   RebuildLayouts(*canvas_);
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  DumpRec(*canvas_, true, canvas_->size.y, out);
+  // The button the focus ring shows on (while keys are in use) says so: "focused": true.
+  const Node* ring = focus_->keys_in_use() ? focus_->focused() : nullptr;
+  DumpRec(*canvas_, true, canvas_->size.y, ring, out);
   return out.dump(1);
 }
 

@@ -27,6 +27,7 @@
 #include "engine/hooks.h"
 #include "engine/draw.h"
 #include "engine/events.h"
+#include "engine/focus.h"
 #include "engine/node.h"
 #include "engine/panels.h"
 
@@ -47,7 +48,26 @@ struct AppOptions {
   bool vsync = true;
 };
 
-enum class Key { Escape, Undo /* Ctrl+Z */, Enter, Backspace, Other };
+// Keys the game hears. Digit1..Digit9, Digit0 pick tubes 1 to 10, ShiftDigit1..ShiftDigit0
+// tubes 11 to 20 (KeyPickIndex); Tab and BackTab (Shift+Tab) walk the focus in reading order.
+enum class Key {
+  Escape, Undo /* Ctrl+Z */, Enter, Backspace,
+  Left, Right, Up, Down, Tab, BackTab,
+  Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+  ShiftDigit0, ShiftDigit1, ShiftDigit2, ShiftDigit3, ShiftDigit4, ShiftDigit5, ShiftDigit6, ShiftDigit7,
+  ShiftDigit8, ShiftDigit9,
+  Other
+};
+// The digit key for 0..9, plain or with Shift.
+Key DigitKey(int digit, bool shift = false);
+// The board index a number key picks (1 -> 0, ..., 9 -> 8, 0 -> 9; with Shift 10 more), else -1.
+int KeyPickIndex(Key k);
+
+// Gamepad buttons (SDL's game controller names, so the usual pads all map the same way).
+enum class PadButton { A, B, X, Y, Back, Start, LeftShoulder, RightShoulder, Up, Down, Left, Right };
+// What a pad button does as a key: A taps (Enter), B is back (Escape), a shoulder undoes,
+// the d-pad moves the focus, Start taps like A; X, Y and Back do nothing (Other).
+Key KeyOfPadButton(PadButton b);
 
 class App {
  public:
@@ -150,10 +170,22 @@ class App {
   Node* FindByPath(std::string_view path) const;
   // Taps the centre of the node's world rect; false (and *error) when no active node is there.
   bool TapPath(std::string_view path, std::string* error = nullptr);
-  // Keys: listeners run newest first; one that returns true consumes the key.
+  // Keys: Escape goes to the topmost popup first (back); then listeners run newest first, one
+  // that returns true consumes the key; what none took moves or presses the focus ring (arrows,
+  // Tab, Enter). Any key puts the keys in use (the ring shows); a pointer press ends that. While
+  // a text field is edited, Escape ends the editing (it is not back then), Tab ends it and moves
+  // on, and other keys but Ctrl+Z are the field's.
   int AddKeyListener(std::function<bool(Key)> fn, OwnerToken owner = {});
   void RemoveKeyListener(int id);
   void KeyPressed(Key k);
+  // A gamepad button: the key it maps to (KeyOfPadButton).
+  void PadPressed(PadButton b);
+  // The focus ring and its moves.
+  FocusNavigator& focus() { return *focus_; }
+  bool keys_in_use() const { return focus_->keys_in_use(); }
+  // A tap made for a key (Enter on the ring, a number key on a tube): the same input path as a
+  // pointer's, but the keys stay in use.
+  void KeyTap(Vec2 world);
 
   // ---- window (desktop) ----
   // F11 and Alt+Enter toggle desktop fullscreen; the canvas follows the new size as on a resize.
@@ -198,6 +230,8 @@ class App {
   std::unique_ptr<PanelManager> panels_;
   std::unique_ptr<AudioPlayer> audio_;
   std::unique_ptr<Backend> backend_;
+  std::unique_ptr<FocusNavigator> focus_;
+  bool key_tap_ = false;  // inside KeyTap
   DrawList draw_list_;
   double game_time_ = 0, real_time_ = 0;
   int frame_count_ = 0;

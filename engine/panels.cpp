@@ -135,7 +135,10 @@ Panel* PanelManager::Open(const std::string& type, std::shared_ptr<PanelData> da
   panel->set_name(type);
   panel->layer_ = layer;
   panel->manager_ = this;
-  if (layer == PanelLayer::Popup) panel->raycast_target = true;  // swallow taps beneath
+  // Swallow taps beneath: a popup's for everything under it, a screen's for the screens it was
+  // opened over (they may stay open, paused, but a tap on an empty part of the screen on top
+  // must not press their buttons).
+  panel->raycast_target = true;
   std::string tmpl = panel->TemplateName();
   if (!tmpl.empty()) {
     auto t = panel->loader_.LoadTemplate(tmpl);

@@ -3,7 +3,7 @@
 // A panel type that is already open is shown again with the new record (OnShowAgain) instead of
 // being created twice, unless the caller asks for an additional instance. Panels on the Popup
 // layer sit above every Base panel, and an open popup swallows the taps meant for what lies
-// beneath it (its root is a full-screen blocker). Closing a panel destroys its node, which cancels
+// beneath it (its root is a full-screen blocker); so does a screen opened over another screen. Closing a panel destroys its node, which cancels
 // every tween, timer and routine owned by it or its children.
 //
 // Popups fade and scale in over kTransitionTime when opened and out when closed (unless the panel

@@ -37,6 +37,38 @@ bool ParseFloat(const std::string& s, float* out) {
 }
 }  // namespace
 
+bool ScriptKey(const std::string& name, Key* out) {
+  static const std::pair<const char*, Key> kNames[] = {
+      {"escape", Key::Escape}, {"undo", Key::Undo},   {"enter", Key::Enter}, {"backspace", Key::Backspace},
+      {"left", Key::Left},     {"right", Key::Right}, {"up", Key::Up},       {"down", Key::Down},
+      {"tab", Key::Tab},       {"backtab", Key::BackTab}};
+  for (auto& [n, k] : kNames)
+    if (name == n) {
+      if (out) *out = k;
+      return true;
+    }
+  bool shift = name.size() == 7 && name.compare(0, 6, "shift+") == 0;
+  if ((name.size() == 1 || shift) && name.back() >= '0' && name.back() <= '9') {
+    if (out) *out = DigitKey(name.back() - '0', shift);
+    return true;
+  }
+  return false;
+}
+
+bool ScriptPadButton(const std::string& name, PadButton* out) {
+  static const std::pair<const char*, PadButton> kNames[] = {
+      {"a", PadButton::A},     {"b", PadButton::B},       {"x", PadButton::X},
+      {"y", PadButton::Y},     {"back", PadButton::Back}, {"start", PadButton::Start},
+      {"lb", PadButton::LeftShoulder}, {"rb", PadButton::RightShoulder}, {"up", PadButton::Up},
+      {"down", PadButton::Down}, {"left", PadButton::Left}, {"right", PadButton::Right}};
+  for (auto& [n, b] : kNames)
+    if (name == n) {
+      if (out) *out = b;
+      return true;
+    }
+  return false;
+}
+
 bool ParseScript(const std::string& text, std::vector<ScriptCommand>* out, std::string* error) {
   const std::string kMostText = std::to_string(static_cast<int>(kMostSeconds));
   std::istringstream in(text);
@@ -93,10 +125,14 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* out, std::
       c.kind = ScriptCommand::Kind::Type;
       c.arg = line.substr(start);
     } else if (cmd == "key") {
-      if (words.size() != 2 ||
-          (words[1] != "escape" && words[1] != "undo" && words[1] != "enter" && words[1] != "backspace"))
-        return bad("key needs escape, undo, enter or backspace");
+      if (words.size() != 2 || !ScriptKey(words[1], nullptr))
+        return bad("key needs escape, undo, enter, backspace, left, right, up, down, tab, backtab, 0-9 or shift+0-9");
       c.kind = ScriptCommand::Kind::Key;
+      c.arg = words[1];
+    } else if (cmd == "pad") {
+      if (words.size() != 2 || !ScriptPadButton(words[1], nullptr))
+        return bad("pad needs a, b, x, y, back, start, lb, rb, up, down, left or right");
+      c.kind = ScriptCommand::Kind::Pad;
       c.arg = words[1];
     } else if (cmd == "quit") {
       if (words.size() != 1) return bad("quit takes no argument");
@@ -229,13 +265,19 @@ bool RunScript(App& app, const std::vector<ScriptCommand>& cmds, std::string* er
         } else if (c.arg == "enter" && InputField::Focused()) {
           InputField::DispatchSubmit();
         } else {
-          app.KeyPressed(c.arg == "escape"    ? Key::Escape
-                         : c.arg == "undo"    ? Key::Undo
-                         : c.arg == "enter"   ? Key::Enter
-                                              : Key::Backspace);
+          Key k = Key::Other;
+          ScriptKey(c.arg, &k);
+          app.KeyPressed(k);
         }
         frame();
         break;
+      case ScriptCommand::Kind::Pad: {
+        PadButton b = PadButton::A;
+        ScriptPadButton(c.arg, &b);
+        app.PadPressed(b);
+        frame();
+        break;
+      }
       case ScriptCommand::Kind::Type:
         if (!InputField::Focused()) return fail(c, "type: no input field is being edited (tap one first)");
         InputField::DispatchTextInput(c.arg);

@@ -12,7 +12,10 @@
 //                   worker thread arrive in real time, not in script time
 //   shot FILE.png   screenshot
 //   dump FILE.json  the live node tree
-//   key NAME        escape | undo | enter | backspace (a key press)
+//   key NAME        a key press: escape | undo (Ctrl+Z) | enter | backspace | left | right | up |
+//                   down | tab | backtab (Shift+Tab) | 0..9 | shift+0..shift+9
+//   pad NAME        a gamepad button: a | b | x | y | back | start | lb | rb | up | down | left |
+//                   right (the d-pad; the left stick sends the same)
 //   type TEXT       types the rest of the line into the focused input field
 //   frametimes FILE.json
 //                   the CPU time of the frames the script ran since the start or the last
@@ -28,11 +31,17 @@
 namespace eng {
 
 class App;
+enum class Key;
+enum class PadButton;
+
+// The key or pad button a script names (see above); false for an unknown name. out may be null.
+bool ScriptKey(const std::string& name, Key* out);
+bool ScriptPadButton(const std::string& name, PadButton* out);
 
 inline constexpr float kScriptMostSeconds = 86400.f;
 
 struct ScriptCommand {
-  enum class Kind { TapPath, TapXY, Drag, Wait, WaitNet, Shot, Dump, FrameTimes, Key, Type, Quit };
+  enum class Kind { TapPath, TapXY, Drag, Wait, WaitNet, Shot, Dump, FrameTimes, Key, Pad, Type, Quit };
   Kind kind;
   std::string arg;  // path, file or key name
   float x = 0, y = 0, seconds = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -422,18 +423,55 @@ class HeadlessBackend : public Backend {
 constexpr int kHoverRate = 30;
 
 Key MapKey(const SDL_KeyboardEvent& k) {
-  switch (k.keysym.sym) {
+  const bool shift = (k.keysym.mod & KMOD_SHIFT) != 0;
+  const SDL_Keycode sym = k.keysym.sym;
+  // Digits by their key, whatever the layout puts on it with Shift.
+  if (sym >= SDLK_0 && sym <= SDLK_9) return DigitKey(static_cast<int>(sym - SDLK_0), shift);
+  if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return DigitKey(static_cast<int>(sym - SDLK_KP_1) + 1, shift);
+  switch (sym) {
+    case SDLK_KP_0: return DigitKey(0, shift);
     case SDLK_ESCAPE:
     case SDLK_AC_BACK: return Key::Escape;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_KP_ENTER:
+    case SDLK_SPACE: return Key::Enter;
     case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_TAB: return shift ? Key::BackTab : Key::Tab;
     case SDLK_z:
       if (k.keysym.mod & KMOD_CTRL) return Key::Undo;
       return Key::Other;
     default: return Key::Other;
   }
 }
+
+// Held keys repeat only where a repeat means something: moving the focus on.
+bool Repeats(Key k) { return k == Key::Left || k == Key::Right || k == Key::Up || k == Key::Down; }
+
+bool MapPadButton(Uint8 button, PadButton* out) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: *out = PadButton::A; return true;
+    case SDL_CONTROLLER_BUTTON_B: *out = PadButton::B; return true;
+    case SDL_CONTROLLER_BUTTON_X: *out = PadButton::X; return true;
+    case SDL_CONTROLLER_BUTTON_Y: *out = PadButton::Y; return true;
+    case SDL_CONTROLLER_BUTTON_BACK: *out = PadButton::Back; return true;
+    case SDL_CONTROLLER_BUTTON_START: *out = PadButton::Start; return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: *out = PadButton::LeftShoulder; return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: *out = PadButton::RightShoulder; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: *out = PadButton::Up; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: *out = PadButton::Down; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: *out = PadButton::Left; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: *out = PadButton::Right; return true;
+    default: return false;
+  }
+}
+
+// A stick counts as pushed past kStickOn of its travel and as back once under kStickOff, so a
+// stick resting near the threshold does not flicker between the two.
+constexpr int kStickOn = 20000, kStickOff = 12000;
 
 }  // namespace
 
@@ -462,6 +500,7 @@ class SdlBackend : public Backend {
     });
   }
   ~SdlBackend() override {
+    for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
     InputField::SetFocusHook(nullptr);
     if (hand_) SDL_FreeCursor(hand_);
     if (arrow_) SDL_FreeCursor(arrow_);
@@ -547,8 +586,51 @@ class SdlBackend : public Backend {
               break;
             }
           }
-          if (!e.key.repeat) app.KeyPressed(MapKey(e.key));
+          if (Key k = MapKey(e.key); !e.key.repeat || Repeats(k)) app.KeyPressed(k);
           break;
+        // Gamepads come and go while the game runs (also the ones present at start arrive so).
+        case SDL_CONTROLLERDEVICEADDED:
+          if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
+            SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+            if (pads_.count(id)) {
+              SDL_GameControllerClose(c);  // the same pad again
+            } else {
+              pads_[id] = Pad{c};
+              const char* name = SDL_GameControllerName(c);
+              LogInfo(std::string("gamepad connected: ") + (name ? name : "unnamed"));
+            }
+          } else {
+            LogWarning(std::string("gamepad: cannot open it: ") + SDL_GetError());
+          }
+          break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+          if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
+            SDL_GameControllerClose(it->second.controller);
+            pads_.erase(it);
+            LogInfo("gamepad disconnected");
+          }
+          break;
+        case SDL_CONTROLLERBUTTONDOWN: {
+          PadButton b;
+          if (MapPadButton(e.cbutton.button, &b)) app.PadPressed(b);
+          break;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+          auto it = pads_.find(e.caxis.which);
+          if (it == pads_.end()) break;
+          int axis = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY ? 1 : -1;
+          if (axis < 0) break;
+          int v = e.caxis.value;
+          int& held = it->second.stick[axis];  // -1, 0, 1
+          if (held != 0 && std::abs(v) < kStickOff) held = 0;
+          if (held == 0 && std::abs(v) > kStickOn) {
+            held = v > 0 ? 1 : -1;
+            // The stick's y grows downwards.
+            app.PadPressed(axis == 0 ? (held > 0 ? PadButton::Right : PadButton::Left)
+                                     : (held > 0 ? PadButton::Down : PadButton::Up));
+          }
+          break;
+        }
         case SDL_TEXTINPUT:
           if (InputField::Focused()) InputField::DispatchTextInput(e.text.text);
           break;
@@ -649,6 +731,11 @@ class SdlBackend : public Backend {
   int windowed_w_ = 0, windowed_h_ = 0;
   SDL_Cursor* hand_ = nullptr;
   SDL_Cursor* arrow_ = nullptr;
+  struct Pad {
+    SDL_GameController* controller = nullptr;
+    int stick[2] = {0, 0};  // the left stick's x and y: -1, 0 or 1 (pushed that way)
+  };
+  std::map<SDL_JoystickID, Pad> pads_;
 };
 
 void Backend::WaitEvents(App&, double seconds) {
@@ -675,6 +762,9 @@ std::unique_ptr<Backend> MakeSdlBackend(const std::string& title, int width, int
     return nullptr;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  // Gamepads are a bonus: without the subsystem the game plays on with keys and pointer.
+  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    LogWarning(std::string("gamepad support unavailable: ") + SDL_GetError());
   SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!w) {

@@ -300,6 +300,10 @@ void Button::LoadProperties(const nlohmann::json& j, ResourceLoader& res, std::s
   Image::LoadProperties(j, res, error);
   if (auto it = j.find("press"); it != j.end() && it->is_boolean()) press_feedback = it->get<bool>();
   if (auto it = j.find("clickSound"); it != j.end() && it->is_boolean()) click_sound = it->get<bool>();
+  if (auto it = j.find("focusFirst"); it != j.end()) {
+    if (it->is_boolean()) focus_first = it->get<bool>();
+    else if (error) *error += "focusFirst must be true or false";
+  }
 }
 
 void Button::Draw(DrawList& list, const DrawContext& ctx) const {

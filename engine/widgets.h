@@ -87,6 +87,8 @@ class Button : public Image {
   // The click hook plays the tap sound only for buttons that want one (a tube's tap area has
   // sounds of its own).
   bool click_sound = true;
+  // The button the focus ring starts on when its panel comes on top (template "focusFirst").
+  bool focus_first = false;
   // Simulates a click (what a tap on the button does).
   void Click();
   void OnPointerDown(const PointerEvent&) override;

@@ -5,6 +5,12 @@
 // back and replay buttons and its level and step plates). --headless does the same without a
 // window (the screenshots come from the software renderer).
 //
+// Keys: on each of those popups, and on the hub's popups (spin, shop, no-ads, settings, profile,
+// rating, collection item) opened over the home screen, the focus ring is walked with the arrow
+// keys: it must stay on the popup, and every button of the popup a tap could reach must be
+// reachable from where the ring starts, and so must a text field (a screenshot "-focus" shows
+// the ring there).
+//
 //   xvfb-run -a build/prismora-popupcheck --window 1920x1080 --shots DIR
 //   build/prismora-popupcheck --headless --window 540x960 --shots DIR
 #include <unistd.h>
@@ -13,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +29,7 @@
 #include "common/panel_records.h"
 #include "core/game_manager.h"
 #include "engine/app.h"
+#include "engine/focus.h"
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "engine/storage.h"
@@ -97,6 +105,48 @@ std::vector<std::string> CheckDump(const std::string& dumpText, const std::strin
   return faults;
 }
 
+// Walks the focus ring over the popup on top with the arrow keys from where it starts; returns
+// the faults: no button to focus, a focusable button outside the popup, one no arrow reaches.
+std::vector<std::string> WalkFocus(eng::App& app, const std::string& popup, size_t* reachedCount) {
+  std::vector<std::string> faults;
+  eng::FocusNavigator& f = app.focus();
+  f.SetKeysInUse(true);
+  f.Refresh();
+  std::vector<eng::Node*> all = f.Candidates();
+  std::set<eng::Node*> inPopup;
+  for (eng::Node* b : all) {
+    if (Under(b->Path(), popup)) inPopup.insert(b);
+    else faults.push_back("the focus can reach " + b->Path() + ", outside the popup");
+  }
+  if (inPopup.empty()) {
+    faults.push_back("no button of the popup can take the focus");
+    return faults;
+  }
+  eng::Node* start = f.focused();
+  if (!start || !inPopup.count(start)) {
+    faults.push_back("the ring does not start on the popup");
+    return faults;
+  }
+  std::set<eng::Node*> reached{start};
+  std::vector<eng::Node*> todo{start};
+  using D = eng::FocusNavigator::Direction;
+  while (!todo.empty()) {
+    eng::Node* from = todo.back();
+    todo.pop_back();
+    for (D d : {D::Left, D::Right, D::Up, D::Down}) {
+      f.Focus(from);
+      f.Move(d);
+      eng::Node* to = f.focused();
+      if (to && reached.insert(to).second) todo.push_back(to);
+    }
+  }
+  *reachedCount = reached.size();
+  for (eng::Node* b : inPopup)
+    if (!reached.count(b)) faults.push_back(b->Path() + " cannot be reached with the arrow keys");
+  f.Focus(start);
+  return faults;
+}
+
 std::string PlayerRecord(int level) {
   return R"({"Id":"","Coin":500,"NickName":"Tester","UserIcon":1,"CurrentLevel":)" + std::to_string(level) +
          R"(,"GuideId":1,"OpenSpTip":true,"OpenedAudio":false,"OpenedShake":false})";
@@ -159,6 +209,19 @@ int main(int argc, char** argv) {
     auto advance = [&](float seconds) { app.Advance(seconds, 1.f / 30); };
     auto& pd = prismora::GameModel::Instance().PlayerData;
 
+    auto walk = [&](const std::string& name, const std::string& popup) {
+      size_t reached = 0;
+      for (const std::string& f : WalkFocus(app, popup, &reached)) {
+        std::printf("%s %s keys: %s\n", size.c_str(), name.c_str(), f.c_str());
+        ++faults;
+      }
+      std::printf("%s %s keys: the ring reached %zu button(s) and field(s)\n", size.c_str(), name.c_str(), reached);
+      app.Advance(1.f / 30);
+      std::string shot = (fs::path(shots) / (size + "-" + name + "-focus.png")).string();
+      std::string error;
+      if (!app.Screenshot(shot, &error)) std::fprintf(stderr, "popupcheck: %s\n", error.c_str());
+      app.focus().SetKeysInUse(false);
+    };
     auto check = [&](const std::string& name, const std::string& popup) {
       std::string shot = (fs::path(shots) / (size + "-" + name + ".png")).string();
       std::string error;
@@ -167,6 +230,7 @@ int main(int argc, char** argv) {
         std::printf("%s %s: %s\n", size.c_str(), name.c_str(), f.c_str());
         ++faults;
       }
+      walk(name, popup);
     };
     auto play = [&](int level) {
       pm.CloseAll();
@@ -235,6 +299,26 @@ int main(int argc, char** argv) {
     pm.CloseAll();
     open("PlayCodePanel");
     check("play-code", "PlayCodePanel");
+    pm.CloseAll();
+
+    // The hub's popups, over the home screen: keys only (their layout has checks of its own).
+    pm.Open("HomePanelNew", std::make_shared<prismora::HomePanelNewData>());
+    advance(1.f);
+    const std::pair<const char*, std::shared_ptr<eng::PanelData>> hub[] = {
+        {"SpinPanel", nullptr},    {"ShopPanel", nullptr},      {"NoADSPanel", nullptr},
+        {"SettingDialog", nullptr}, {"HeadPanel", nullptr},      {"AppraisalPanel", nullptr},
+        {"CollectionGetPanel", std::make_shared<prismora::CollectionGetPanelData>(1002)}};
+    for (const auto& [type, record] : hub) {
+      open(type, record);
+      if (!pm.IsOpen(type)) {
+        std::printf("%s %s: did not open\n", size.c_str(), type);
+        ++faults;
+        continue;
+      }
+      walk(std::string("hub-") + type, type);
+      pm.Close(type);
+      advance(0.4f);
+    }
     pm.CloseAll();
     prismora::StopGame();
   }

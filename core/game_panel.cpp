@@ -274,7 +274,7 @@ void GamePanel::InitLevel() {
   if (rec) {
     const int bh = rec->BottleHeight;
     float factor = bh == 8 ? 0.6f : bh == 7 ? 0.7f : bh == 6 ? 0.75f : bh == 5 ? 0.8f : 1.f;
-    chazhi = GameStart::chazhi * factor;
+    tubeScale = GameStart::screenScale * factor;
     Show(DailyDate, false);
     // A code level wears the numbered plate and step counter whatever its height.
     const bool spPlate = game.special() && !gm.IsCodeLevel();
@@ -324,7 +324,7 @@ void GamePanel::InitLevel() {
   }
   // Daily level.
   const int day = data ? data->DailySelectDay : -1;
-  chazhi = GameStart::chazhi * (game.special() ? 0.8f : 1.f);
+  tubeScale = GameStart::screenScale * (game.special() ? 0.8f : 1.f);
   Show(LevelBg, false);
   Show(SPLevelBg, false);
   Show(StepBg, false);
@@ -391,12 +391,12 @@ void GamePanel::LayoutBoard(bool scaleOneRow) {
     Center->Stretch(kSideMargin, kBottomReserve + bannerRoom, kSideMargin, kTopReserve);
   const int n = static_cast<int>(bottleControllers.size());
   bool twoRows = n > 7;
-  float maxScale = (twoRows || scaleOneRow) ? chazhi : 1.f;
+  float maxScale = (twoRows || scaleOneRow) ? tubeScale : 1.f;
   const eng::Vec2 area = Center->RectSize();
   if (wide) {
     // The room decides: the rows that make the tubes biggest, a special level's taller tubes
-    // keeping their smaller share (chazhi is below 1 only for them and on narrow screens).
-    const float rule = GameStart::chazhi > 0 ? chazhi / GameStart::chazhi : 1.f;
+    // keeping their smaller share (tubeScale is below 1 only for them and on narrow screens).
+    const float rule = GameStart::screenScale > 0 ? tubeScale / GameStart::screenScale : 1.f;
     maxScale = kWideMaxScale * std::min(1.f, rule);
     twoRows = BoardLayout::TwoRowsBigger(n, height + 1, maxScale, area.x, area.y);
   }
@@ -750,10 +750,10 @@ bool GamePanel::CheckGameOver() {
   // Not stuck with every tube in use: a run fits somewhere (named for the developer).
   if (std::optional<puzzle::Board::RunFit> fit = board.whole_run_fit()) {
     samecolorcount = fit->run;
-    reciveCount = fit->room;
+    receiveCount = fit->room;
     ballsAmount = board.tube(fit->move.to).count;
     eng::LogInfo("removeTubeID" + std::to_string(fit->move.from) + ",reciveTubeID" + std::to_string(fit->move.to) +
-                 ",reciveCount" + std::to_string(reciveCount) + ",samecolorcount" + std::to_string(samecolorcount));
+                 ",receiveCount" + std::to_string(receiveCount) + ",samecolorcount" + std::to_string(samecolorcount));
   }
   return false;
 }

@@ -62,7 +62,7 @@ struct BoardLayout {
   std::vector<float> tubeX;      // centre x of every tube, board-area units
 
   // n tubes of `capacity`; twoRows as the board asks; maxScale: the scale the rules give
-  // (1 unscaled, or chazhi). The scale is lowered further when the tubes would not fit the area.
+  // (1 unscaled, or tubeScale). The scale is lowered further when the tubes would not fit the area.
   // footRoom: room kept under every tube (the key plates), before scaling.
   static BoardLayout Compute(int n, int capacity, bool twoRows, float maxScale, float areaWidth, float areaHeight,
                              float footRoom = 0);
@@ -109,8 +109,8 @@ class GamePanel : public eng::Panel {
   eng::TweenHandle mNoMoveTipAni;
   bool noMoveTipPlaying = false;
   int height = 4;  // the level tubes' capacity - 1
-  float chazhi = 1;
-  int samecolorcount = 0, reciveCount = 0, ballsAmount = 0;
+  float tubeScale = 1;
+  int samecolorcount = 0, receiveCount = 0, ballsAmount = 0;
   // The layout in use (for tests and the re-layout).
   BoardLayout layout;
 
@@ -161,7 +161,7 @@ class GamePanel : public eng::Panel {
   // Tube i of the board, or null.
   BottleController* Bottle(int i) const;
   // Places every tube of bottleControllers: two rows above 7 tubes; scaleOneRow: a one-row board
-  // is scaled by chazhi (after an extra tube) instead of left unscaled (first build).
+  // is scaled by tubeScale (after an extra tube) instead of left unscaled (first build).
   void LayoutBoard(bool scaleOneRow);
   // The board area in world units.
   eng::Rect BoardArea() const;

@@ -54,10 +54,10 @@ GameStart& GameStart::Instance() {
 void GameStart::ResetForTests() {
   Slot().reset();
   Alive().reset();
-  chazhi = 1.0f;
+  screenScale = 1.0f;
 }
 
-float GameStart::ComputeChazhi(float width, float height) {
+float GameStart::ComputeScreenScale(float width, float height) {
   if (width <= 0 || height <= 0) return 1.0f;
   float r = (height / width) / 1.77f;
   return std::min(r, 1.0f);
@@ -94,8 +94,8 @@ void GameStart::Run(eng::App& app, const LaunchOptions& opts, eng::KeyValueStore
   // 2-3. The layout is 1080 x 1920 matched on width (the app's canvas); ratio factor. The
   // canvas is the screen the game sees: a window wider than 3:4 shows a 3:4 canvas.
   eng::Vec2 view = app.canvas_size();
-  chazhi = ComputeChazhi(view.x, view.y);
-  eng::LogInfo("ChaZhi:" + FloatText(chazhi));
+  screenScale = ComputeScreenScale(view.x, view.y);
+  eng::LogInfo("ChaZhi:" + FloatText(screenScale));
 
   // 4. Debug mode: the companion app on a device, --debug or the settings' "debug" here.
   isDebug = GetAllApk() || opts.debug;

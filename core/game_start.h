@@ -29,7 +29,7 @@ class GameStart {
   // Today's date as last obtained from network time (local clock until then).
   std::chrono::system_clock::time_point TimeNow = std::chrono::system_clock::now();
   // Screen-ratio factor in (0, 1]: (height / width) / 1.77, capped at 1.
-  static inline float chazhi = 1.0f;
+  static inline float screenScale = 1.0f;
 
   // Set by Run when no numbered level could be loaded: the game cannot be played.
   bool tablesMissing = false;
@@ -48,7 +48,7 @@ class GameStart {
   // Whether the companion test app is installed (the Java path; false off Android).
   bool GetAllApk();
 
-  static float ComputeChazhi(float width, float height);
+  static float ComputeScreenScale(float width, float height);
   // Tier from the graphics vendor, processor count and memory (MB).
   static int DevicePerformanceLevel(const eng::DeviceInfo& device);
 

@@ -22,7 +22,7 @@ constexpr float kCellSpacing = 24;
 
 void FitPageCentre(eng::Node& page, eng::Node& centre, eng::Vec2 designSize, float reservedTop) {
   float room = page.RectSize().y - reservedTop;
-  float scale = GameStart::chazhi;
+  float scale = GameStart::screenScale;
   if (designSize.y > 0 && room > 0) scale = std::min(scale, room / designSize.y);
   centre.scale = {scale, scale};
   centre.position.y = -reservedTop / 2;

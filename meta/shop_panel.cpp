@@ -94,7 +94,7 @@ void ShopPanel::OnOpen(std::shared_ptr<eng::PanelData> data) {
     AudioManager::Instance().PlaySound(AudioConst::ButtonClick);
     Close();
   });
-  if (BG) BG->scale = {GameStart::chazhi, GameStart::chazhi};
+  if (BG) BG->scale = {GameStart::screenScale, GameStart::screenScale};
   FillCards();
   ShowNoAdsEntry();
 }

@@ -102,7 +102,7 @@ TEST_F(BoardLayoutTest, ALayoutWithoutItsTubeRowBuildsNoBoard) {
 }
 
 TEST_F(BoardLayoutTest, OneRowBelowEightTubesTwoRowsFromEight) {
-  GameStart::chazhi = 0.9f;
+  GameStart::screenScale = 0.9f;
   struct Case {
     int n, top;
     float scale;
@@ -127,7 +127,7 @@ TEST_F(BoardLayoutTest, OneRowBelowEightTubesTwoRowsFromEight) {
 TEST_F(BoardLayoutTest, SpecialLevelBannerAndScale) {
   std::vector<std::vector<int>> tubes(8, std::vector<int>{1});
   Play(Level(50, tubes, 8));
-  EXPECT_FLOAT_EQ(panel()->chazhi, 0.6f);
+  EXPECT_FLOAT_EQ(panel()->tubeScale, 0.6f);
   EXPECT_EQ(panel()->LevelStarText->text(), "Special Level");
   EXPECT_EQ(panel()->GameStartBG->sprite()->name, "StartTipBg_3");
   EXPECT_TRUE(panel()->SPLevelBg->active_self());
@@ -168,7 +168,7 @@ TEST_F(BoardLayoutTest, BallKindsFollowTheLevel) {
   EXPECT_TRUE(panel()->DailyDate->active_self());
   EXPECT_FALSE(panel()->LevelBg->active_self());
   EXPECT_EQ(panel()->LevelStarText->text(), "DAILYCHALLENGE");
-  EXPECT_FLOAT_EQ(panel()->chazhi, 0.8f);
+  EXPECT_FLOAT_EQ(panel()->tubeScale, 0.8f);
 }
 
 TEST_F(BoardLayoutTest, DailyDateLineShowsTheSelectedDay) {
@@ -217,7 +217,7 @@ TEST_F(BoardLayoutTest, EveryBoardFitsTheScreen) {
   for (Screen scr : {Screen{1080, 1920}, Screen{540, 960}, Screen{1536, 2048}, Screen{1920, 1080}, Screen{1024, 768}}) {
     app_->SetWindowSize(scr.w, scr.h);
     const eng::Vec2 canvas = app_->canvas_size();
-    GameStart::chazhi = GameStart::ComputeChazhi(canvas.x, canvas.y);
+    GameStart::screenScale = GameStart::ComputeScreenScale(canvas.x, canvas.y);
     const eng::Rect view = app_->view_rect();
     for (int height = 4; height <= 8; ++height) {
       for (int n = 4; n <= 15; ++n) {

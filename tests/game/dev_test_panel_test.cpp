@@ -461,7 +461,7 @@ TEST_F(DevTestPanelTest, OnADailyLevelOnlyTheChestAndTheWinApply) {
 // ball's room above it); screenshots go to build/dev-shots/ for a look by eye.
 TEST_F(DevTestPanelTest, StripStaysClearOfGeneratedBoards) {
   app_->SetWindowSize(540, 960);
-  GameStart::chazhi = GameStart::ComputeChazhi(540, 960);
+  GameStart::screenScale = GameStart::ComputeScreenScale(540, 960);
   pd().OpenSpTip = true;
   const fs::path dir = fs::path(PRISMORA_BINARY_DIR) / "dev-shots";
   fs::create_directories(dir);

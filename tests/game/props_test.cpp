@@ -48,7 +48,7 @@ TEST_F(PropsTest, ShortExtraTubeNeverFinishes) {
 }
 
 TEST_F(PropsTest, EighthTubeSwitchesTheBoardToTwoRows) {
-  GameStart::chazhi = 0.9f;
+  GameStart::screenScale = 0.9f;
   Play(Level(22, {{0, 1}, {1, 0}, {2, 3}, {3, 2}, {4, 5}, {5, 4}, {6}}));
   ASSERT_EQ(panel()->bottleControllers.size(), 7u);
   EXPECT_FALSE(panel()->layout.twoRows);

@@ -74,7 +74,7 @@ class SkinShotsTest : public BoardTest {
     BoardTest::SetUp();
     if (HasFatalFailure()) return;
     app_->SetWindowSize(kShotWidth, kShotHeight);
-    GameStart::chazhi = GameStart::ComputeChazhi(kShotWidth, kShotHeight);
+    GameStart::screenScale = GameStart::ComputeScreenScale(kShotWidth, kShotHeight);
     pd().OpenSpTip = true;  // the special-level tip would cover the board
     pd().CurrentLevel = 20;
     shotDir_ = fs::path(PRISMORA_BINARY_DIR) / "skin-shots";

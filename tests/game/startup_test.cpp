@@ -128,15 +128,15 @@ TEST_F(StartupTest, DebugModeWithDeleteAllWipesTheStoreBeforeLoading) {
 }
 
 TEST_F(StartupTest, RatioFactorFromTheWindowSize) {
-  EXPECT_FLOAT_EQ(GameStart::ComputeChazhi(1080, 1920), 1.0f);
-  EXPECT_NEAR(GameStart::ComputeChazhi(1536, 2048), 0.753f, 0.001f);
-  EXPECT_FLOAT_EQ(GameStart::ComputeChazhi(1080, 2400), 1.0f);
-  EXPECT_FLOAT_EQ(GameStart::ComputeChazhi(0, 0), 1.0f);
+  EXPECT_FLOAT_EQ(GameStart::ComputeScreenScale(1080, 1920), 1.0f);
+  EXPECT_NEAR(GameStart::ComputeScreenScale(1536, 2048), 0.753f, 0.001f);
+  EXPECT_FLOAT_EQ(GameStart::ComputeScreenScale(1080, 2400), 1.0f);
+  EXPECT_FLOAT_EQ(GameStart::ComputeScreenScale(0, 0), 1.0f);
 
   app_->SetWindowSize(1536, 2048);
   eng::LogCapture log;
   ASSERT_TRUE(StartGame(*app_, Options(true)));
-  EXPECT_NEAR(GameStart::chazhi, 0.753f, 0.001f);
+  EXPECT_NEAR(GameStart::screenScale, 0.753f, 0.001f);
   EXPECT_TRUE(log.Contains(eng::LogLevel::Info, "ChaZhi:0.753"));
   EXPECT_EQ(GameStart::Instance().gEnumDeviceType, CheckDeviceType(1536, 2048, eng::DeviceInfo::kDefaultDisplayDpi));
 }

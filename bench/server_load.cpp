@@ -106,10 +106,8 @@ struct ClientStats {
   long requests = 0, errors = 0, uploads = 0;
 };
 
-pid_t StartServer(const std::string& db, int* port) {
-  std::string bin = std::string(PRISMORA_BINARY_DIR) + "/prismora-server";
-  // Every client comes from 127.0.0.1: the per-address connection cap is raised to fit them.
-  std::vector<std::string> args = {bin, "--port", "0", "--db", db, "--bind", "127.0.0.1", "--per-address", "1024"};
+// Starts args[0] with its standard output on a pipe; the pipe's read end in *readEnd; -1 on failure.
+pid_t SpawnReadingStdout(std::vector<std::string> args, int* readEnd) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -127,9 +125,20 @@ pid_t StartServer(const std::string& db, int* port) {
     close(out[0]);
     return -1;
   }
+  *readEnd = out[0];
+  return pid;
+}
+
+pid_t StartServer(const std::string& db, int* port) {
+  std::string bin = std::string(PRISMORA_BINARY_DIR) + "/prismora-server";
+  // Every client comes from 127.0.0.1: the per-address connection cap is raised to fit them.
+  std::vector<std::string> args = {bin, "--port", "0", "--db", db, "--bind", "127.0.0.1", "--per-address", "1024"};
+  int fd = -1;
+  pid_t pid = SpawnReadingStdout(args, &fd);
+  if (pid < 0) return -1;
   char line[128] = {0};
-  ssize_t n = read(out[0], line, sizeof line - 1);
-  close(out[0]);
+  ssize_t n = read(fd, line, sizeof line - 1);
+  close(fd);
   if (n <= 0 || std::sscanf(line, "listening on %d", port) != 1) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -144,31 +153,17 @@ pid_t StartCluster(int n, bool redis, const std::string& stateFile, std::map<std
                                    std::to_string(n), "--state", stateFile, "--build-dir", PRISMORA_BINARY_DIR,
                                    "--conn-limit", "60000", "--create-rate", "100000"};
   if (!redis) args.push_back("--no-redis");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int out[2];
-  if (pipe(out) != 0) return -1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
-  if (rc != 0) {
-    close(out[0]);
-    return -1;
-  }
+  int fd = -1;
+  pid_t pid = SpawnReadingStdout(args, &fd);
+  if (pid < 0) return -1;
   std::string text;
   char buf[512];
   while (text.find("ready\n") == std::string::npos) {
-    ssize_t got = read(out[0], buf, sizeof buf);
+    ssize_t got = read(fd, buf, sizeof buf);
     if (got <= 0) break;
     text.append(buf, static_cast<size_t>(got));
   }
-  close(out[0]);
+  close(fd);
   std::ifstream in(stateFile);
   for (std::string line; std::getline(in, line);)
     if (auto eq = line.find('='); eq != std::string::npos) (*state)[line.substr(0, eq)] = line.substr(eq + 1);
